@@ -1,0 +1,40 @@
+// The table of functions one backend fills in (headless or sdl). host.cpp owns the
+// message queue, timers, key state, clock and processes; a backend owns windows, the
+// display, events of the real machine, boxes, audio and the file dialog.
+#pragma once
+#include "host.h"
+
+namespace host {
+
+struct Backend {
+    const char* name;
+    bool (*Init)();
+    void (*Quit)();
+    WindowId (*CreateWindow)(const WindowDesc&);
+    void (*DestroyWindow)(WindowId);
+    void (*SetWindowTitle)(WindowId, const char*);
+    void (*ShowWindow)(WindowId, bool);
+    void (*GetClientSize)(WindowId, int*, int*);
+    void (*PumpEvents)();   // moves pending machine events into the queue (PostMessage / SetKeyDown)
+    int (*EnumDisplayModes)(DisplayMode*, int);
+    int32_t (*SetDisplayMode)(WindowId, int, int, int);
+    void (*GetDesktopMode)(DisplayMode*);
+    void (*Present)(WindowId, const uint32_t*, int, int, int);
+    int (*MessageBox)(WindowId, const char*, const char*, unsigned);
+    void (*ShowCursor)(bool);
+    void (*SetCursorPos)(WindowId, int, int);
+    bool (*PlayWave)(const char*, bool);
+    void (*StopWave)();
+    bool (*OpenFileDialog)(WindowId, const char*, const char*, char*, size_t);
+    void (*WaitEvent)(int timeoutMs);  // sleeps until a machine event may be there
+};
+
+const Backend* HeadlessBackend();
+const Backend* SdlBackend();          // null when built without SDL
+
+// For backends: input state kept by the common part.
+void SetKeyDown(int vk, bool down);
+void SetKeyToggled(int vk, bool on);
+void SetCursorState(WindowId w, int x, int y);
+
+}  // namespace host

@@ -1,0 +1,272 @@
+// Headless backend: windows and pages in memory, input and box answers from a script,
+// an optional stepping clock. Deterministic; what CI and the tests run on.
+#include "headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "../backend.h"
+
+namespace host::headless {
+namespace {
+
+struct Window { bool alive; int width, height; std::string title; };
+std::vector<Window> g_windows;
+std::multimap<uint64_t, Message> g_script;
+std::vector<int> g_answers;
+size_t g_nextAnswer = 0;
+std::vector<BoxRecord> g_boxes;
+int64_t g_step = 0, g_counter = 0;
+bool g_fixedTime = false;
+SystemTime g_time{};
+std::string g_fail;
+bool g_haveDialogAnswer = false;
+std::string g_dialogAnswer;
+bool g_capture = false;
+std::vector<uint32_t> g_frame;
+int g_frameW = 0, g_frameH = 0;
+std::string g_dumpDir;
+std::string g_lastWave;
+uint64_t g_presented = 0;
+
+int ParseVk(const std::string& s) {
+    static const struct { const char* n; int vk; } names[] = {
+        {"ESC", VK_ESCAPE}, {"ESCAPE", VK_ESCAPE}, {"SPACE", VK_SPACE}, {"RETURN", VK_RETURN}, {"ENTER", VK_RETURN},
+        {"TAB", VK_TAB}, {"LEFT", VK_LEFT}, {"RIGHT", VK_RIGHT}, {"UP", VK_UP}, {"DOWN", VK_DOWN},
+        {"PGUP", VK_PRIOR}, {"PGDN", VK_NEXT}, {"HOME", VK_HOME}, {"END", VK_END}, {"INSERT", VK_INSERT},
+        {"DELETE", VK_DELETE}, {"ADD", VK_ADD}, {"SUBTRACT", VK_SUBTRACT}, {"BACK", VK_BACK}};
+    for (const auto& n : names)
+        if (s == n.n) return n.vk;
+    if (s.size() >= 2 && s[0] == 'F' && s[1] >= '1' && s[1] <= '9') {
+        int f = std::atoi(s.c_str() + 1);
+        if (f >= 1 && f <= 12) return VK_F1 + f - 1;
+    }
+    if (s.size() == 1) return (s[0] >= 'a' && s[0] <= 'z') ? s[0] - 32 : s[0];
+    return int(std::strtol(s.c_str(), nullptr, 0));
+}
+
+int ParseAnswer(const std::string& s) {
+    if (s == "OK") return IDOK;
+    if (s == "CANCEL") return IDCANCEL;
+    if (s == "YES") return IDYES;
+    if (s == "NO") return IDNO;
+    if (s == "ABORT") return IDABORT;
+    if (s == "RETRY") return IDRETRY;
+    if (s == "IGNORE") return IDIGNORE;
+    return std::atoi(s.c_str());
+}
+
+std::vector<std::string> Split(const char* s) {
+    std::vector<std::string> out;
+    if (!s) return out;
+    std::string cur;
+    for (const char* p = s;; ++p) {
+        if (*p == ',' || *p == 0) {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+            if (!*p) break;
+        } else if (*p != ' ') {
+            cur += *p;
+        }
+    }
+    return out;
+}
+
+void RunScript() {
+    // Messages scripted for frames already presented become due now.
+    while (!g_script.empty() && g_script.begin()->first <= g_presented) {
+        Message m = g_script.begin()->second;
+        g_script.erase(g_script.begin());
+        if (m.window == 0 && !g_windows.empty()) {
+            for (size_t i = 0; i < g_windows.size(); ++i)
+                if (g_windows[i].alive) { m.window = WindowId(i + 1); break; }
+        }
+        PostMessage(m.window, m.message, m.wParam, m.lParam);
+    }
+}
+
+Window* Find(WindowId w) {
+    if (w <= 0 || size_t(w) > g_windows.size() || !g_windows[size_t(w) - 1].alive) return nullptr;
+    return &g_windows[size_t(w) - 1];
+}
+
+// ---- backend functions ---------------------------------------------------------------------
+bool BInit() { Reset(); return true; }
+void BQuit() { g_windows.clear(); }
+WindowId BCreateWindow(const WindowDesc& d) {
+    if (FailNow("window")) return 0;
+    g_windows.push_back(Window{true, d.width, d.height, d.title ? d.title : ""});
+    return WindowId(g_windows.size());
+}
+void BDestroyWindow(WindowId w) { if (Window* win = Find(w)) win->alive = false; }
+void BSetTitle(WindowId w, const char* t) { if (Window* win = Find(w)) win->title = t ? t : ""; }
+void BShow(WindowId, bool) {}
+void BClientSize(WindowId w, int* cw, int* ch) {
+    Window* win = Find(w);
+    *cw = win ? win->width : -1;
+    *ch = win ? win->height : -1;
+}
+void BPump() { RunScript(); }
+int BEnumModes(DisplayMode* out, int max) {
+    static const int sizes[][2] = {{320, 240}, {400, 300}, {512, 384}, {640, 480}, {800, 600},
+                                   {1024, 768}, {1152, 864}, {1280, 960}, {1280, 1024}, {1600, 1200}};
+    int n = 0;
+    for (int bpp : {16, 32})
+        for (const auto& s : sizes)
+            if (n < max) out[n++] = DisplayMode{s[0], s[1], bpp};
+    return n;
+}
+int32_t BSetMode(WindowId w, int width, int height, int) {
+    if (FailNow("displaymode") || width <= 0 || height <= 0) return DDERR_INVALIDMODE;
+    if (Window* win = Find(w)) { win->width = width; win->height = height; }
+    return DD_OK;
+}
+void BDesktop(DisplayMode* m) { *m = DisplayMode{1920, 1080, 32}; }
+void BPresent(WindowId, const uint32_t* px, int width, int height, int pitch) {
+    ++g_presented;
+    if (px && (g_capture || !g_dumpDir.empty())) {
+        g_frame.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&g_frame[size_t(y) * size_t(width)], px + size_t(y) * size_t(pitch), size_t(width) * 4);
+        g_frameW = width;
+        g_frameH = height;
+        if (!g_dumpDir.empty()) {
+            char name[600];
+            std::snprintf(name, sizeof name, "%s/frame%05llu.ppm", g_dumpDir.c_str(), (unsigned long long)(g_presented - 1));
+            if (FILE* f = std::fopen(name, "wb")) {
+                std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+                for (uint32_t c : g_frame) {
+                    unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+                std::fclose(f);
+            }
+        }
+    }
+    RunScript();
+}
+int BMessageBox(WindowId, const char* text, const char* caption, unsigned type) {
+    int answer;
+    if (g_nextAnswer < g_answers.size()) {
+        answer = g_answers[g_nextAnswer++];
+    } else {
+        switch (type & MB_TYPEMASK) {
+            case MB_YESNO: case MB_YESNOCANCEL: answer = IDYES; break;
+            case MB_ABORTRETRYIGNORE: answer = IDABORT; break;
+            case MB_RETRYCANCEL: answer = IDRETRY; break;
+            default: answer = IDOK;
+        }
+    }
+    g_boxes.push_back(BoxRecord{caption, text, type, answer});
+    std::string flat;
+    for (const char* p = text; *p; ++p) flat += (*p == '\n') ? std::string("\\n") : std::string(1, *p);
+    std::fprintf(stderr, "[box] %s: %s -> %d\n", caption, flat.c_str(), answer);
+    if (const char* log = std::getenv("LUMENFALL_BOX_LOG")) {
+        if (FILE* f = std::fopen(log, "ab")) {
+            std::fprintf(f, "%s\t%s\t%d\n", caption, flat.c_str(), answer);
+            std::fclose(f);
+        }
+    }
+    return answer;
+}
+void BShowCursor(bool) {}
+void BSetCursor(WindowId, int, int) {}
+bool BPlayWave(const char* path, bool) {
+    g_lastWave = path ? path : "";
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return false;
+    char head[12] = {};
+    size_t n = std::fread(head, 1, 12, f);
+    std::fclose(f);
+    return n == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+void BStopWave() {}
+bool BFileDialog(WindowId, const char*, const char*, char* out, size_t n) {
+    if (!g_haveDialogAnswer) return false;
+    std::snprintf(out, n, "%s", g_dialogAnswer.c_str());
+    return true;
+}
+void BWait(int) {}
+
+const Backend kBackend = {
+    "headless", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
+    BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
+    BFileDialog, BWait,
+};
+
+}  // namespace
+
+void Reset() {
+    g_script.clear();
+    g_answers.clear();
+    g_nextAnswer = 0;
+    g_boxes.clear();
+    g_presented = 0;
+    g_capture = false;
+    g_frame.clear();
+    g_lastWave.clear();
+    for (const std::string& item : Split(std::getenv("LUMENFALL_KEYS"))) {
+        size_t colon = item.find(':');
+        if (colon == std::string::npos) continue;
+        ScriptKey(std::strtoull(item.substr(0, colon).c_str(), nullptr, 10), ParseVk(item.substr(colon + 1)));
+    }
+    for (const std::string& a : Split(std::getenv("LUMENFALL_BOX_ANSWERS"))) g_answers.push_back(ParseAnswer(a));
+    g_step = 0;
+    g_counter = 0;
+    if (const char* c = std::getenv("LUMENFALL_CLOCK"))
+        if (std::strncmp(c, "step:", 5) == 0) g_step = std::strtoll(c + 5, nullptr, 10);
+    g_fixedTime = false;
+    if (const char* t = std::getenv("LUMENFALL_SYSTIME")) {
+        SystemTime st{};
+        if (std::sscanf(t, "%d-%d-%d %d:%d:%d", &st.year, &st.month, &st.day, &st.hour, &st.minute, &st.second) == 6) {
+            g_time = st;
+            g_fixedTime = true;
+        }
+    }
+    const char* f = std::getenv("LUMENFALL_FAIL");
+    g_fail = f ? std::string(",") + f + "," : "";
+    const char* d = std::getenv("LUMENFALL_DUMP_FRAMES");
+    g_dumpDir = d ? d : "";
+    const char* fd = std::getenv("LUMENFALL_FILE_DIALOG");
+    g_haveDialogAnswer = fd != nullptr;
+    g_dialogAnswer = fd ? fd : "";
+}
+
+void ScriptKey(uint64_t at, int vk) {
+    g_script.emplace(at, Message{0, WM_KEYDOWN, uintptr_t(vk), 1});
+    g_script.emplace(at, Message{0, WM_KEYUP, uintptr_t(vk), intptr_t(0xC0000001u)});
+}
+void ScriptMessage(uint64_t at, const Message& m) { g_script.emplace(at, m); }
+void ScriptBoxAnswers(const std::vector<int>& a) { g_answers = a; g_nextAnswer = 0; }
+const std::vector<BoxRecord>& Boxes() { return g_boxes; }
+
+void SetClockStep(int64_t s) { g_step = s; }
+bool ClockStep(int64_t* s) { *s = g_step; return g_step > 0; }
+int64_t SteppedCounter() { g_counter += g_step; return g_counter; }
+void AdvanceClock(int64_t t) { g_counter += t; }
+void SetFixedSystemTime(const SystemTime* st) {
+    g_fixedTime = st != nullptr;
+    if (st) g_time = *st;
+}
+bool FixedSystemTime(SystemTime* st) {
+    if (g_fixedTime) *st = g_time;
+    return g_fixedTime;
+}
+
+void SetFailures(const std::string& list) { g_fail = list.empty() ? "" : "," + list + ","; }
+bool FailNow(const char* service) {
+    return !g_fail.empty() && g_fail.find(std::string(",") + service + ",") != std::string::npos;
+}
+
+void SetFileDialogAnswer(const char* p) { g_haveDialogAnswer = p != nullptr; g_dialogAnswer = p ? p : ""; }
+void CaptureFrames(bool on) { g_capture = on; }
+const std::vector<uint32_t>& LastFrame(int* w, int* h) { *w = g_frameW; *h = g_frameH; return g_frame; }
+const std::string& LastWave() { return g_lastWave; }
+
+}  // namespace host::headless
+
+namespace host {
+const Backend* HeadlessBackend() { return &headless::kBackend; }
+}

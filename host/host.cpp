@@ -1,0 +1,318 @@
+// Common part of the stand-in: backend choice, the message queue, timers, key state,
+// the clock, processes, environment and text conversion.
+#include "host.h"
+#include "backend.h"
+#include "headless/headless.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+const Backend* g_backend = nullptr;
+BackendKind g_kind = BackendKind::Headless;
+std::deque<Message> g_queue;
+bool g_quitPosted = false;
+int g_quitCode = 0;
+bool g_keyDown[256] = {};
+bool g_keyToggled[256] = {};
+int g_cursorX = 0, g_cursorY = 0;
+uint64_t g_presents = 0;
+int64_t g_startCounter = 0;
+
+struct Timer { WindowId window; int id; int periodMs; int64_t nextDue; };
+std::vector<Timer> g_timers;
+
+int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+bool DisplayReachable() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (d && *d) || (w && *w);
+}
+
+void FireTimers() {
+    if (g_timers.empty()) return;
+    int64_t nowMs = MonotonicNs() / 1000000;
+    for (Timer& t : g_timers) {
+        if (nowMs >= t.nextDue) {
+            // One WM_TIMER at a time, as the window manager coalesces them.
+            bool queued = false;
+            for (const Message& m : g_queue)
+                if (m.message == WM_TIMER && m.window == t.window && m.wParam == uintptr_t(t.id)) queued = true;
+            if (!queued) g_queue.push_back(Message{t.window, WM_TIMER, uintptr_t(t.id), 0});
+            t.nextDue = nowMs + t.periodMs;
+        }
+    }
+}
+
+void Pump() {
+    if (g_backend && g_backend->PumpEvents) g_backend->PumpEvents();
+    FireTimers();
+}
+
+}  // namespace
+
+// ---- backend ---------------------------------------------------------------------------
+bool Init() {
+    if (g_backend) return true;
+    const char* want = std::getenv("LUMENFALL_HOST");
+    std::string choice = want ? want : "";
+    const Backend* b = nullptr;
+    if (choice == "headless") {
+        b = HeadlessBackend();
+    } else if (choice == "sdl") {
+        b = SdlBackend();
+    } else {
+        b = DisplayReachable() && SdlBackend() ? SdlBackend() : HeadlessBackend();
+    }
+    if (!b || !b->Init()) {
+        // A desktop without a usable display still runs, headless.
+        if (choice == "sdl" || b == HeadlessBackend()) return false;
+        b = HeadlessBackend();
+        if (!b->Init()) return false;
+    }
+    g_backend = b;
+    g_kind = (b == HeadlessBackend()) ? BackendKind::Headless : BackendKind::Sdl;
+    g_queue.clear();
+    g_quitPosted = false;
+    g_presents = 0;
+    std::memset(g_keyDown, 0, sizeof g_keyDown);
+    std::memset(g_keyToggled, 0, sizeof g_keyToggled);
+    g_timers.clear();
+    g_startCounter = PerformanceCounter();
+    return true;
+}
+
+void Quit() {
+    if (!g_backend) return;
+    g_backend->Quit();
+    g_backend = nullptr;
+    g_queue.clear();
+    g_timers.clear();
+    ReapChildren();
+}
+
+BackendKind Kind() { return g_kind; }
+const char* BackendName() { return g_backend ? g_backend->name : "none"; }
+
+// ---- windows and messages ----------------------------------------------------------------
+WindowId CreateWindow(const WindowDesc& desc) { return g_backend ? g_backend->CreateWindow(desc) : 0; }
+void DestroyWindow(WindowId w) {
+    if (!g_backend || !w) return;
+    for (size_t i = 0; i < g_timers.size();)
+        if (g_timers[i].window == w) g_timers.erase(g_timers.begin() + long(i)); else ++i;
+    g_backend->DestroyWindow(w);
+}
+void SetWindowTitle(WindowId w, const char* t) { if (g_backend) g_backend->SetWindowTitle(w, t); }
+void ShowWindow(WindowId w, bool s) { if (g_backend) g_backend->ShowWindow(w, s); }
+bool WindowExists(WindowId w) {
+    if (!g_backend || !w) return false;
+    int cw = -1, ch = -1;
+    g_backend->GetClientSize(w, &cw, &ch);
+    return cw >= 0;
+}
+void GetClientSize(WindowId w, int* cw, int* ch) {
+    *cw = 0; *ch = 0;
+    if (g_backend) g_backend->GetClientSize(w, cw, ch);
+}
+
+bool PeekMessage(Message* out, bool remove) {
+    Pump();
+    if (g_queue.empty()) {
+        if (g_quitPosted) {
+            *out = Message{0, WM_QUIT, uintptr_t(g_quitCode), 0};
+            if (remove) g_quitPosted = false;
+            return true;
+        }
+        return false;
+    }
+    *out = g_queue.front();
+    if (remove) g_queue.pop_front();
+    return true;
+}
+
+bool GetMessage(Message* out) {
+    for (;;) {
+        if (PeekMessage(out, true)) return out->message != WM_QUIT;
+        if (g_backend && g_backend->WaitEvent) g_backend->WaitEvent(g_timers.empty() ? 50 : 1);
+    }
+}
+
+void PostMessage(WindowId w, uint32_t m, uintptr_t wp, intptr_t lp) {
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
+        if (wp < 256) g_keyDown[wp] = true;
+    } else if (m == WM_KEYUP || m == WM_SYSKEYUP) {
+        if (wp < 256) g_keyDown[wp] = false;
+    }
+    g_queue.push_back(Message{w, m, wp, lp});
+}
+void PostQuitMessage(int code) { g_quitPosted = true; g_quitCode = code; }
+
+int SetTimer(WindowId w, int id, int periodMs) {
+    if (!g_backend || headless::FailNow("timer")) return 0;
+    for (Timer& t : g_timers)
+        if (t.window == w && t.id == id) { t.periodMs = periodMs; return id; }
+    g_timers.push_back(Timer{w, id, periodMs < 1 ? 1 : periodMs, MonotonicNs() / 1000000 + periodMs});
+    return id;
+}
+void KillTimer(WindowId w, int id) {
+    for (size_t i = 0; i < g_timers.size(); ++i)
+        if (g_timers[i].window == w && g_timers[i].id == id) { g_timers.erase(g_timers.begin() + long(i)); return; }
+}
+
+// ---- input state -------------------------------------------------------------------------
+void SetKeyDown(int vk, bool down) { if (vk >= 0 && vk < 256) g_keyDown[vk] = down; }
+void SetKeyToggled(int vk, bool on) { if (vk >= 0 && vk < 256) g_keyToggled[vk] = on; }
+void SetCursorState(WindowId, int x, int y) { g_cursorX = x; g_cursorY = y; }
+bool IsKeyDown(int vk) {
+    if (vk < 0 || vk > 255) return false;
+    if (vk == VK_SHIFT) return g_keyDown[VK_SHIFT] || g_keyDown[VK_LSHIFT] || g_keyDown[VK_RSHIFT];
+    if (vk == VK_CONTROL) return g_keyDown[VK_CONTROL] || g_keyDown[VK_LCONTROL] || g_keyDown[VK_RCONTROL];
+    if (vk == VK_MENU) return g_keyDown[VK_MENU] || g_keyDown[VK_LMENU] || g_keyDown[VK_RMENU];
+    return g_keyDown[vk];
+}
+bool IsKeyToggled(int vk) { return vk >= 0 && vk < 256 && g_keyToggled[vk]; }
+bool MouseButtonsSwapped() { return headless::FailNow("swapbuttons"); }
+void ShowCursor(bool s) { if (g_backend) g_backend->ShowCursor(s); }
+void SetCursorPos(WindowId w, int x, int y) {
+    g_cursorX = x; g_cursorY = y;
+    if (g_backend) g_backend->SetCursorPos(w, x, y);
+}
+void GetCursorPos(WindowId, int* x, int* y) { *x = g_cursorX; *y = g_cursorY; }
+
+// ---- display -----------------------------------------------------------------------------
+int EnumDisplayModes(DisplayMode* out, int max) { return g_backend ? g_backend->EnumDisplayModes(out, max) : 0; }
+int32_t SetDisplayMode(WindowId w, int width, int height, int bpp) {
+    if (!g_backend) return DDERR_GENERIC;
+    return g_backend->SetDisplayMode(w, width, height, bpp);
+}
+void GetDesktopMode(DisplayMode* out) {
+    *out = DisplayMode{1920, 1080, 32};
+    if (g_backend) g_backend->GetDesktopMode(out);
+}
+void Present(WindowId w, const uint32_t* px, int width, int height, int pitch) {
+    ++g_presents;
+    if (g_backend) g_backend->Present(w, px, width, height, pitch);
+}
+uint64_t PresentCount() { return g_presents; }
+
+int MessageBox(WindowId owner, const char* text, const char* caption, unsigned type) {
+    if (!g_backend) return IDOK;
+    return g_backend->MessageBox(owner, text ? text : "", caption ? caption : "", type);
+}
+
+// ---- clock -------------------------------------------------------------------------------
+int64_t PerformanceFrequency() {
+    int64_t step = 0;
+    if (g_kind == BackendKind::Headless && headless::ClockStep(&step)) return 1000000;
+    return 1000000000;  // the monotonic clock counts nanoseconds
+}
+int64_t PerformanceCounter() {
+    int64_t step = 0;
+    if (g_kind == BackendKind::Headless && headless::ClockStep(&step)) return headless::SteppedCounter();
+    return MonotonicNs();
+}
+SystemTime GetSystemTime() {
+    SystemTime st{};
+    if (g_kind == BackendKind::Headless && headless::FixedSystemTime(&st)) return st;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm t{};
+    gmtime_r(&ts.tv_sec, &t);
+    st.year = t.tm_year + 1900; st.month = t.tm_mon + 1; st.dayOfWeek = t.tm_wday; st.day = t.tm_mday;
+    st.hour = t.tm_hour; st.minute = t.tm_min; st.second = t.tm_sec; st.milliseconds = int(ts.tv_nsec / 1000000);
+    return st;
+}
+void Sleep(int ms) {
+    if (ms <= 0) return;
+    int64_t step = 0;
+    if (g_kind == BackendKind::Headless && headless::ClockStep(&step)) {
+        headless::AdvanceClock(int64_t(ms) * 1000);  // stepped time passes without waiting
+        return;
+    }
+    timespec ts{ms / 1000, long(ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+uint32_t TickCount() {
+    int64_t f = PerformanceFrequency();
+    return uint32_t((PerformanceCounter() - g_startCounter) / (f / 1000));
+}
+
+// ---- processes ---------------------------------------------------------------------------
+bool StartProcess(const char* program, const char* const* args) {
+    ReapChildren();
+    std::vector<char*> argv;
+    std::string prog = program;
+    if (prog.find('/') == std::string::npos) prog = "./" + prog;  // run folder, never the PATH
+    argv.push_back(const_cast<char*>(prog.c_str()));
+    if (args)
+        for (const char* const* a = args; *a; ++a) argv.push_back(const_cast<char*>(*a));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ);
+    return rc == 0;
+}
+void ReapChildren() {
+    int status = 0;
+    while (waitpid(-1, &status, WNOHANG) > 0) {}
+}
+
+// ---- audio, dialogs ------------------------------------------------------------------------
+bool PlayWave(const char* path, bool loop) { return g_backend && g_backend->PlayWave(path, loop); }
+void StopWave() { if (g_backend) g_backend->StopWave(); }
+bool OpenFileDialog(WindowId owner, const char* title, const char* filter, char* out, size_t n) {
+    if (!g_backend || n == 0) return false;
+    return g_backend->OpenFileDialog(owner, title, filter, out, n);
+}
+
+// ---- environment -----------------------------------------------------------------------------
+const char* GetEnv(const char* name) { return std::getenv(name); }
+uint64_t TotalPhysicalMemory() {
+    long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
+}
+uint64_t AvailablePhysicalMemory() {
+    long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
+}
+
+size_t Cp1252ToUtf8(const char* in, char* out, size_t outSize) {
+    // 0x80..0x9F differ from Latin-1; the rest maps to the same code point.
+    static const uint16_t hi[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                    0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C,
+                                    0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,
+                                    0x017E, 0x0178};
+    if (outSize == 0) return 0;
+    size_t o = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(in); p && *p; ++p) {
+        uint32_t cp = *p >= 0x80 && *p < 0xA0 ? hi[*p - 0x80] : *p;
+        char buf[3];
+        size_t len;
+        if (cp < 0x80) { buf[0] = char(cp); len = 1; }
+        else if (cp < 0x800) { buf[0] = char(0xC0 | (cp >> 6)); buf[1] = char(0x80 | (cp & 0x3F)); len = 2; }
+        else { buf[0] = char(0xE0 | (cp >> 12)); buf[1] = char(0x80 | ((cp >> 6) & 0x3F)); buf[2] = char(0x80 | (cp & 0x3F)); len = 3; }
+        if (o + len >= outSize) break;
+        std::memcpy(out + o, buf, len);
+        o += len;
+    }
+    out[o] = 0;
+    return o;
+}
+
+}  // namespace host

@@ -1,0 +1,153 @@
+// The one narrow interface between the three programs and the machine they run on.
+// It stands in for the window manager, the display, the message box, the clock, process
+// start, audio, the file dialog and the environment. It keeps the Windows numbering the
+// programs rely on (message numbers, virtual-key codes, box answers, display result
+// codes) so that the code above it stays literal.
+//
+// Two backends fill in the table of functions: headless (in memory, scripted,
+// deterministic: what CI uses) and sdl (a real window). Choice at Init():
+// LUMENFALL_HOST=sdl|headless, unset: sdl when a display is reachable.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+// ---- Windows numbering kept by the stand-in -------------------------------------------
+enum : uint32_t {
+    WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
+    WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_PAINT = 0x000F,
+    WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ACTIVATEAPP = 0x001C,
+    WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105,
+    WM_COMMAND = 0x0111, WM_TIMER = 0x0113, WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115,
+    WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
+    WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208,
+    WM_MOUSEWHEEL = 0x020A,
+    MM_MCINOTIFY = 0x03B9, WM_USER = 0x0400, WM_APP = 0x8000,
+};
+
+// Mouse-key flags in the first parameter of mouse messages.
+enum : uint32_t { MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008, MK_MBUTTON = 0x0010 };
+
+// Virtual-key codes (letters and digits are their upper-case ASCII codes).
+enum : int {
+    VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_CANCEL = 0x03, VK_MBUTTON = 0x04, VK_BACK = 0x08, VK_TAB = 0x09,
+    VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13, VK_CAPITAL = 0x14,
+    VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
+    VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_SNAPSHOT = 0x2C, VK_INSERT = 0x2D,
+    VK_DELETE = 0x2E, VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D,
+    VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F12 = 0x7B, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91,
+    VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5,
+    VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE,
+    VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
+};
+
+// Message-box styles and answers.
+enum : unsigned {
+    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF,
+    MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONASTERISK = 0x40,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+// Display result codes (0 is success; failures are negative as 32-bit values).
+enum : int32_t {
+    DD_OK = 0,
+    DDERR_UNSUPPORTED = int32_t(0x80004001u), DDERR_GENERIC = int32_t(0x80004005u),
+    DDERR_OUTOFMEMORY = int32_t(0x8007000Eu), DDERR_INVALIDPARAMS = int32_t(0x80070057u),
+    DDERR_INVALIDMODE = int32_t(0x88760078u), DDERR_INVALIDOBJECT = int32_t(0x88760082u),
+    DDERR_SURFACEBUSY = int32_t(0x887601AEu), DDERR_SURFACELOST = int32_t(0x887601C2u),
+    DDERR_WASSTILLDRAWING = int32_t(0x8876021Cu), DDERR_NOEXCLUSIVEMODE = int32_t(0x887600E1u),
+};
+
+// ---- Backend --------------------------------------------------------------------------
+enum class BackendKind { Headless, Sdl };
+bool Init();                 // picks and starts the backend; false when none could start
+void Quit();
+BackendKind Kind();
+const char* BackendName();
+
+// ---- Windows and messages -------------------------------------------------------------
+using WindowId = int;        // 0 is "no window"
+struct WindowDesc {
+    const char* title = "Default Window";   // Windows-1252
+    int x = 0, y = 0, width = 640, height = 480;
+    bool fullscreen = false;  // game window: fullscreen-desktop with a logical size
+    bool resizable = false;
+    bool visible = true;
+};
+WindowId CreateWindow(const WindowDesc& desc);
+void DestroyWindow(WindowId w);
+void SetWindowTitle(WindowId w, const char* title);
+void ShowWindow(WindowId w, bool show);
+bool WindowExists(WindowId w);
+void GetClientSize(WindowId w, int* width, int* height);
+
+struct Message {
+    WindowId window = 0;
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+// Returns at once; true with a message when one waits. remove=false leaves it queued.
+bool PeekMessage(Message* out, bool remove = true);
+// Blocks until a message waits (or the queue is closed by quit); returns false on WM_QUIT.
+bool GetMessage(Message* out);
+void PostMessage(WindowId w, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+void PostQuitMessage(int exitCode);
+// Periodic WM_TIMER messages (wParam = id); 0 on failure.
+int SetTimer(WindowId w, int id, int periodMs);
+void KillTimer(WindowId w, int id);
+inline intptr_t MakeLParam(int lo, int hi) { return intptr_t(uint32_t(uint16_t(lo)) | (uint32_t(uint16_t(hi)) << 16)); }
+
+// ---- Input state ----------------------------------------------------------------------
+bool IsKeyDown(int vk);      // GetAsyncKeyState: down right now
+bool IsKeyToggled(int vk);   // GetKeyState low bit (Caps Lock and friends)
+bool MouseButtonsSwapped();  // SM_SWAPBUTTON
+void ShowCursor(bool show);
+void SetCursorPos(WindowId w, int clientX, int clientY);
+void GetCursorPos(WindowId w, int* clientX, int* clientY);
+
+// ---- Display modes and presenting -----------------------------------------------------
+struct DisplayMode { int width, height, bitsPerPixel; };
+int EnumDisplayModes(DisplayMode* out, int max);          // count written
+int32_t SetDisplayMode(WindowId w, int width, int height, int bitsPerPixel);  // DD_OK or DDERR_*
+void GetDesktopMode(DisplayMode* out);
+// Shows a page of 32-bit 0x00RRGGBB pixels (pitch in pixels) in the window, scaled to it.
+void Present(WindowId w, const uint32_t* pixels, int width, int height, int pitch);
+uint64_t PresentCount();     // frames presented since Init()
+
+// ---- Message box ----------------------------------------------------------------------
+int MessageBox(WindowId owner, const char* text, const char* caption, unsigned type);  // IDOK ...
+
+// ---- Clock ----------------------------------------------------------------------------
+int64_t PerformanceFrequency();
+int64_t PerformanceCounter();
+struct SystemTime { int year, month, dayOfWeek, day, hour, minute, second, milliseconds; };
+SystemTime GetSystemTime();  // UTC
+void Sleep(int ms);
+uint32_t TickCount();        // milliseconds since start, like GetTickCount
+
+// ---- Processes ------------------------------------------------------------------------
+// Starts a program in the current folder without waiting; args may be null. Children are reaped.
+bool StartProcess(const char* program, const char* const* args);
+void ReapChildren();
+
+// ---- Audio ----------------------------------------------------------------------------
+bool PlayWave(const char* path, bool loop);   // non-blocking, like MCI play without wait
+void StopWave();
+
+// ---- File dialog ----------------------------------------------------------------------
+// filter: "Text\0*.txt\0\0" style. Returns false when cancelled.
+bool OpenFileDialog(WindowId owner, const char* title, const char* filter, char* out, size_t outSize);
+
+// ---- Environment and system -----------------------------------------------------------
+const char* GetEnv(const char* name);
+uint64_t TotalPhysicalMemory();
+uint64_t AvailablePhysicalMemory();
+
+// ---- Text conversion at the boundary ----------------------------------------------------
+// Windows-1252 to UTF-8; returns bytes written without the terminator (always terminated).
+size_t Cp1252ToUtf8(const char* in, char* out, size_t outSize);
+
+}  // namespace host
