@@ -146,6 +146,15 @@ const char* GetEnv(const char* name);
 uint64_t TotalPhysicalMemory();
 uint64_t AvailablePhysicalMemory();
 
+// ---- GDI-style text: TrueType faces (DejaVu stands in for the system fonts) --------------
+// Works in both backends. height < 0: character height in pixels, > 0: cell height.
+int CreateFont(const char* face, int height, int weight, bool italic);   // 0 when none
+void DeleteFont(int font);
+// Text in Windows-1252, transparent background, into a page of 0x00RRGGBB pixels.
+void DrawText(int font, uint32_t* pixels, int width, int height, int pitch, int x, int y, uint32_t rgb,
+              const char* text);
+void MeasureText(int font, const char* text, int* width, int* height);
+
 // ---- Text conversion at the boundary ----------------------------------------------------
 // Windows-1252 to UTF-8; returns bytes written without the terminator (always terminated).
 size_t Cp1252ToUtf8(const char* in, char* out, size_t outSize);
