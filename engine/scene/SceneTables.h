@@ -1,0 +1,115 @@
+// The scene: static struct-of-arrays tables that live for the whole process. Loading
+// fills them once per run; frame preparation adds per-frame arrays beside them in its
+// own headers. Capacities are fixed; counts live beside the tables.
+#pragma once
+#include <cstdint>
+
+inline constexpr int MaxObjects = 4000;
+inline constexpr int MaxLights = 32;
+inline constexpr int MaxFrames = 10000;
+inline constexpr int MaxMeshes = 128;
+inline constexpr int MaxMeshVerts = 10000;
+inline constexpr int MaxMeshFaces = 4000;
+
+// Object types (ObjType).
+enum : int32_t {
+    OBJ_NULL = 0, OBJ_SPHERE = 1, OBJ_PLANE_Y = 2, OBJ_PLANE_X = 3, OBJ_PLANE_Z = 4,
+    OBJ_CYL_Z = 5, OBJ_CYL_Y = 6, OBJ_CYL_X = 7, OBJ_ELLIPSOID = 10, OBJ_ELLIPSOID_BOX = 11,
+    OBJ_DISC_Y = 12, OBJ_DISC_X = 13, OBJ_DISC_Z = 14, OBJ_TRIANGLE = 15, OBJ_POLY4 = 16, OBJ_QUAD = 17,
+};
+
+// ---- counters -------------------------------------------------------------------------
+extern int ObjCount, LightCount, LightObjStart, MeshCount, MeshVertCount, PolyCount, MeshGroupCount;
+
+// ---- ObjectTable ------------------------------------------------------------------------
+#define LF_OBJ_INT_ARRAYS(X) \
+    X(ObjType) X(ObjParent) X(ObjGroup) X(ObjTexture) X(ObjTexType) X(ObjMirror) X(ObjDissolveDist) \
+    X(ObjBoolKind) X(ObjBoolGroup)
+
+#define LF_OBJ_FLOAT_ARRAYS(X) \
+    X(ObjFactor) X(ObjPosX) X(ObjPosY) X(ObjPosZ) X(ObjStartPosX) X(ObjStartPosY) X(ObjStartPosZ) \
+    X(ObjRadius) X(ObjRadiusSq) X(ObjInvRadius) X(ObjInvRadiusSq) X(ObjRadius64) X(ObjQuarterInvRadSq) \
+    X(ObjBoundRadius) X(ObjBoundRadiusSq) X(ObjInvRadX) X(ObjInvRadY) X(ObjInvRadZ) \
+    X(ObjDiagXY) X(ObjDiagXZ) X(ObjDiagYZ) X(ObjCoefA) X(ObjCoefB) X(ObjCoefC) \
+    X(ObjNormX) X(ObjNormY) X(ObjNormZ) X(ObjFaceNormX) X(ObjFaceNormY) X(ObjFaceNormZ) \
+    X(ObjBoxMinX) X(ObjBoxMaxX) X(ObjBoxMinY) X(ObjBoxMaxY) X(ObjBoxMinZ) X(ObjBoxMaxZ) \
+    X(ObjTexX1) X(ObjTexY1) X(ObjTexX2) X(ObjTexY2) X(ObjTexScaleX) X(ObjTexScaleY) X(ObjTexScaleZ) \
+    X(ObjTexScaleFixX) X(ObjTexScaleFixY) X(ObjTexScaleFixZ) X(ObjTexOrgFixU) X(ObjTexOrgFixV) \
+    X(ObjMatAdd) X(ObjDissolve2) X(ObjBumpAmount) X(ObjGlow) X(ObjBumpScale)
+
+#define LF_OBJ_BYTE_ARRAYS(X) \
+    X(ObjEnabled) X(ObjBoolFlag) X(ObjCastShadow) X(ObjNoRecvShadow) X(ObjNoSelfShadow) \
+    X(ObjUnseenByCamera) X(ObjUnseenByRays) X(ObjSliceStart)
+
+#define LF_DECLARE_INT(n) extern int32_t n[MaxObjects];
+#define LF_DECLARE_FLOAT(n) extern float n[MaxObjects];
+#define LF_DECLARE_BYTE(n) extern uint8_t n[MaxObjects];
+LF_OBJ_INT_ARRAYS(LF_DECLARE_INT)
+LF_OBJ_FLOAT_ARRAYS(LF_DECLARE_FLOAT)
+LF_OBJ_BYTE_ARRAYS(LF_DECLARE_BYTE)
+#undef LF_DECLARE_INT
+#undef LF_DECLARE_FLOAT
+#undef LF_DECLARE_BYTE
+
+// Per-frame position path of a null object, from the heap (MaxFrames floats each).
+extern float* ObjFrameX[MaxObjects];
+extern float* ObjFrameY[MaxObjects];
+extern float* ObjFrameZ[MaxObjects];
+
+// Shape records (6, 4, 4, 4, 9, 4, 4 floats per object).
+extern float ObjInnerBox[MaxObjects][6];
+extern float ObjVertX[MaxObjects][4];
+extern float ObjVertY[MaxObjects][4];
+extern float ObjVertZ[MaxObjects][4];
+extern float ObjProj[MaxObjects][9];
+extern float ObjTexU[MaxObjects][4];
+extern float ObjTexV[MaxObjects][4];
+
+// ---- LightTable ---------------------------------------------------------------------------
+#define LF_LIGHT_FLOAT_ARRAYS(X) \
+    X(LightPosX) X(LightPosY) X(LightPosZ) X(LightStartPosX) X(LightStartPosY) X(LightStartPosZ) \
+    X(LightRange) X(LightRangeG) X(LightRangeG2) X(LightRange2) X(LightInvRangeG2) \
+    X(LightColR) X(LightColG) X(LightColB) X(LightBaseR) X(LightBaseG) X(LightBaseB) \
+    X(LightFlareIntensity) X(LightFlareDissolve) X(LightSizeX) X(LightSizeY) X(LightSizeZ)
+#define LF_LIGHT_INT_ARRAYS(X) X(LightType) X(LightFlareObj) X(LightParent) X(LightAreaSamples)
+#define LF_LIGHT_BYTE_ARRAYS(X) X(LightFlicker)
+
+#define LF_DECLARE_INT(n) extern int32_t n[MaxLights];
+#define LF_DECLARE_FLOAT(n) extern float n[MaxLights];
+#define LF_DECLARE_BYTE(n) extern uint8_t n[MaxLights];
+LF_LIGHT_INT_ARRAYS(LF_DECLARE_INT)
+LF_LIGHT_FLOAT_ARRAYS(LF_DECLARE_FLOAT)
+LF_LIGHT_BYTE_ARRAYS(LF_DECLARE_BYTE)
+#undef LF_DECLARE_INT
+#undef LF_DECLARE_FLOAT
+#undef LF_DECLARE_BYTE
+
+// ---- MeshTable ------------------------------------------------------------------------------
+#define LF_MESH_INT_ARRAYS(X) X(MeshFirstObj) X(MeshLastObj) X(MeshFirstVert) X(MeshLastVert) X(MeshPivotObj)
+#define LF_MESH_FLOAT_ARRAYS(X) \
+    X(MeshPosX) X(MeshPosY) X(MeshPosZ) X(MeshAngleX) X(MeshAngleY) X(MeshAngleZ) \
+    X(MeshRotRateX) X(MeshRotRateY) X(MeshRotRateZ)
+#define LF_DECLARE_INT(n) extern int32_t n[MaxMeshes];
+#define LF_DECLARE_FLOAT(n) extern float n[MaxMeshes];
+LF_MESH_INT_ARRAYS(LF_DECLARE_INT)
+LF_MESH_FLOAT_ARRAYS(LF_DECLARE_FLOAT)
+#undef LF_DECLARE_INT
+#undef LF_DECLARE_FLOAT
+
+struct MeshFaceRec { uint16_t v[4]; };   // a triangle when v[2] == v[3]
+extern MeshFaceRec MeshFace[MaxMeshes][MaxMeshFaces];
+extern float MeshVertX[MaxMeshVerts], MeshVertY[MaxMeshVerts], MeshVertZ[MaxMeshVerts];
+extern float MeshVertU[MaxMeshVerts], MeshVertV[MaxMeshVerts];
+
+// ---- per-frame tables -------------------------------------------------------------------------
+extern float CamFrameX[MaxFrames], CamFrameY[MaxFrames], CamFrameZ[MaxFrames];
+extern float CamFrameH[MaxFrames], CamFrameP[MaxFrames], CamFrameB[MaxFrames];
+extern float CamFrameZoom[MaxFrames];
+extern float FogMinDist[MaxFrames], FogMaxDist[MaxFrames];
+extern float LightPathX[MaxLights][MaxFrames], LightPathY[MaxLights][MaxFrames], LightPathZ[MaxLights][MaxFrames];
+extern float LightRangeFrame[MaxLights][MaxFrames];
+extern int32_t KeyFrameFlags[MaxFrames];
+
+// Every table back to its start-of-process state (for tests; a run never calls it).
+// Heap paths of null objects are dropped, not freed: FreeBuffers owns them.
+void ResetSceneTables();
