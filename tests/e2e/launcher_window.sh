@@ -54,7 +54,7 @@ LAUNCHER_PID=$!
 # The window comes up small and is then placed at the size of its background.
 WID=""
 for _ in $(seq 1 200); do
-  for w in $(xdotool search --name '^Lumenfall Starter$' 2>/dev/null); do
+  for w in $(xdotool search --onlyvisible --name '^Lumenfall Starter$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
     if [ "${WIDTH:-0}" -ge 640 ] && [ "${HEIGHT:-0}" -ge 480 ]; then WID="$w"; break 2; fi
   done
@@ -64,10 +64,15 @@ done
 [ -n "$WID" ] || fail "no window \"Lumenfall Starter\" of 640 x 480"
 
 # Button centres: the column at x 50, benchmark at y 0, results at y 32, quit at y 441.
-click() { xdotool mousemove --window "$WID" "$1" "$2" click 1; }
+# The pointer first, so the window sees it enter before the button goes down.
+click() {
+  xdotool mousemove --window "$WID" "$1" "$2"
+  sleep 0.3
+  xdotool click 1
+}
 wait_line() {
   for _ in $(seq 1 100); do
-    [ "$(wc -l < started.log 2>/dev/null || echo 0)" -ge "$1" ] && return 0
+    [ -f started.log ] && [ "$(wc -l < started.log)" -ge "$1" ] && return 0
     sleep 0.1
   done
   return 1
