@@ -114,8 +114,8 @@ Rgb Trace(Vec o, Vec d, int depth) {
     int sw;
     if (diff > 0 && Hit(p + n * 1e-3f, l, &st, &sw) && st < std::sqrt(Dot(LightPos - p, LightPos - p))) diff *= 0.15f;
     Vec r = d - n * (2 * Dot(d, n));
-    float spec = std::pow(Clamp01(Dot(r, l)), 60.0f) * (diff > 0.2f ? 1.0f : 0.0f);
-    Rgb lit = base * (0.12f + 0.95f * diff) + Rgb{1.0f, 0.92f, 0.8f} * (spec * 0.9f);
+    float specular = std::pow(Clamp01(Dot(r, l)), 60.0f) * (diff > 0.2f ? 1.0f : 0.0f);
+    Rgb lit = base * (0.12f + 0.95f * diff) + Rgb{1.0f, 0.92f, 0.8f} * (specular * 0.9f);
     if (depth < 3 && mirror > 0) lit = Mix(lit, Trace(p + n * 1e-3f, r, depth + 1) * Mix(Rgb{1, 1, 1}, base, 0.3f), mirror);
     return lit;
 }

@@ -1,7 +1,7 @@
 // launcher-wave: the launcher's music "WAVES\MAIN.WAV", synthesised. Four bars at 96 beats
 // a minute in A minor (Am, F, C, G): a plucked arpeggio in eighths over a soft pad and a
 // bass, with an echo. Every tail that runs past the end is folded back onto the start, so
-// the piece loops without a seam; played once it ends as quietly as it begins.
+// the music loops without a seam; played once it ends as quietly as it begins.
 #include <cmath>
 #include <cstdio>
 
