@@ -10,7 +10,7 @@ struct LauncherBitmap {
 };
 
 // Largest picture accepted, so a corrupt header cannot ask for gigabytes.
-constexpr int MaxBitmapSide = 8192;
+constexpr int MaxBitmapSide = 4096;
 
 // Decodes a bitmap file held in memory: 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed
 // (16 and 32 also with bit-field masks), bottom-up or top-down. Every field is read on its

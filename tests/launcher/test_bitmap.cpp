@@ -104,6 +104,7 @@ TEST(LauncherBitmapDecode, RefusesDamagedFiles) {
         {"width zero", with(18, {0, 0, 0, 0})},
         {"width negative", with(18, {0xFC, 0xFF, 0xFF, 0xFF})},
         {"width huge", with(18, {0x00, 0x00, 0x01, 0x00})},
+        {"width one above the largest side", with(18, {0x01, 0x10, 0x00, 0x00})},
         {"height most negative", with(22, {0x00, 0x00, 0x00, 0x80})},
         {"height huge", with(22, {0xFF, 0xFF, 0xFF, 0x7F})},
         {"two planes", with(26, {2, 0})},
@@ -112,7 +113,7 @@ TEST(LauncherBitmapDecode, RefusesDamagedFiles) {
         {"palette past the end", MakeBmp(1, 1, 8, 0, {}, {0, 0, 0, 0})},
     };
     // The last case claims 200 palette entries that are not there.
-    cases[16].file[46] = 200;
+    cases[std::size(cases) - 1].file[46] = 200;
     for (const Case& c : cases) {
         LauncherBitmap bmp;
         EXPECT_FALSE(DecodeBitmap(c.file.data(), c.file.size(), &bmp)) << c.what;

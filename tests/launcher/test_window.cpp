@@ -183,11 +183,13 @@ TEST_F(LauncherRun, QuitAliasAndTimerMessages) {
 }
 
 TEST_F(LauncherRun, MissingPicturesAreReportedAndTheLauncherRunsOn) {
-    struct Case { std::vector<const char*> remove; std::vector<std::string> boxes; } cases[] = {
+    struct Case { std::vector<const char*> remove; std::vector<std::string> boxes; bool damage = false; } cases[] = {
         {{"IMAGES/BACK.BMP"}, {"LOAD_BITMAP_ERROR: IMAGES\\BACK.BMP"}},
         {{"IMAGES/B1.BMP", "IMAGES/B2.BMP"}, {"LOAD_BITMAP_ERROR: IMAGES\\B1.BMP", "LOAD_BITMAP_ERROR: IMAGES\\B2.BMP"}},
         {{"IMAGES/BACK.BMP", "IMAGES/B1.BMP", "IMAGES/B2.BMP", "WAVES/MAIN.WAV"},
          {"LOAD_BITMAP_ERROR: IMAGES\\BACK.BMP", "LOAD_BITMAP_ERROR: IMAGES\\B1.BMP", "LOAD_BITMAP_ERROR: IMAGES\\B2.BMP"}},
+        // A damaged picture is as good as a missing one; so is a damaged wave.
+        {{"IMAGES/B2.BMP", "WAVES/MAIN.WAV"}, {"LOAD_BITMAP_ERROR: IMAGES\\B2.BMP"}, true},
     };
     for (const auto& c : cases) {
         ResetLauncherState();
@@ -195,7 +197,14 @@ TEST_F(LauncherRun, MissingPicturesAreReportedAndTheLauncherRunsOn) {
         Started().clear();
         fs::remove("config.cfg");
         CopyRunMedia();
-        for (const char* r : c.remove) fs::remove(r);
+        for (const char* r : c.remove) {
+            if (c.damage) {
+                std::string bytes = Read(r);
+                Write(r, bytes.substr(0, bytes.size() / 2));
+            } else {
+                fs::remove(r);
+            }
+        }
         // Commands still work; the window is closed by its frame.
         host::headless::ScriptMessage(0, host::Message{0, host::WM_COMMAND, 206, 0});
         host::headless::ScriptMessage(0, host::Message{0, host::WM_COMMAND, 201, 0});
