@@ -126,8 +126,7 @@ void Repaint(Win& w) {
     SDL_RenderPresent(w.renderer);
 }
 
-void RefreshToggles() {
-    SDL_Keymod mod = SDL_GetModState();
+void RefreshToggles(unsigned mod = SDL_GetModState()) {
     SetKeyToggled(VK_CAPITAL, (mod & KMOD_CAPS) != 0);
     SetKeyToggled(VK_NUMLOCK, (mod & KMOD_NUM) != 0);
     SetKeyToggled(VK_SCROLL, (mod & KMOD_SCROLL) != 0);
@@ -288,7 +287,7 @@ void BMove(WindowId id, int x, int y, int width, int height) {
 
 void KeyEvent(const SDL_KeyboardEvent& e) {
     KeyMapping k = MapKey(int(e.keysym.scancode), int(e.keysym.sym));
-    RefreshToggles();
+    RefreshToggles(e.keysym.mod);   // the lock states as they were at this key
     if (!k.vk) return;
     bool down = e.type == SDL_KEYDOWN;
     unsigned mod = e.keysym.mod;
