@@ -27,6 +27,7 @@ struct Backend {
     void (*StopWave)();
     bool (*OpenFileDialog)(WindowId, const char*, const char*, char*, size_t);
     void (*WaitEvent)(int timeoutMs);  // sleeps until a machine event may be there
+    void (*MoveWindow)(WindowId, int, int, int, int);
 };
 
 const Backend* HeadlessBackend();
@@ -36,5 +37,10 @@ const Backend* SdlBackend();          // null when built without SDL
 void SetKeyDown(int vk, bool down);
 void SetKeyToggled(int vk, bool on);
 void SetCursorState(WindowId w, int x, int y);
+
+// The display modes both backends offer: 320x240 to 1600x1200 at 16 and 32 bits.
+int StandardDisplayModes(DisplayMode* out, int max);
+// A Unicode code point as a Windows-1252 code; -1 when it has none.
+int CodePointToCp1252(uint32_t cp);
 
 }  // namespace host

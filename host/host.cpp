@@ -119,6 +119,9 @@ void DestroyWindow(WindowId w) {
         if (g_timers[i].window == w) g_timers.erase(g_timers.begin() + long(i)); else ++i;
     g_backend->DestroyWindow(w);
 }
+void MoveWindow(WindowId w, int x, int y, int width, int height) {
+    if (g_backend && w) g_backend->MoveWindow(w, x, y, width, height);
+}
 void SetWindowTitle(WindowId w, const char* t) { if (g_backend) g_backend->SetWindowTitle(w, t); }
 void ShowWindow(WindowId w, bool s) { if (g_backend) g_backend->ShowWindow(w, s); }
 bool WindowExists(WindowId w) {
@@ -197,6 +200,15 @@ void SetCursorPos(WindowId w, int x, int y) {
 void GetCursorPos(WindowId, int* x, int* y) { *x = g_cursorX; *y = g_cursorY; }
 
 // ---- display -----------------------------------------------------------------------------
+int StandardDisplayModes(DisplayMode* out, int max) {
+    static const int sizes[][2] = {{320, 240}, {400, 300}, {512, 384}, {640, 480}, {800, 600},
+                                   {1024, 768}, {1152, 864}, {1280, 960}, {1280, 1024}, {1600, 1200}};
+    int n = 0;
+    for (int bpp : {16, 32})
+        for (const auto& s : sizes)
+            if (n < max) out[n++] = DisplayMode{s[0], s[1], bpp};
+    return n;
+}
 int EnumDisplayModes(DisplayMode* out, int max) { return g_backend ? g_backend->EnumDisplayModes(out, max) : 0; }
 int32_t SetDisplayMode(WindowId w, int width, int height, int bpp) {
     if (!g_backend) return DDERR_GENERIC;
@@ -292,12 +304,23 @@ uint64_t AvailablePhysicalMemory() {
     return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
 }
 
+namespace {
+// 0x80..0x9F differ from Latin-1; the rest maps to the same code point.
+const uint16_t kCp1252High[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                  0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C,
+                                  0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,
+                                  0x017E, 0x0178};
+}  // namespace
+
+int CodePointToCp1252(uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return int(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == cp) return 0x80 + i;
+    return -1;
+}
+
 size_t Cp1252ToUtf8(const char* in, char* out, size_t outSize) {
-    // 0x80..0x9F differ from Latin-1; the rest maps to the same code point.
-    static const uint16_t hi[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-                                    0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C,
-                                    0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,
-                                    0x017E, 0x0178};
+    const uint16_t* hi = kCp1252High;
     if (outSize == 0) return 0;
     size_t o = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(in); p && *p; ++p) {

@@ -6,7 +6,10 @@
 //
 // Two backends fill in the table of functions: headless (in memory, scripted,
 // deterministic: what CI uses) and sdl (a real window). Choice at Init():
-// LUMENFALL_HOST=sdl|headless, unset: sdl when a display is reachable.
+// LUMENFALL_HOST=sdl|headless, unset: sdl when a display is reachable (DISPLAY or
+// WAYLAND_DISPLAY set); an sdl backend that cannot start falls back to headless unless
+// sdl was asked for by name. The sdl backend honours SDL's own variables as well
+// (SDL_VIDEODRIVER, SDL_RENDER_DRIVER, SDL_AUDIODRIVER).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -35,11 +38,13 @@ enum : int {
     VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13, VK_CAPITAL = 0x14,
     VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
     VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_SNAPSHOT = 0x2C, VK_INSERT = 0x2D,
-    VK_DELETE = 0x2E, VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D,
+    VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_RWIN = 0x5C, VK_APPS = 0x5D, VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A,
+    VK_ADD = 0x6B, VK_SUBTRACT = 0x6D,
     VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F12 = 0x7B, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91,
     VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5,
     VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE,
     VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
+    VK_OEM_102 = 0xE2,
 };
 
 // Message-box styles and answers.
@@ -71,8 +76,10 @@ const char* BackendName();
 using WindowId = int;        // 0 is "no window"
 struct WindowDesc {
     const char* title = "Default Window";   // Windows-1252
-    int x = 0, y = 0, width = 640, height = 480;
-    bool fullscreen = false;  // game window: fullscreen-desktop with a logical size
+    int x = 0, y = 0, width = 640, height = 480;   // position on the desktop, client size
+    // Game window: covers the desktop; its client area keeps width x height (the logical
+    // size) and is shown scaled with its aspect kept. Mouse positions arrive in that size.
+    bool fullscreen = false;
     bool resizable = false;
     bool visible = true;
 };
@@ -82,6 +89,9 @@ void SetWindowTitle(WindowId w, const char* title);
 void ShowWindow(WindowId w, bool show);
 bool WindowExists(WindowId w);
 void GetClientSize(WindowId w, int* width, int* height);
+// Moves a desktop window and sets its client size; a fullscreen window keeps covering the
+// desktop and takes the size as its logical size.
+void MoveWindow(WindowId w, int x, int y, int width, int height);
 
 struct Message {
     WindowId window = 0;
@@ -92,6 +102,13 @@ struct Message {
 // Returns at once; true with a message when one waits. remove=false leaves it queued.
 bool PeekMessage(Message* out, bool remove = true);
 // Blocks until a message waits (or the queue is closed by quit); returns false on WM_QUIT.
+// The sdl backend posts: WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP while Alt is held without
+// Ctrl) with the generic VK_SHIFT/VK_CONTROL/VK_MENU and the usual lParam bits (repeat
+// count 1, scan code, extended bit 24, Alt bit 29, previous state bit 30, transition bit 31);
+// WM_CHAR with Windows-1252 codes; mouse messages with MK_* in wParam and client positions
+// in lParam; WM_MOUSEWHEEL (delta in the high word of wParam); WM_CLOSE when the window is
+// closed (nothing is destroyed by itself); WM_ACTIVATEAPP (1 gained, 0 lost); WM_SIZE after
+// a desktop window is resized; WM_PAINT after it is uncovered; WM_MOVE.
 bool GetMessage(Message* out);
 void PostMessage(WindowId w, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
 void PostQuitMessage(int exitCode);
@@ -134,11 +151,15 @@ bool StartProcess(const char* program, const char* const* args);
 void ReapChildren();
 
 // ---- Audio ----------------------------------------------------------------------------
-bool PlayWave(const char* path, bool loop);   // non-blocking, like MCI play without wait
+// Non-blocking, like MCI play without wait; stops what played before. False when the file
+// is missing or not a readable WAV, or (sdl) no audio device opens.
+bool PlayWave(const char* path, bool loop);
 void StopWave();
 
 // ---- File dialog ----------------------------------------------------------------------
-// filter: "Text\0*.txt\0\0" style. Returns false when cancelled.
+// filter: "Text\0*.txt\0\0" style. Returns false when cancelled. There is no dialog on
+// screen in either backend: the answer is the path in LUMENFALL_FILE_DIALOG (read at Init
+// by headless, at each call by sdl); unset, the dialog is cancelled.
 bool OpenFileDialog(WindowId owner, const char* title, const char* filter, char* out, size_t outSize);
 
 // ---- Environment and system -----------------------------------------------------------
@@ -147,7 +168,13 @@ uint64_t TotalPhysicalMemory();
 uint64_t AvailablePhysicalMemory();
 
 // ---- GDI-style text: TrueType faces (DejaVu stands in for the system fonts) --------------
-// Works in both backends. height < 0: character height in pixels, > 0: cell height.
+// Works in both backends. height < 0: character height in pixels, > 0: cell height, 0: a
+// default of 16 pixels cell. Faces: "Times New Roman" and other serif names -> DejaVu Serif,
+// "Courier", "Courier New" and other fixed-pitch names -> DejaVu Sans Mono, anything else
+// ("Arial", "MS Sans Serif", "System", "System Small", ...) -> DejaVu Sans; weight >= 600
+// takes the bold face; italic is slanted. Fonts come from /usr/share/fonts/truetype/dejavu.
+// (x, y) is the top left of the text cell; MeasureText gives the cell of the whole text
+// (sum of the advances x cell height); codes below 32 draw nothing.
 int CreateFont(const char* face, int height, int weight, bool italic);   // 0 when none
 void DeleteFont(int font);
 // Text in Windows-1252, transparent background, into a page of 0x00RRGGBB pixels.

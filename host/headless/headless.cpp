@@ -109,15 +109,7 @@ void BClientSize(WindowId w, int* cw, int* ch) {
     *ch = win ? win->height : -1;
 }
 void BPump() { RunScript(); }
-int BEnumModes(DisplayMode* out, int max) {
-    static const int sizes[][2] = {{320, 240}, {400, 300}, {512, 384}, {640, 480}, {800, 600},
-                                   {1024, 768}, {1152, 864}, {1280, 960}, {1280, 1024}, {1600, 1200}};
-    int n = 0;
-    for (int bpp : {16, 32})
-        for (const auto& s : sizes)
-            if (n < max) out[n++] = DisplayMode{s[0], s[1], bpp};
-    return n;
-}
+int BEnumModes(DisplayMode* out, int max) { return StandardDisplayModes(out, max); }
 int32_t BSetMode(WindowId w, int width, int height, int) {
     if (FailNow("displaymode") || width <= 0 || height <= 0) return DDERR_INVALIDMODE;
     if (Window* win = Find(w)) { win->width = width; win->height = height; }
@@ -189,11 +181,15 @@ bool BFileDialog(WindowId, const char*, const char*, char* out, size_t n) {
     return true;
 }
 void BWait(int) {}
+void BMove(WindowId w, int, int, int width, int height) {
+    Window* win = Find(w);
+    if (win && width > 0 && height > 0) { win->width = width; win->height = height; }
+}
 
 const Backend kBackend = {
     "headless", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
     BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
-    BFileDialog, BWait,
+    BFileDialog, BWait, BMove,
 };
 
 }  // namespace

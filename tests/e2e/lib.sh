@@ -1,0 +1,152 @@
+# Helpers for the whole-program tests in a real X server. Source it:
+#   . "$(dirname "$0")/lib.sh"
+# Everything started or made here is removed when the test's shell exits.
+#   lf_need_xvfb                 exit 0 with "skipped: ..." when Xvfb is not installed
+#   lf_start_xvfb [WxHxD]        starts Xvfb on a free display, sets DISPLAY and XAUTHORITY
+#   lf_screenshot FILE.png       the root window as PNG
+#   lf_pixel FILE.png X Y        prints the pixel as RRGGBB (upper case)
+#   lf_wait_window TITLE [SECS]  prints the id of the window with exactly that title (status 1: none)
+#   lf_window_geometry WID       sets LF_WX LF_WY LF_WW LF_WH (position on the screen and size)
+#   lf_key WID KEY...            focuses the window and types the keys (xdotool names: a, Escape, ...)
+#   lf_click WID X Y [BUTTON]    clicks at a position of the window (button 1 left, 3 right)
+#   lf_wait_for FILE TEXT [SECS] waits until the file holds a line with that text
+#   lf_wait_exit PID [SECS]      waits for a background process; prints nothing, returns its status
+#   lf_copy_run DIR              copies a run folder to a temporary folder, prints its path
+#   lf_on_exit COMMAND           runs the command when the test ends (call it in the test's shell)
+#   lf_tmpdir                    prints a new temporary folder
+#   lf_fail MESSAGE              prints "FAIL: MESSAGE" and exits 1
+
+LF_EXIT_COMMANDS=()
+LF_XVFB_PID=""
+
+lf_on_exit() { LF_EXIT_COMMANDS+=("$*"); }
+
+lf__cleanup() {
+  local i
+  for ((i = ${#LF_EXIT_COMMANDS[@]} - 1; i >= 0; i--)); do
+    eval "${LF_EXIT_COMMANDS[$i]}" >/dev/null 2>&1 || true
+  done
+}
+trap lf__cleanup EXIT
+
+lf_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# One temporary root for the whole test, made here so that its removal is registered in the
+# test's own shell (helpers called inside $(...) run in a subshell).
+LF_TMP_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/lumenfall-e2e.XXXXXX")
+lf_on_exit "rm -rf '$LF_TMP_ROOT'"
+
+lf_tmpdir() { mktemp -d "$LF_TMP_ROOT/d.XXXXXX"; }
+
+lf_need_xvfb() {
+  if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "skipped: Xvfb is not installed"
+    exit 0
+  fi
+  local tool
+  for tool in xauth xdotool import convert; do
+    command -v "$tool" >/dev/null 2>&1 || lf_fail "$tool is missing (scripts/install-deps installs it)"
+  done
+}
+
+lf_start_xvfb() {
+  local screen=${1:-1024x768x24} dir cookie n i
+  dir=$(lf_tmpdir)
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  # The server takes every cookie of its file; clients look theirs up by display number.
+  xauth -q -f "$dir/auth" add ":9999" MIT-MAGIC-COOKIE-1 "$cookie" || lf_fail "xauth cannot write $dir/auth"
+  # The server picks a free display number itself and writes it to the fd.
+  Xvfb -displayfd 7 -screen 0 "$screen" -nolisten tcp -auth "$dir/auth" 7>"$dir/display" 2>"$dir/xvfb.log" &
+  LF_XVFB_PID=$!
+  lf_on_exit "kill $LF_XVFB_PID; wait $LF_XVFB_PID"
+  for ((i = 0; i < 100; i++)); do
+    n=$(tr -d ' \n' <"$dir/display" 2>/dev/null)
+    [ -n "$n" ] && break
+    kill -0 "$LF_XVFB_PID" 2>/dev/null || { cat "$dir/xvfb.log" >&2; lf_fail "Xvfb did not start"; }
+    sleep 0.1
+  done
+  [ -n "$n" ] || lf_fail "Xvfb gave no display number"
+  xauth -q -f "$dir/auth" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie"
+  export DISPLAY=":$n" XAUTHORITY="$dir/auth"
+  for ((i = 0; i < 100; i++)); do
+    xdotool getmouselocation >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  lf_fail "Xvfb on $DISPLAY does not answer"
+}
+
+lf_screenshot() {
+  import -window root "$1" || lf_fail "no screenshot of $DISPLAY"
+}
+
+lf_pixel() {
+  convert "$1" -format "%[hex:p{$2,$3}]" info:- | cut -c1-6 | tr 'a-f' 'A-F'
+}
+
+lf_wait_window() {
+  local title=$1 secs=${2:-20} i wid
+  for ((i = 0; i < secs * 10; i++)); do
+    wid=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1)
+    if [ -n "$wid" ]; then
+      echo "$wid"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+lf_window_geometry() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  LF_WX=$X LF_WY=$Y LF_WW=$WIDTH LF_WH=$HEIGHT
+}
+
+lf_key() {
+  local wid=$1
+  shift
+  # Without a window manager the keyboard goes to the window under the pointer or in focus.
+  xdotool mousemove --window "$wid" 1 1 >/dev/null 2>&1 || true
+  xdotool windowfocus --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus "$wid"
+  xdotool key --clearmodifiers --delay 50 "$@"
+}
+
+lf_click() {
+  local wid=$1 x=$2 y=$3 button=${4:-1}
+  xdotool mousemove --window "$wid" "$x" "$y" click "$button"
+}
+
+lf_wait_for() {
+  local file=$1 text=$2 secs=${3:-20} i
+  for ((i = 0; i < secs * 10; i++)); do
+    grep -qxF -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+lf_wait_exit() {
+  local pid=$1 secs=${2:-20} i
+  for ((i = 0; i < secs * 10; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      return $?
+    fi
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 124
+}
+
+lf_copy_run() {
+  local src=$1 dst
+  [ -d "$src" ] || lf_fail "no run folder $src"
+  dst=$(lf_tmpdir)/run
+  mkdir -p "$dst"
+  cp -a "$src/." "$dst/" || lf_fail "cannot copy $src"
+  echo "$dst"
+}

@@ -1,0 +1,52 @@
+// A window of 320 x 240 through the host layer that shows four coloured quarters every
+// frame and reports each key message on its standard output ("key <vk>"); Esc ends it
+// with 0. The window tests drive it in a real X server.
+#include <cstdint>
+#include <cstdio>
+
+#include "host/host.h"
+
+int main() {
+    if (!host::Init()) {
+        std::fprintf(stderr, "host_probe: no backend\n");
+        return 1;
+    }
+    std::printf("backend %s\n", host::BackendName());
+    std::fflush(stdout);
+    host::WindowDesc d;
+    d.title = "host probe";
+    d.width = 320;
+    d.height = 240;
+    host::WindowId w = host::CreateWindow(d);
+    if (!w) {
+        std::fprintf(stderr, "host_probe: no window\n");
+        host::Quit();
+        return 1;
+    }
+    static uint32_t page[240][320];
+    // Red, green / blue, yellow quarters.
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            page[y][x] = y < 120 ? (x < 160 ? 0xFF0000u : 0x00FF00u) : (x < 160 ? 0x0000FFu : 0xFFFF00u);
+    int code = -1;
+    while (code < 0) {
+        host::Message m;
+        while (code < 0 && host::PeekMessage(&m)) {
+            if (m.message == host::WM_KEYDOWN || m.message == host::WM_SYSKEYDOWN) {
+                std::printf("key %d\n", int(m.wParam));
+                std::fflush(stdout);
+                if (m.wParam == uintptr_t(host::VK_ESCAPE)) code = 0;
+            } else if (m.message == host::WM_LBUTTONDOWN) {
+                std::printf("click %d %d\n", int(m.lParam & 0xFFFF), int((m.lParam >> 16) & 0xFFFF));
+                std::fflush(stdout);
+            } else if (m.message == host::WM_CLOSE || m.message == host::WM_QUIT) {
+                code = 2;
+            }
+        }
+        host::Present(w, &page[0][0], 320, 240, 320);
+        host::Sleep(10);
+    }
+    host::DestroyWindow(w);
+    host::Quit();
+    return code;
+}
