@@ -5,6 +5,8 @@
 class CCacheInfo {
 public:
     CCacheInfo() { Reset(); }
+    CCacheInfo(int32_t associativity, int32_t lineSize, int32_t sizeKB, int32_t uopCache)
+        : Associativity(associativity), LineSize(lineSize), SizeKB(sizeKB), UopCache(uopCache) {}
     void Reset() {
         Associativity = -1;
         LineSize = -1;

@@ -13,6 +13,8 @@ class ScriptedProbe : public CSystemProbe {
 public:
     bool cpuid = true;
     std::map<uint32_t, CpuidResult> leaves;
+    // Answers of successive calls of one leaf, taken before the fixed answer in leaves.
+    std::map<uint32_t, std::deque<CpuidResult>> sequences;
     // Each clock measurement takes the next frequency (MHz); an empty queue repeats the last.
     std::deque<int> mhz;
     int64_t frequency = 1000000;
@@ -42,6 +44,12 @@ public:
 
     bool HasCpuid() override { return cpuid; }
     CpuidResult Cpuid(uint32_t leaf) override {
+        auto seq = sequences.find(leaf);
+        if (seq != sequences.end() && !seq->second.empty()) {
+            CpuidResult r = seq->second.front();
+            seq->second.pop_front();
+            return r;
+        }
         auto it = leaves.find(leaf);
         return it == leaves.end() ? CpuidResult{} : it->second;
     }
