@@ -1,0 +1,489 @@
+#include "Database.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "AppBox.h"
+#include "Error.h"
+#include "Info.h"
+#include "StringTable.h"
+#include "host/paths.h"
+
+const char* const CurrentDatabaseVersion = "Database-File V1.12";
+
+namespace {
+
+constexpr int kCurrentMinor = 12;
+
+// The minor number of an accepted version text (3 to 12), 0 for any other text.
+int VersionMinor(const std::string& v) {
+    static const char* const kVersions[] = {
+        "Database-File V1.03", "Database-File V1.04", "Database-File V1.05", "Database-File V1.06",
+        "Database-File V1.07", "Database-File V1.08", "Database-File V1.09", "Database-File V1.10",
+        "Database-File V1.11", "Database-File V1.12",
+    };
+    for (int i = 0; i < 10; ++i)
+        if (v == kVersions[i]) return i + 3;
+    return 0;
+}
+
+int32_t FlagOf(int32_t v) { return v == 1 ? 1 : 0; }
+
+std::string Detail(const std::string& message) {
+    return message.empty() ? std::string(GetString(IDS_NO_DESCRIPTION)) : message.substr(0, 256);
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The whole file. False with the system's message when it cannot be opened or read;
+// opened tells which of the two failed.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, bool* opened, std::string* error) {
+    bytes->clear();
+    FILE* f = host::OpenFile(path.c_str(), "rb");
+    *opened = f != nullptr;
+    if (!f) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+    const bool failed = std::ferror(f) != 0;
+    const int readErrno = errno;
+    std::fclose(f);
+    if (failed) *error = std::strerror(readErrno);
+    return !failed;
+}
+
+// Where a file that could not be read is kept before a save replaces it.
+std::string FreeBackupName(const std::string& path) {
+    for (int i = 1; i < 1000; ++i) {
+        std::string name = path + (i == 1 ? std::string(".bak") : ".bak" + std::to_string(i));
+        if (!PathExists(name)) return name;
+    }
+    return std::string();
+}
+
+void WriteRecord(Archive& ar, const CBenchData& r) {
+    for (float CBenchData::* f : ScalarFields) ar.WriteFloat(r.*f);
+    ar.WriteInt32(r.FramesRendered);
+    ar.WriteInt32(r.Score);
+    for (int c = 0; c < SubStageColumns; ++c)
+        for (int row = 0; row < MainStageCount; ++row) ar.WriteFloat(r.SubStageTimes[row][c]);
+    const CBenchSettings& s = r.Settings;
+    for (int32_t v : {s.AntiAlias, s.Screen_Bitdepth, s.DepthOfField, s.Reflections, s.Shadows, s.VolumeLights,
+                      s.Screen_X_Size, s.Screen_Y_Size})
+        ar.WriteInt32(v);
+    ar.WriteInt32(s.Radiosity);
+    ar.WriteString(s.ActSceneName);
+    const CSystemData& y = r.System;
+    for (int32_t v : {y.Has3DNow, y.Has3DNowExt, y.BrandIndex, y.CPUMHz, y.Family, y.Reserved5, y.MaxExtLeaf,
+                      y.MaxStdLeaf})
+        ar.WriteInt32(v);
+    for (const CCacheInfo* c : {&y.L1DataCache, &y.L1CodeCache, &y.L2Cache}) {
+        ar.WriteInt32(c->Associativity);
+        ar.WriteInt32(c->LineSize);
+        ar.WriteInt32(c->SizeKB);
+        ar.WriteInt32(c->UopCache);
+    }
+    for (int32_t v : {y.MemoryMB, y.HasMMX, y.HasMMXExt, y.Model, y.OSBuild, y.OSMajor, y.OSMinor, y.HasSSE2,
+                      y.HasSSE, y.Stepping, y.HasTSC, y.CPUType})
+        ar.WriteInt32(v);
+    ar.WriteString(y.CPUName);
+    ar.WriteString(y.OSName);
+    ar.WriteString(y.Vendor);
+    ar.WriteString(r.Comment);
+    ar.WriteString(r.Date);
+    const int n = r.FramesRendered < 0 ? 0 : r.FramesRendered > MaxTimelineFrames ? MaxTimelineFrames
+                                                                                   : r.FramesRendered;
+    for (int i = 0; i < n; ++i) ar.WriteFloat(r.Timeline[i]);
+}
+
+}  // namespace
+
+CDatabase::CDatabase(CSystemAnalyse* analyse) : Analyse(analyse) {}
+
+CDatabase::~CDatabase() {
+    CDatabaseEntry* e = FirstEntry;
+    while (e) {
+        CDatabaseEntry* next = e->Next;
+        delete e;
+        e = next;
+    }
+}
+
+// ---- file ------------------------------------------------------------------------------
+
+void CDatabase::Serialize(Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteString(CurrentDatabaseVersion);
+        ar.WriteInt32(EntryCount);
+        int32_t written = 0;
+        for (const CDatabaseEntry* e = FirstEntry; e && written < EntryCount; e = e->Next, ++written)
+            WriteRecord(ar, *e);
+        if (written != EntryCount) throw CError(1, "CDatabase::Serialize");
+        return;
+    }
+    Version = ar.ReadString();
+    const int32_t count = ar.ReadInt32();
+    Converted = false;
+    Unsupported = false;
+    if (VersionMinor(Version) == 0) {
+        Unsupported = true;
+        CInfo(2, GetString(IDS_UNSUPPORTED_VERSION)).Report();
+        return;
+    }
+    if (count < 0) throw ArchiveError("negative number of entries");
+    LoadVersion01xx(ar, count);
+}
+
+void CDatabase::LoadVersion01xx(Archive& ar, int32_t count) {
+    const int v = VersionMinor(Version);
+    if (v == 0) return;
+    if (v < kCurrentMinor) Converted = true;  // also for a file without entries
+    CBenchData r;
+    for (int32_t n = 0; n < count; ++n) {
+        r.Reset();
+        for (float CBenchData::* f : ScalarFields) r.*f = ar.ReadFloat();
+        r.FramesRendered = ar.ReadInt32();
+        r.Score = ar.ReadInt32();
+        if (v >= 12)
+            for (int c = 0; c < SubStageColumns; ++c)
+                for (int row = 0; row < MainStageCount; ++row) r.SubStageTimes[row][c] = ar.ReadFloat();
+        CBenchSettings& s = r.Settings;
+        for (int32_t* p : {&s.AntiAlias, &s.Screen_Bitdepth, &s.DepthOfField, &s.Reflections, &s.Shadows,
+                           &s.VolumeLights, &s.Screen_X_Size, &s.Screen_Y_Size})
+            *p = ar.ReadInt32();
+        if (v >= 10) {
+            s.Radiosity = ar.ReadInt32();
+            s.ActSceneName = ar.ReadString();
+        }
+        for (int32_t* p : {&s.AntiAlias, &s.DepthOfField, &s.Reflections, &s.Shadows, &s.VolumeLights, &s.Radiosity})
+            *p = FlagOf(*p);
+        CSystemData& y = r.System;
+        y.Has3DNow = ar.ReadInt32();
+        if (v >= 9) y.Has3DNowExt = ar.ReadInt32();
+        for (int32_t* p : {&y.BrandIndex, &y.CPUMHz, &y.Family, &y.Reserved5, &y.MaxExtLeaf, &y.MaxStdLeaf})
+            *p = ar.ReadInt32();
+        for (CCacheInfo* c : {&y.L1DataCache, &y.L1CodeCache, &y.L2Cache}) {
+            c->Associativity = ar.ReadInt32();
+            c->LineSize = ar.ReadInt32();
+            c->SizeKB = ar.ReadInt32();
+            if (v >= 7) c->UopCache = ar.ReadInt32();
+        }
+        for (int32_t* p : {&y.MemoryMB, &y.HasMMX, &y.HasMMXExt, &y.Model, &y.OSBuild, &y.OSMajor, &y.OSMinor,
+                           &y.HasSSE2, &y.HasSSE, &y.Stepping, &y.HasTSC, &y.CPUType})
+            *p = ar.ReadInt32();
+        y.CPUName = ar.ReadString();
+        y.OSName = ar.ReadString();
+        y.Vendor = ar.ReadString();
+        for (int32_t* p : {&y.Has3DNow, &y.Has3DNowExt, &y.HasMMX, &y.HasMMXExt, &y.HasSSE, &y.HasSSE2})
+            *p = FlagOf(*p);
+        r.Comment = ar.ReadString();
+        r.Date = ar.ReadString();
+        if (v <= 5) ar.ReadString();
+        // A negative count of frames is as impossible as one above the timeline.
+        if (r.FramesRendered > MaxTimelineFrames || r.FramesRendered < 0)
+            throw CError(1, "CDatabase::LoadVersion01xx");
+        for (int32_t i = 0; i < r.FramesRendered; ++i) r.Timeline[i] = ar.ReadFloat();
+        ConvertDatabase(r);
+        CSystemData named = r.System;
+        bool ruled = false;
+        if (y.Vendor == "GenuineIntel") ruled = CSystemAnalyse::NameIntelCPU(named);
+        else if (y.Vendor == "AuthenticAMD") ruled = CSystemAnalyse::NameAMDCPU(named);
+        if (ruled && named.CPUName != y.CPUName) {
+            y.CPUName = named.CPUName;
+            NamesUpdated = true;
+        }
+        AddDatabaseEntry(r);
+    }
+}
+
+void CDatabase::ConvertDatabase(CBenchData& r) {
+    const int v = VersionMinor(Version);
+    if (v == 0 || v >= kCurrentMinor) return;
+    if (v <= 6) {
+        r.System.L1DataCache.UopCache = 0;
+        r.System.L1CodeCache.UopCache = 0;
+        r.System.L2Cache.UopCache = 0;
+    }
+    if (v <= 8) r.System.Has3DNowExt = 0;
+    if (v <= 9) {
+        r.Settings.Radiosity = 0;
+        r.Settings.ActSceneName = GetString(IDS_NA);
+    }
+    if (v <= 10 && !r.CalcFPS()) throw CError(1, "CDatabase::ConvertDatabase #01");
+    for (auto& row : r.SubStageTimes)
+        for (float& cell : row) cell = 0.0f;
+    Converted = true;
+}
+
+std::string CDatabase::ConversionText() const {
+    const std::string old = Version.size() > 14 ? Version.substr(14) : Version;
+    return std::string(GetString(IDS_CONVERSION_DONE)) + "  (" + old + "-->" +
+           std::string(CurrentDatabaseVersion).substr(14) + ") !";
+}
+
+void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
+    std::vector<uint8_t> bytes;
+    bool opened = false;
+    std::string error;
+    if (!ReadFileBytes(path, &bytes, &opened, &error)) {
+        // A file that is there but cannot be read must not be replaced by the next save.
+        if (ownFile && PathExists(path)) KeepOldFile = true;
+        throw CInfo(0, opened ? Detail(error) : path);
+    }
+    Archive ar(bytes.data(), bytes.size());
+    try {
+        Serialize(ar);
+    } catch (const ArchiveError& e) {
+        if (ownFile) KeepOldFile = true;
+        throw CInfo(0, path + " (" + e.what() + ")");
+    }
+    if (ownFile && Unsupported) KeepOldFile = true;
+}
+
+void CDatabase::LoadDatabase(const std::string& workFolder) {
+    const std::string name = workFolder + "\\Data\\Database.ldb";
+    const std::string path = host::ResolvePath(name.c_str());
+    Loading = true;
+    KeepOldFile = false;
+    NamesUpdated = false;
+    try {
+        ReadFromFile(path, true);
+        Loading = false;
+        // Rewrite a converted or renamed database at once, but never one that was not
+        // read completely: the save would drop what could not be read.
+        if (!KeepOldFile && Converted && EntryCount != 0 && SaveDatabase(workFolder))
+            AppMessageBox(ConversionText(), host::MB_OK | host::MB_ICONASTERISK);
+        if (!KeepOldFile && NamesUpdated && EntryCount != 0 && SaveDatabase(workFolder))
+            AppMessageBox(GetString(IDS_UPDATE_DONE), host::MB_OK | host::MB_ICONASTERISK);
+    } catch (const CInfo& info) {
+        info.Report();
+    } catch (...) {
+        Loading = false;
+        throw;
+    }
+    Loading = false;
+}
+
+bool CDatabase::SaveDatabase(const std::string& workFolder) {
+    const std::string name = workFolder + "\\Data\\Database.ldb";
+    const std::string path = host::ResolvePath(name.c_str());
+    Archive ar;
+    Serialize(ar);
+    const std::vector<uint8_t>& bytes = ar.Bytes();
+    if (!host::MakeParentDirs(path.c_str())) {
+        CInfo(1, path).Report();
+        return false;
+    }
+    // After an incomplete load the old file holds entries the list lacks: keep it aside.
+    std::string kept;
+    if (KeepOldFile && PathExists(path)) {
+        kept = FreeBackupName(path);
+        if (kept.empty() || std::rename(path.c_str(), kept.c_str()) != 0) {
+            CInfo(1, path).Report();
+            return false;
+        }
+    }
+    if (!host::WriteFileAtomic(path.c_str(), bytes.data(), bytes.size())) {
+        if (!kept.empty()) std::rename(kept.c_str(), path.c_str());
+        CInfo(1, path).Report();
+        return false;
+    }
+    if (!kept.empty()) {
+        KeepOldFile = false;
+        CInfo(2, "the file that could not be read is kept as " + kept).Report();
+    }
+    Modified = false;
+    return true;
+}
+
+// ---- entries ---------------------------------------------------------------------------
+
+void CDatabase::AddDatabaseEntry(const CBenchData& record) {
+    if (EntryCount >= MaxDatabaseEntries) {
+        CInfo(2, GetString(IDS_MAX_ENTRIES)).Report();
+        if (Loading) KeepOldFile = true;  // the file holds more than the list can take
+        return;
+    }
+    if (Importing) {
+        if (!ImportDuplicates && FindEqualEntry(record, 0) != -1) return;
+        ++ImportedCount;
+    }
+    CDatabaseEntry* e = AppendEntry();
+    AdjustIndexEntrys();
+    if (!Loading) {
+        e->IsNew = true;
+        Modified = true;
+    }
+    static_cast<CBenchData&>(*e) = record;
+    e->ID = GetFreeID();
+}
+
+void CDatabase::UnlinkAndDelete(CDatabaseEntry* e) {
+    if (e->Prev) e->Prev->Next = e->Next;
+    else FirstEntry = e->Next;
+    if (e->Next) e->Next->Prev = e->Prev;
+    delete e;
+    --EntryCount;
+}
+
+void CDatabase::RemDatabaseEntry(CDatabaseEntry* entry) {
+    if (!entry) throw CError(1, "CDatabase::RemDatabaseEntry");
+    UnlinkAndDelete(entry);
+    AdjustIndexEntrys();
+    Modified = true;
+}
+
+int32_t CDatabase::RemoveDuplicates() {
+    // One pass keeps the first of every group of equal entries, as repeated scans from the
+    // start would, without restarting after each removal.
+    int32_t removed = 0;
+    for (CDatabaseEntry* a = FirstEntry; a; a = a->Next) {
+        CDatabaseEntry* b = a->Next;
+        while (b) {
+            CDatabaseEntry* next = b->Next;
+            if (b->Record() == a->Record()) {
+                UnlinkAndDelete(b);
+                ++removed;
+            }
+            b = next;
+        }
+    }
+    if (removed) {
+        AdjustIndexEntrys();
+        Modified = true;
+    }
+    return removed;
+}
+
+int32_t CDatabase::FindEqualEntry(const CBenchData& record, int32_t start) const {
+    if (start >= EntryCount) return -1;
+    int32_t i = 0;
+    for (const CDatabaseEntry* e = FirstEntry; e && i < EntryCount; e = e->Next, ++i)
+        if (i >= start && e->Record() == record) return i;
+    return -1;
+}
+
+bool CDatabase::GetEntryByID(int32_t id, CBenchData& out) {
+    out = GetEntryPtrByID(id)->Record();
+    return PassesFilter(out);
+}
+
+bool CDatabase::GetEntryByIndex(int32_t index, CBenchData& out) {
+    out = GetEntryPtrByIndex(index)->Record();
+    return PassesFilter(out);
+}
+
+void CDatabase::SetEntryByID(int32_t id, const CBenchData& record) {
+    static_cast<CBenchData&>(*GetEntryPtrByID(id)) = record;
+}
+
+CDatabaseEntry* CDatabase::GetEntryPtrByID(int32_t id) {
+    CDatabaseEntry* e = FirstEntry;
+    for (int32_t i = 0; i < EntryCount; ++i, e = e->Next) {
+        if (!e) throw CError(1, "CDatabase::GetEntryPtrByID #01");
+        if (e->ID == id) return e;
+    }
+    throw CError(1, "CDatabase::GetEntryPtrByID #02");
+}
+
+CDatabaseEntry* CDatabase::GetEntryPtrByIndex(int32_t index) {
+    CDatabaseEntry* e = FirstEntry;
+    for (int32_t i = 0; i < EntryCount; ++i, e = e->Next) {
+        if (!e) throw CError(1, "CDatabase::GetEntryPtrByIndex #01");
+        if (e->Index == index) return e;
+    }
+    throw CError(1, "CDatabase::GetEntryPtrByIndex #02");
+}
+
+const CDatabaseEntry* CDatabase::FindEntry(int32_t id) const {
+    int32_t i = 0;
+    for (const CDatabaseEntry* e = FirstEntry; e && i < EntryCount; e = e->Next, ++i)
+        if (e->ID == id) return e;
+    return nullptr;
+}
+
+bool CDatabase::PassesFilter(const CBenchData& record) const {
+    return !FilterOn || record.Settings == FilterSettings;
+}
+
+bool CDatabase::IsIDUsed(int32_t id) const { return FindEntry(id) != nullptr; }
+
+int32_t CDatabase::GetFreeID() const {
+    // With n entries one of 8000 ... 8000 + n is free; mark the used ones in one walk.
+    std::vector<bool> used(size_t(EntryCount) + 1, false);
+    int32_t i = 0;
+    for (const CDatabaseEntry* e = FirstEntry; e && i < EntryCount; e = e->Next, ++i) {
+        const int64_t slot = int64_t(e->ID) - FirstEntryID;
+        if (slot >= 0 && slot <= EntryCount) used[size_t(slot)] = true;
+    }
+    for (size_t k = 0; k < used.size(); ++k)
+        if (!used[k]) return FirstEntryID + int32_t(k);
+    return FirstEntryID + EntryCount + 1;  // not reached: n entries fill at most n slots
+}
+
+CDatabaseEntry* CDatabase::AppendEntry() {
+    if (EntryCount == 0 && FirstEntry) throw CError(1, "CDatabase::AppendEntry #01");
+    CDatabaseEntry* last = EntryCount > 0 ? GetEntryPtrByIndex(EntryCount - 1) : nullptr;
+    if (last && last->Next) throw CError(1, "CDatabase::AppendEntry #02");
+    CDatabaseEntry* e = nullptr;
+    try {
+        e = new CDatabaseEntry;
+    } catch (const std::bad_alloc&) {
+        throw CError(0, "CDatabase::AppendEntry");
+    }
+    e->Prev = last;
+    if (last) last->Next = e;
+    else FirstEntry = e;
+    ++EntryCount;
+    return e;
+}
+
+void CDatabase::AdjustIndexEntrys() {
+    CDatabaseEntry* e = FirstEntry;
+    for (int32_t i = 0; i < EntryCount; ++i, e = e->Next) {
+        if (!e) throw CError(1, "CDatabase::AdjustIndexEntrys");
+        e->Index = i;
+    }
+}
+
+int32_t CDatabase::ImportFile(const std::string& path, bool importDuplicates) {
+    Importing = true;
+    ImportedCount = 0;
+    ImportDuplicates = importDuplicates;
+    const std::string resolved = host::ResolvePath(path.c_str());
+    try {
+        ReadFromFile(resolved, false);
+    } catch (const CInfo& info) {
+        info.Report();
+    } catch (const CError& e) {
+        // A damaged entry ends the import, not the program: the user may have unsaved work.
+        if (e.Context != "CDatabase::LoadVersion01xx" && e.Context != "CDatabase::ConvertDatabase #01") {
+            Importing = false;
+            throw;
+        }
+        CInfo(0, resolved + " (damaged entry)").Report();
+    }
+    if (Converted && ImportedCount != 0) AppMessageBox(ConversionText(), host::MB_OK | host::MB_ICONASTERISK);
+    Importing = false;
+    return ImportedCount;
+}
+
+int32_t CDatabase::Import(bool importDuplicates) {
+    char path[4096] = {};
+    static const char kFilter[] = "Database Dateien (*.ldb)\0*.ldb\0";
+    if (!host::OpenFileDialog(AppBoxOwner, "", kFilter, path, sizeof path)) {
+        ImportedCount = -1;
+        return -1;
+    }
+    return ImportFile(path, importDuplicates);
+}

@@ -1,0 +1,17 @@
+// An information of the browser: thrown by value, caught by the operation doing the work,
+// shown, and the work goes on.
+#pragma once
+#include <string>
+
+class CInfo {
+public:
+    CInfo(int kind, std::string detail) : Kind(kind), Context(std::move(detail)) {}
+
+    // The box text: heading, then " " + detail + " !" (or only " !" for "DUMMY").
+    std::string Text() const;
+    // Shows the text with the information icon.
+    void Report() const;
+
+    int Kind;             // 0 read, 1 write, 2 database, 3 system analysis
+    std::string Context;  // a path or a message
+};

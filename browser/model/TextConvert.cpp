@@ -1,0 +1,97 @@
+#include "TextConvert.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/paths.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int32_t AtoI(const char* text) {
+    const char* p = text;
+    while (IsBlank(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    int64_t v = 0;
+    while (IsDigit(*p)) {
+        if (v <= int64_t(1) << 32) v = v * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return int32_t(v);
+}
+
+double AtoF(const char* text) {
+    const char* p = text;
+    while (IsBlank(*p)) ++p;
+    // Take only the decimal form, then let the library round it correctly.
+    std::string number;
+    if (*p == '+' || *p == '-') number += *p++;
+    size_t digits = 0;
+    while (IsDigit(*p)) { number += *p++; ++digits; }
+    if (*p == '.') {
+        number += *p++;
+        while (IsDigit(*p)) { number += *p++; ++digits; }
+    }
+    if (digits == 0) return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        std::string exponent = "e";
+        if (*q == '+' || *q == '-') exponent += *q++;
+        if (IsDigit(*q)) {
+            while (IsDigit(*q)) exponent += *q++;
+            number += exponent;
+        }
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+bool ExtractValue(const std::string& line, std::string* value) {
+    size_t eq = line.find('=');
+    *value = eq == std::string::npos ? line : line.substr(eq + 1);
+    return !value->empty();
+}
+
+TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines, std::string* error) {
+    lines->clear();
+    FILE* f = host::OpenFile(path.c_str(), "rb");
+    if (!f) {
+        *error = std::strerror(errno);
+        return TextRead::OpenFailed;
+    }
+    std::string text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    bool failed = std::ferror(f) != 0;
+    int readErrno = errno;
+    std::fclose(f);
+    if (failed) {
+        *error = std::strerror(readErrno);
+        return TextRead::ReadFailed;
+    }
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t stop = end;
+        if (end < text.size() && stop > start && text[stop - 1] == '\r') --stop;
+        lines->push_back(text.substr(start, stop - start));
+        start = end + 1;
+    }
+    return TextRead::Ok;
+}
+
+std::string StripLeadingSpaces(const std::string& line) {
+    size_t first = line.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : line.substr(first);
+}

@@ -1,0 +1,25 @@
+// Conversions of text values as the runtime library's atoi and atof read them, and the
+// reading of a text file by lines.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Leading white space, an optional sign, decimal digits; 0 when there are none. Values
+// beyond 32 bits are held at the nearest end of the range.
+int32_t AtoI(const char* text);
+// Leading white space, an optional sign, digits with an optional point and exponent;
+// 0 when the text does not begin with a number. No hexadecimal, infinity or NaN forms.
+double AtoF(const char* text);
+
+// The text after the first '=' of the line, unchanged; the whole line when it has none.
+// Empty is reported by returning false (the callers throw with their own context).
+bool ExtractValue(const std::string& line, std::string* value);
+
+// Reads a whole file as a text-mode file does: lines end at a line feed, and a carriage
+// return just before it is dropped. On failure error holds the system's message.
+enum class TextRead { Ok, OpenFailed, ReadFailed };
+TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines, std::string* error);
+
+// Removes the leading space characters (code 32 only; tabs stay).
+std::string StripLeadingSpaces(const std::string& line);

@@ -1,0 +1,128 @@
+#include "YourSystem.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Error.h"
+#include "Info.h"
+#include "Rounding.h"
+#include "StringTable.h"
+#include "TextConvert.h"
+#include "host/paths.h"
+
+namespace {
+
+bool StartsWith(const std::string& line, const char* key) { return line.compare(0, std::strlen(key), key) == 0; }
+
+float ToFloat(const std::string& text) { return NarrowToFloat(AtoF(text.c_str())); }
+
+}  // namespace
+
+std::string CYourSystem::ExtractValueStr(const std::string& line) {
+    std::string value;
+    if (!ExtractValue(line, &value)) throw CError(1, "CYourSystem::ExtractValueStr");
+    return value;
+}
+
+void CYourSystem::ReadSettings(const std::string& line) {
+    struct Key {
+        const char* key;
+        int32_t CBenchSettings::* field;
+    };
+    static const Key kKeys[] = {
+        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size}, {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size},
+        {"Screen_Bitdepth=", &CBenchSettings::Screen_Bitdepth}, {"Shadows=", &CBenchSettings::Shadows},
+        {"Reflections=", &CBenchSettings::Reflections},       {"VolumeLights=", &CBenchSettings::VolumeLights},
+        {"AntiAlias=", &CBenchSettings::AntiAlias},           {"DepthOfField=", &CBenchSettings::DepthOfField},
+        {"Radiosity=", &CBenchSettings::Radiosity},
+    };
+    for (const Key& k : kKeys) {
+        if (StartsWith(line, k.key)) {
+            Settings.*k.field = AtoI(ExtractValueStr(line).c_str());
+            return;
+        }
+    }
+    if (StartsWith(line, "ActSceneName=")) Settings.ActSceneName = ExtractValueStr(line);
+}
+
+void CYourSystem::AnalyseResults(const std::string& line) {
+    if (StartsWith(line, "MinFrameTime=")) {
+        MinFrameTime = ToFloat(ExtractValueStr(line));
+    } else if (StartsWith(line, "MaxFrameTime=")) {
+        MaxFrameTime = ToFloat(ExtractValueStr(line));
+    } else if (StartsWith(line, "AllFrameTime=")) {
+        AllFrameTime = ToFloat(ExtractValueStr(line));
+    } else if (StartsWith(line, "AllVGATime=")) {
+        AllVGATime = ToFloat(ExtractValueStr(line));
+    } else if (StartsWith(line, "FramesRendered=")) {
+        FramesRendered = AtoI(ExtractValueStr(line).c_str());
+        if (FramesRendered > MaxTimelineFrames) throw CError(1, "CYourSystem::AnalyseResults");
+    }
+}
+
+void CYourSystem::ReadDetailedResults(const std::string& line) {
+    // Each key carries its '=', so "Volumetric=" never takes a "VolumetricMirror=" line.
+    for (int row = 0; row < MainStageCount; ++row) {
+        std::string key = std::string(MainStageNames[row]) + "=";
+        if (StartsWith(line, key.c_str())) {
+            MainStage(row) = ToFloat(ExtractValueStr(line));
+            return;
+        }
+    }
+    for (int row = 0; row < MainStageCount; ++row) {
+        for (int col = 0; col < SubStageCount[row]; ++col) {
+            std::string key = std::string(SubStageNames[row][col]) + "=";
+            if (StartsWith(line, key.c_str())) {
+                SubStageTimes[row][col] = ToFloat(ExtractValueStr(line));
+                return;
+            }
+        }
+    }
+}
+
+bool CYourSystem::ReadData(const std::string& workFolder) {
+    System = Analyse->Analyse();
+
+    const std::string name = workFolder + "\\Data\\log.blf";
+    const std::string path = host::ResolvePath(name.c_str());
+    std::vector<std::string> lines;
+    std::string error;
+    try {
+        switch (ReadTextLines(path, &lines, &error)) {
+            case TextRead::Ok: break;
+            case TextRead::OpenFailed: throw CInfo(0, path);
+            case TextRead::ReadFailed:
+                throw CInfo(0, error.empty() ? std::string(GetString(IDS_NO_DESCRIPTION)) : error.substr(0, 256));
+        }
+    } catch (const CInfo& info) {
+        info.Report();
+        return false;
+    }
+
+    std::string section;
+    int timelineCount = 0;
+    for (const std::string& raw : lines) {
+        const std::string line = StripLeadingSpaces(raw);
+        if (!line.empty() && line[0] == '[') {
+            section = line;
+            continue;
+        }
+        if (section == "[Beamtide LogFile]") {
+            if (StartsWith(line, "Date")) Date = ExtractValueStr(line);
+        } else if (section == "[Settings]") {
+            ReadSettings(line);
+        } else if (section == "[Results]") {
+            AnalyseResults(line);
+        } else if (section == "[detailed Results]") {
+            ReadDetailedResults(line);
+        } else if (section == "[Timeline]") {
+            if (line.empty()) continue;
+            if (timelineCount >= FramesRendered) throw CError(1, "CYourSystem::ReadData #01");
+            Timeline[timelineCount++] = ToFloat(line);
+        }
+    }
+    if (timelineCount != FramesRendered) throw CError(1, "CYourSystem::ReadData #02");
+    if (!CalcFPS()) throw CError(1, "CYourSystem::ReadData #03");
+    Score = ComputeScore();
+    return true;
+}

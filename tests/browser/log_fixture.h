@@ -1,0 +1,146 @@
+// Results logs written by hand, line by line as the engine writes them: every line ends
+// with a carriage return and a line feed, the last one included.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace log_fixture {
+
+// 640 x 480, four frames of 30, 50, 40 and 40 ms: 160 ms in all, 25 frames per second.
+// Main stage k (in log order) took 10 * (k + 1) ms; the n-th sub-stage line 100 + n ms.
+inline std::vector<std::string> KnownLog() {
+    return {
+        "[Beamtide LogFile]",
+        "Date=2004-07-03",
+        "",
+        "[Settings]",
+        "Screen_X_Size=640",
+        "Screen_Y_Size=480",
+        "Screen_Bitdepth=32",
+        "Shadows=1",
+        "Reflections=1",
+        "VolumeLights=0",
+        "Radiosity=0",
+        "AntiAlias=1",
+        "DepthOfField=2",
+        "ActSceneName=demo",
+        "",
+        "[Results]",
+        "MinFrameTime=29",
+        "MaxFrameTime=51",
+        "AllFrameTime=160",
+        "AllVGATime=12",
+        "FramesRendered=4",
+        "",
+        "[detailed Results]",
+        "ClearBuffer=10",
+        "   InitVariables=100",
+        "   SetupLineValues=101",
+        "   SetupRayBox=102",
+        "   InitShaGridLineTable=103",
+        "   ProceduralSpacesCalc=104",
+        "   SetupGlobalObjTables=105",
+        "   CalcTextureAdd=106",
+        "   SetAreaLightData=107",
+        "   SetAreaRadioLightData=108",
+        "PreselectObjects=20",
+        "   SetupNormBoxes=109",
+        "   SetupBspViewPyramidPositions=110",
+        "   GenActTexture=111",
+        "   GenxyzDummy=112",
+        "   SortShadowsTables=113",
+        "   GenObjectVisibility=114",
+        "PreselectVisibility=30",
+        "   BspSetupTable=115",
+        "   BspRemoveUnseen=116",
+        "   BspSearchHidden=117",
+        "   BspUpdateLRTopTable=118",
+        "PreselectMirrorObjects=40",
+        "   PreselectMirrorInitTables=119",
+        "   CheckCalcMirr=120",
+        "   SetupPlaneCutBoxes=121",
+        "   FlushMirrBspTable=122",
+        "   SetupObjMirrorTable=123",
+        "   MirrorSelectTables=124",
+        "PreselectLights=50",
+        "   LightSelectInit=125",
+        "   LightSelectShadows=126",
+        "   InitObjOkTable=127",
+        "   LightShadowInitTables=128",
+        "   SetupShadowAllTable=129",
+        "   SetupShadowObjObjTable=130",
+        "RenderingPass1=60",
+        "   SetupExcludeTable=131",
+        "   RaySetupxyzNull=132",
+        "   RayRenderPass1=133",
+        "RenderingPass2=70",
+        "AntiAliasing=80",
+        "DepthOfField=90",
+        "ObjectGlow=100",
+        "   RayInitObjectGlow=134",
+        "   RayCalcObjectGlow=135",
+        "VolumetricMirror=110",
+        "   VolSetupSteamTables=136",
+        "   VolSetupLightParams=137",
+        "   VolSetupObjParams=138",
+        "   VolSetupObjDist=139",
+        "   VolCalcMirrorLights=140",
+        "Volumetric=120",
+        "   VolSetupObjParams2=141",
+        "   VolSetupVerticalInit=142",
+        "   VolCalcLights=143",
+        "LightSmoothing=130",
+        "PaintVolumetric=140",
+        "",
+        "[Timeline]",
+        "30.00",
+        "50.00",
+        "40.00",
+        "40.00",
+        "",
+        "[End of LogFile]",
+    };
+}
+
+inline std::string Join(const std::vector<std::string>& lines, const char* end = "\r\n") {
+    std::string out;
+    for (const std::string& l : lines) out += l + end;
+    return out;
+}
+
+// The first line that begins with text.
+inline size_t Find(const std::vector<std::string>& lines, const std::string& text) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].compare(0, text.size(), text) == 0) return i;
+    return lines.size();
+}
+
+inline std::vector<std::string> Replace(std::vector<std::string> lines, const std::string& begin,
+                                        const std::string& by) {
+    lines.at(Find(lines, begin)) = by;
+    return lines;
+}
+
+inline std::vector<std::string> Remove(std::vector<std::string> lines, const std::string& begin) {
+    lines.erase(lines.begin() + long(Find(lines, begin)));
+    return lines;
+}
+
+inline std::vector<std::string> InsertBefore(std::vector<std::string> lines, const std::string& begin,
+                                             const std::vector<std::string>& add) {
+    lines.insert(lines.begin() + long(Find(lines, begin)), add.begin(), add.end());
+    return lines;
+}
+
+// A log of n frames of the given time each (ms with two decimals).
+inline std::vector<std::string> LogOfFrames(int n, const char* frameTime, const char* allFrameTime) {
+    std::vector<std::string> lines = KnownLog();
+    lines = Replace(lines, "FramesRendered=", "FramesRendered=" + std::to_string(n));
+    lines = Replace(lines, "AllFrameTime=", std::string("AllFrameTime=") + allFrameTime);
+    size_t t = Find(lines, "[Timeline]") + 1;
+    lines.erase(lines.begin() + long(t), lines.begin() + long(t + 4));
+    lines.insert(lines.begin() + long(t), size_t(n), frameTime);
+    return lines;
+}
+
+}  // namespace log_fixture

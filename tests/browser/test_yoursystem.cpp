@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "browser_test_util.h"
+#include "log_fixture.h"
+#include "model/Error.h"
+#include "model/YourSystem.h"
+#include "scripted_probe.h"
+
+using namespace log_fixture;
+
+class LogReaderTest : public browser_test::WorkFolderTest {
+protected:
+    void SetUp() override {
+        WorkFolderTest::SetUp();
+        probe_.SetProcessor("GenuineIntel", 2, 0, 6, 8, 3, 2, 0x06800000u);  // no clock: fast
+        analyse_ = std::make_unique<CSystemAnalyse>(&probe_);
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+    }
+    void WriteLog(const std::string& bytes) { WriteBytes("Data/log.blf", bytes); }
+    bool Read() { return record_->ReadData(Work()); }
+    // The context of the CError the read throws, "" when it throws none.
+    std::string ReadError() {
+        try {
+            Read();
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Kind, 1);
+            return e.Context;
+        }
+        return "";
+    }
+
+    ScriptedProbe probe_;
+    std::unique_ptr<CSystemAnalyse> analyse_;
+    std::unique_ptr<CYourSystem> record_;
+};
+
+TEST_F(LogReaderTest, ReadsEverySectionOfAKnownLog) {
+    WriteLog(Join(KnownLog()));
+    ASSERT_TRUE(Read());
+    const CYourSystem& r = *record_;
+    EXPECT_EQ(r.Date, "2004-07-03");
+    EXPECT_EQ(r.Settings.Screen_X_Size, 640);
+    EXPECT_EQ(r.Settings.Screen_Y_Size, 480);
+    EXPECT_EQ(r.Settings.Screen_Bitdepth, 32);
+    EXPECT_EQ(r.Settings.Shadows, 1);
+    EXPECT_EQ(r.Settings.Reflections, 1);
+    EXPECT_EQ(r.Settings.VolumeLights, 0);
+    EXPECT_EQ(r.Settings.AntiAlias, 1);
+    EXPECT_EQ(r.Settings.DepthOfField, 2);  // the setting, not the stage time of the same key
+    EXPECT_EQ(r.Settings.ActSceneName, "demo");
+    EXPECT_EQ(r.AllFrameTime, 160.0f);
+    EXPECT_EQ(r.AllVGATime, 12.0f);
+    EXPECT_EQ(r.FramesRendered, 4);
+    for (int row = 0; row < MainStageCount; ++row) EXPECT_EQ(r.MainStage(row), 10.0f * (row + 1)) << row;
+    EXPECT_EQ(r.DepthOfField, 90.0f);
+    EXPECT_EQ(r.Volumetric, 120.0f);        // not the VolumetricMirror line
+    EXPECT_EQ(r.VolumetricMirror, 110.0f);
+    int n = 0;
+    for (int row = 0; row < MainStageCount; ++row) {
+        for (int col = 0; col < SubStageColumns; ++col) {
+            const float expected = col < SubStageCount[row] ? float(100 + n++) : 0.0f;
+            EXPECT_EQ(r.SubStageTimes[row][col], expected) << row << "," << col;
+        }
+    }
+    EXPECT_EQ(n, 44);
+    EXPECT_EQ(r.SubStageTimes[10][2], 138.0f);  // VolSetupObjParams, not ...Params2
+    EXPECT_EQ(r.SubStageTimes[11][0], 141.0f);
+    const float timeline[4] = {30, 50, 40, 40};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(r.Timeline[i], timeline[i]);
+    EXPECT_EQ(r.Timeline[4], 0.0f);
+    // The log's own fastest and slowest times give way to the timeline's.
+    EXPECT_EQ(r.MinFrameTime, 30.0f);
+    EXPECT_EQ(r.MaxFrameTime, 50.0f);
+    EXPECT_EQ(r.AvgFPS, 25.0f);
+    EXPECT_EQ(r.MinFPS, 20.0f);
+    EXPECT_EQ(r.MaxFPS, float(1000.0 / 30.0));
+    EXPECT_EQ(r.Score, 7680);  // 640 * 480 * 25 / 1000
+    // The machine is described from the analysis.
+    EXPECT_EQ(r.System.Vendor, "GenuineIntel");
+    EXPECT_EQ(r.System.CPUName, "Intel(r) Pentium(r) III");
+    EXPECT_TRUE(browser_test::Boxes().empty());
+}
+
+TEST_F(LogReaderTest, LineFeedOnlyLinesReadTheSame) {
+    WriteLog(Join(KnownLog(), "\n"));
+    ASSERT_TRUE(Read());
+    auto crlf = std::make_unique<CYourSystem>(analyse_.get());
+    WriteLog(Join(KnownLog()));
+    ASSERT_TRUE(crlf->ReadData(Work()));
+    EXPECT_TRUE(*record_ == *crlf);
+    EXPECT_EQ(record_->Date, crlf->Date);
+}
+
+TEST_F(LogReaderTest, MissingLogIsReportedAndTheMachineStillDescribed) {
+    EXPECT_FALSE(Read());
+    ASSERT_EQ(browser_test::Boxes().size(), 1u);
+    EXPECT_EQ(browser_test::Boxes()[0].caption, "Tallyscope");
+    EXPECT_EQ(browser_test::Boxes()[0].text, "Couldn't read: " + Path("Data/log.blf").string() + " !");
+    EXPECT_EQ(record_->System.CPUName, "Intel(r) Pentium(r) III");
+    EXPECT_EQ(record_->FramesRendered, 0);
+}
+
+TEST_F(LogReaderTest, AFolderInPlaceOfTheLogIsAReadFailure) {
+    std::filesystem::create_directories(Path("Data/log.blf"));
+    EXPECT_FALSE(Read());
+    ASSERT_EQ(browser_test::Boxes().size(), 1u);
+    EXPECT_EQ(browser_test::Boxes()[0].text.rfind("Couldn't read: ", 0), 0u);
+}
+
+TEST_F(LogReaderTest, InconsistentLogsFailWithTheirContext) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* error;
+    } cases[] = {
+        {"timeline before results",
+         InsertBefore(KnownLog(), "[Results]", {"[Timeline]", "30.00"}), "CYourSystem::ReadData #01"},
+        {"one timeline line too many", InsertBefore(KnownLog(), "[End of LogFile]", {"40.00"}),
+         "CYourSystem::ReadData #01"},
+        {"one timeline line short", Remove(KnownLog(), "50.00"), "CYourSystem::ReadData #02"},
+        {"no timeline section", Remove(KnownLog(), "[Timeline]"), "CYourSystem::ReadData #02"},
+        {"no results section", Remove(KnownLog(), "[Results]"), "CYourSystem::ReadData #01"},
+        {"negative frame count", Replace(KnownLog(), "FramesRendered=", "FramesRendered=-3"),
+         "CYourSystem::ReadData #01"},
+        {"zero total time", Replace(KnownLog(), "AllFrameTime=", "AllFrameTime=0"), "CYourSystem::ReadData #03"},
+        {"total time not a number", Replace(KnownLog(), "AllFrameTime=", "AllFrameTime=abc"),
+         "CYourSystem::ReadData #03"},
+        {"a frame of zero time", Replace(KnownLog(), "50.00", "0.00"), "CYourSystem::ReadData #03"},
+        {"10001 frames", Replace(KnownLog(), "FramesRendered=", "FramesRendered=10001"),
+         "CYourSystem::AnalyseResults"},
+        {"far more frames", Replace(KnownLog(), "FramesRendered=", "FramesRendered=99999999999"),
+         "CYourSystem::AnalyseResults"},
+        {"empty scene name", Replace(KnownLog(), "ActSceneName=", "ActSceneName="), "CYourSystem::ExtractValueStr"},
+        {"empty result", Replace(KnownLog(), "AllVGATime=", "AllVGATime="), "CYourSystem::ExtractValueStr"},
+        {"empty date", Replace(KnownLog(), "Date=", "Date="), "CYourSystem::ExtractValueStr"},
+        {"empty stage time", Replace(KnownLog(), "   RayRenderPass1=", "   RayRenderPass1="),
+         "CYourSystem::ExtractValueStr"},
+    };
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(c.lines));
+        EXPECT_EQ(ReadError(), c.error) << c.what;
+    }
+}
+
+TEST_F(LogReaderTest, TolerantCasesReadAsTheFormatSays) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::function<void(const CYourSystem&)> check;
+    } cases[] = {
+        {"keys indented by spaces", Replace(KnownLog(), "Screen_X_Size=", "     Screen_X_Size=800"),
+         [](const CYourSystem& r) { EXPECT_EQ(r.Settings.Screen_X_Size, 800); }},
+        {"keys indented by a tab are not keys", Replace(KnownLog(), "Screen_X_Size=", "\tScreen_X_Size=800"),
+         [](const CYourSystem& r) {
+             EXPECT_EQ(r.Settings.Screen_X_Size, -1);
+             EXPECT_EQ(r.Score, -11);  // -1 * 480 * 25 / 1000 + 0.5, truncated
+         }},
+        {"scene name of one space", Replace(KnownLog(), "ActSceneName=", "ActSceneName= "),
+         [](const CYourSystem& r) { EXPECT_EQ(r.Settings.ActSceneName, " "); }},
+        {"empty lines inside the timeline", InsertBefore(KnownLog(), "50.00", {"", "", ""}),
+         [](const CYourSystem& r) { EXPECT_EQ(r.Timeline[1], 50.0f); }},
+        {"date outside the header", InsertBefore(KnownLog(), "Screen_X_Size=", {"Date=1999-01-01"}),
+         [](const CYourSystem& r) { EXPECT_EQ(r.Date, "2004-07-03"); }},
+        {"date kept as written", Replace(KnownLog(), "Date=", "Date=2004-13-99 x"),
+         [](const CYourSystem& r) { EXPECT_EQ(r.Date, "2004-13-99 x"); }},
+        {"no settings section", Remove(KnownLog(), "[Settings]"),
+         [](const CYourSystem& r) {
+             EXPECT_EQ(r.Settings.Screen_X_Size, -1);
+             EXPECT_EQ(r.Settings.ActSceneName, "N/A");
+             EXPECT_EQ(r.AvgFPS, 25.0f);
+         }},
+        {"no detailed section", Remove(KnownLog(), "[detailed Results]"),
+         [](const CYourSystem& r) {
+             EXPECT_EQ(r.ClearBuffer, 0.0f);
+             EXPECT_EQ(r.Score, 7680);
+         }},
+        {"a section name in another case", Replace(KnownLog(), "[Settings]", "[settings]"),
+         [](const CYourSystem& r) { EXPECT_EQ(r.Settings.Screen_X_Size, -1); }},
+        {"timeline text that is no number", Replace(KnownLog(), "40.00", "x40"),
+         [](const CYourSystem&) {}},  // 0 for that frame: the zero time fails below
+        {"10000 frames", LogOfFrames(10000, "40.00", "400000"),
+         [](const CYourSystem& r) {
+             EXPECT_EQ(r.FramesRendered, 10000);
+             EXPECT_EQ(r.Timeline[9999], 40.0f);
+             EXPECT_EQ(r.AvgFPS, 25.0f);
+         }},
+        {"unknown keys and sections", InsertBefore(KnownLog(), "[Timeline]", {"[Other]", "FramesRendered=9"}),
+         [](const CYourSystem& r) { EXPECT_EQ(r.FramesRendered, 4); }},
+    };
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(c.lines));
+        bool ok = false;
+        try {
+            ok = Read();
+        } catch (const CError& e) {
+            // Only the text that reads as 0 makes a zero frame.
+            EXPECT_STREQ(c.what, "timeline text that is no number") << e.Context;
+            EXPECT_EQ(e.Context, "CYourSystem::ReadData #03");
+            continue;
+        }
+        EXPECT_TRUE(ok) << c.what;
+        c.check(*record_);
+    }
+}
+
+TEST_F(LogReaderTest, BinaryGarbageNeitherCrashesNorPasses) {
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) junk += char((i * 131 + 7) & 0xFF);
+    junk += "\n[Timeline]\n1\n";
+    WriteLog(junk);
+    EXPECT_EQ(ReadError(), "CYourSystem::ReadData #01");
+    WriteLog(std::string("\0\0\0[Results]\r\nFramesRendered=\0\r\n", 34));
+    EXPECT_NE(ReadError(), "");
+}
