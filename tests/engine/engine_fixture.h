@@ -34,6 +34,20 @@ inline void WriteAll(const fs::path& p, const std::string& data) {
     f << data;
 }
 
+inline int LogLines(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+// The value of the first "key=" line after the first line.
+inline std::string LogValue(const std::string& log, const std::string& key) {
+    size_t p = log.find("\r\n" + key + "=");
+    if (p == std::string::npos) return "";
+    p += key.size() + 3;
+    return log.substr(p, log.find("\r\n", p) - p);
+}
+
 class RunFolder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,16 +86,7 @@ protected:
     }
     std::string Log() { return ReadAll(dir_ / "data" / "log.blf"); }
     bool HasLog() { return fs::exists(dir_ / "data" / "log.blf"); }
-    static int Lines(const std::string& s) {
-        int n = 0;
-        for (char c : s) n += c == '\n';
-        return n;
-    }
-    static std::string Value(const std::string& log, const std::string& key) {
-        size_t p = log.find("\r\n" + key + "=");
-        if (p == std::string::npos) return "";
-        p += key.size() + 3;
-        return log.substr(p, log.find("\r\n", p) - p);
-    }
+    static int Lines(const std::string& s) { return LogLines(s); }
+    static std::string Value(const std::string& log, const std::string& key) { return LogValue(log, key); }
     fs::path dir_, old_;
 };
