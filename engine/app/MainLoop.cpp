@@ -1,0 +1,350 @@
+#include "app/MainLoop.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/PendingStubs.h"
+#include "app/Present.h"
+#include "app/RenderFrame.h"
+#include "app/ResultsLog.h"
+#include "app/WinMain.h"
+#include "render/RayCalclight.h"
+#include "render/RayIntersect.h"
+#include "render/raymoveprimitive.h"
+#include "render/raypreselect.h"
+#include "render/rayshadow.h"
+#include "scene/EngineSettings.h"
+#include "scene/SceneTables.h"
+
+int RenderWidth = 0, RenderHeight = 0;
+int DisplayWidth = 320, DisplayHeight = 240;
+int RunFrame = 0;
+int64_t RunFrameTotal = 0;
+int RunActive = 0;
+int MouseLookOff = 1;
+int ShotIndex = 0;
+uint32_t MinFrameTime = 999999, MaxFrameTime = 0;
+uint32_t FramesRendered = 0;
+uint32_t Timeline[MaxTimeline];
+uint32_t AllVGATime = 0;
+int FrameMs = 0, FrameHundredths = 0;
+float RunMs = 0, RealFrame = 0;
+int FrameStatsCount = 1;
+int HeldKeyFrames = 1;
+int MotionBlurCount = 0;
+MouseState MouseStateRec;
+KeyState KeyStateRec;
+
+namespace {
+
+// A float turned into an int with a defined result for NaN and out-of-range values.
+int ToInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return int(v);
+}
+
+int Wrap(int64_t frame, int64_t modulus) {
+    int64_t r = frame % modulus;
+    return int(r < 0 ? r + modulus : r);
+}
+
+void MotionBlur(uint32_t* position, int pitch, int w, int h, int n) {
+    if (!MotionBlurBuffers || !MotionBlurSumR || !MotionBlurSumG || !MotionBlurSumB) return;
+    int slot = MotionBlurCount % n;
+    uint32_t weight = uint32_t(65536 / n);
+    uint32_t* ring = MotionBlurBuffers + size_t(slot) * size_t(pitch) * size_t(DisplayHeight);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* px = position + size_t(y) * size_t(pitch);
+        size_t row = size_t(y) * size_t(pitch);
+        for (int x = 0; x < w; ++x) {
+            size_t i = row + size_t(x);
+            uint32_t c = px[x], old = ring[i];
+            MotionBlurSumR[i] += int32_t((c >> 16) & 255) - int32_t((old >> 16) & 255);
+            MotionBlurSumG[i] += int32_t((c >> 8) & 255) - int32_t((old >> 8) & 255);
+            MotionBlurSumB[i] += int32_t(c & 255) - int32_t(old & 255);
+            ring[i] = c;
+            uint32_t r = ((uint32_t(MotionBlurSumR[i]) * weight) >> 16) & 255;
+            uint32_t g = ((uint32_t(MotionBlurSumG[i]) * weight) >> 16) & 255;
+            uint32_t b = ((uint32_t(MotionBlurSumB[i]) * weight) >> 16) & 255;
+            px[x] = (r << 16) | (g << 8) | b;
+        }
+    }
+    ++MotionBlurCount;
+}
+
+// The top-left pixel of the rendered image: moved to the centre with the letterbox.
+uint32_t* FramePosition(uint32_t* page, int pitch, int w, int h) {
+    if (!EngineSettings.screenhalf) return page;
+    return page + size_t((DisplayHeight - h) / 2) * size_t(pitch) + size_t((DisplayWidth - w) / 2);
+}
+
+}  // namespace
+
+int LetterboxHeight(int height) {
+    static const int table[][2] = {{240, 180}, {384, 288}, {480, 360}, {600, 448}, {768, 576}, {1024, 768}, {1200, 900}};
+    for (const auto& t : table)
+        if (t[0] == height) return t[1];
+    return height;
+}
+
+void ResetRunState() {
+    RunFrame = 0;
+    RunFrameTotal = 0;
+    RunActive = 0;
+    MouseLookOff = 1;
+    ShotIndex = 0;
+    MinFrameTime = 999999;
+    MaxFrameTime = 0;
+    FramesRendered = 0;
+    std::memset(Timeline, 0, sizeof Timeline);
+    AllVGATime = 0;
+    FrameMs = FrameHundredths = 0;
+    RunMs = RealFrame = 0;
+    FrameStatsCount = 1;
+    HeldKeyFrames = 1;
+    MotionBlurCount = 0;
+    std::memset(&MouseStateRec, 0, sizeof MouseStateRec);
+    std::memset(&KeyStateRec, 0, sizeof KeyStateRec);
+    ResetStageTimes();
+}
+
+int WarmUp() {
+    // Busy floating-point work before the first timed frame; only its block structure and
+    // the 5000 ms stop rule matter. The sink keeps the work from being optimised away.
+    volatile int sink = 0;
+    int blocks = 0;
+    int64_t start = ReadTimer();
+    int sum = 0;
+    for (;;) {
+        for (int i = 0; i < 700; ++i) {
+            float root = std::sqrt(float(i));
+            for (int j = 0; j < 700; ++j) {
+                float e = std::exp(float(sum & 1023) * float(j) * 1e-6f);
+                sum += ToInt(root) + ToInt(e);
+            }
+        }
+        sink = sum;
+        ++blocks;
+        int64_t elapsedMs = (ReadTimer() - start) * 1000 / TimerDivisor;
+        if (elapsedMs >= 5000) break;
+    }
+    (void)sink;
+    return blocks;
+}
+
+void MainLoop(host::WindowId window) {
+    EngineSettingsRec& s = EngineSettings;
+    NormalWin& nw = *LibNormalWin;
+    MouseKeyboard& input = *LibInput;
+
+    // ---- set-up ----
+    ReadEffectScript();
+    ExpandEffectScript();
+    LightShadeThreshold = 0.0f;
+    FarDist2 = s.bspmode ? 50000.0f * 50000.0f : float(s.distancefalloff) * float(s.distancefalloff);
+    const int sizefactor = s.sizefactor;
+    const int filtering = s.filtering;
+    int framestep = s.framestep;
+    // A frame speed of 0 would leave a real-time run standing still for ever.
+    const float framespeed = s.framespeed > 0.0f ? s.framespeed : 40.0f;
+
+    int rw, rh;
+    ScreenSizeFor(s.scrmode, &rw, &rh);
+    DisplayWidth = rw > 320 ? rw : 320;
+    DisplayHeight = rh > 240 ? rh : 240;
+    if (s.screenhalf) rh = LetterboxHeight(rh);
+    RenderWidth = rw;
+    RenderHeight = rh;
+
+    if (s.window == 0) {
+        // A code left by the font load at start-up is not this call's failure.
+        ErrorCode = 0;
+        if (nw.SetDirectDrawMode(DisplayWidth, DisplayHeight, 32, 0, 2) != host::DD_OK) nw.ErrorExit();
+    }
+    ScreenDesc sd;
+    nw.GetScreen(&sd);
+    // Without a display there is nothing to draw on: the run ends before it loads anything.
+    if (!sd.address || !host::WindowExists(window)) return;
+
+    input.HideMouse();
+    input.HideSysCursor();
+    LoadEngineFont();
+    AllocBuffers(rw, rh, DisplayWidth, DisplayHeight);
+    BuildMathTables();
+    OpenGfxPool();
+    for (int i = 0; i < GfxCount && i < MaxPoolPictures; ++i) GfxPictures[i] = LoadPoolPicture(GfxPool, i);
+    OpenMenuPool();
+    for (int i = 0; i < MenuCount && i < MaxPoolPictures; ++i) MenuPictures[i] = LoadPoolPicture(MenuPool, i);
+    LoadScene(0.0f);
+    if (s.showvolsphere)
+        for (int i = 0; i < ObjCount; ++i)
+            if (ObjType[i] == OBJ_SPHERE) ObjEnabled[i] = 1;
+    LoadSceneSideFiles();
+    for (int i = 0; i < ObjCount; ++i) {
+        ObjMoved[i] = 1;
+        SetupTextureAxes(i);
+    }
+    CalcTextureAdd();
+    for (int i = 0; i < ObjCount; ++i) {
+        ObjSeeThrough[i] = ObjMatGen[i] & 1;
+        ObjSeeThroughShadow[i] = (ObjMatGen[i] >> 1) & 1;
+    }
+    for (int l = 0; l < LightCount; ++l) {
+        LightColR[l] *= float(LightCount);
+        LightColG[l] *= float(LightCount);
+        LightColB[l] *= float(LightCount);
+    }
+    OpenRayPool();
+    SetupTextures(s.editor);
+    SetupProcedurals();
+    SetupViewPyramid(float(s.zoomfaktor) * 0.01f);
+
+    RunFrame = 0;
+    RunFrameTotal = 0;
+    FrameStatsCount = 1;
+    RunActive = 1;
+    RunMs = 0;
+    WarmUp();
+
+    int key = 0;
+    if (!s.bspmode) {
+        const int64_t runStart = ReadTimer();
+        ReadTimer();   // the previous-frame mark
+        const int lengthframe = s.lengthframe;
+        while (key != 27) {
+            // 1-3: messages, keys and mouse.
+            input.HideMouse();
+            input.HideSysCursor();
+            PumpMessages(window);
+            input.ReadKeyState(&KeyStateRec);
+            input.ReadMouseState(&MouseStateRec);
+            key = KeyStateRec.key;
+            // A window closed by the user ends the run as Esc does.
+            if (!host::WindowExists(window)) key = 27;
+            // 4-5: a black drawing page.
+            if (RunActive) nw.ClearScreen(0);
+            nw.GetScreen(&sd);
+            uint32_t* page = reinterpret_cast<uint32_t*>(sd.address);
+            int pitch = sd.bytesPerLine >> 2;
+            if (!page) break;
+            // 6-7: mouse-look and the camera.
+            if (MouseLookOff == 0) {
+                int cx = DisplayWidth / 2, cy = DisplayHeight / 2;
+                EyePitch += float((cy - MouseStateRec.y) / 3);
+                EyeHeading += float((cx - MouseStateRec.x) / 3);
+                input.SetMousePos(window, cx, cy);
+                float sp = float(s.mousespeed) * 128.0f;
+                float vx = ViewWorld[0][0] - ViewWorld[1][0] - ViewWorld[4][0];
+                float vy = ViewWorld[0][1] - ViewWorld[1][1] - ViewWorld[4][1];
+                float vz = ViewWorld[0][2] - ViewWorld[1][2] - ViewWorld[4][2];
+                if (MouseStateRec.right) { EyeX += sp * vx; EyeY -= sp * vy; EyeZ += sp * vz; }
+                if (MouseStateRec.left) { EyeX -= sp * vx; EyeY += sp * vy; EyeZ -= sp * vz; }
+            }
+            SetCameraPos(EyeX, EyeY, EyeZ, EyePitch, EyeHeading, EyeBank);
+            // 8-9: keys.
+            if (!s.editor) {
+                if (key == 32) MouseLookOff = MouseLookOff ? 0 : 1;
+            } else {
+                EditorKeys(key, HeldKeyFrames, &RunFrame, &framestep);
+            }
+            HeldKeyFrames = key != 0 ? HeldKeyFrames + 1 : 1;
+
+            // 10: the frame pipeline, timed as a whole.
+            const int animFrame = s.startframe + (lengthframe > 0 ? Wrap(RunFrame, lengthframe) : RunFrame);
+            int64_t t0 = ReadTimer();
+            RenderFrame(rw >> sizefactor, rh >> sizefactor, sizefactor, animFrame, MouseLookOff, key, RealFrame);
+            int64_t t1 = ReadTimer();
+            FrameMs = int((t1 - t0) * 1000 / TimerDivisor);
+            FrameHundredths = int(((t1 - t0) * 100000 / TimerDivisor) % 100);
+
+            // 11-15: effect layers, brightness, pixel doubling, motion blur.
+            int pw = sizefactor == 0 ? rw : sizefactor == 1 ? rw / 2 : DisplayWidth;
+            int ph = sizefactor == 0 ? rh : sizefactor == 1 ? rh / 2 : DisplayHeight;
+            uint32_t* position = (sizefactor == 0 || sizefactor == 1) ? FramePosition(page, pitch, pw, ph) : page;
+            if (s.demoeffects) {
+                ApplyPicLayer(page, pitch, rw, rh, DisplayHeight, RunFrame, PicLayer2);
+                for (int layer : {EffLayer3, EffLayer2, EffLayer1})
+                    ApplyEffLayer(position, page, pitch, rw, rh, DisplayHeight, rw >> sizefactor, rh >> sizefactor,
+                                  RunFrame, layer);
+            }
+            if (s.addbrightness != 0) EffBrighten(0, 0, DisplayWidth, DisplayHeight, s.addbrightness);
+            if (filtering && sizefactor == 1 && HalfSizeBuffer) {
+                int hw = rw / 2, hh = rh / 2;
+                for (int y = 0; y < hh; ++y)
+                    std::memcpy(HalfSizeBuffer + size_t(y) * size_t(hw), position + size_t(y) * size_t(pitch),
+                                size_t(hw) * 4);
+                DoublePixels(page + size_t((DisplayHeight - rh) / 2) * size_t(pitch), HalfSizeBuffer, hw, hh);
+            }
+            if (s.motionblur > 0) MotionBlur(FramePosition(page, pitch, rw, rh), pitch, rw, rh, s.motionblur);
+            if (s.demoeffects) ApplyPicLayer(page, pitch, rw, rh, DisplayHeight, RunFrame, PicLayer1);
+
+            // 16: frame statistics. Only the frames of the timeline enter the run's totals.
+            if (uint32_t(FrameMs) < MinFrameTime) MinFrameTime = uint32_t(FrameMs);
+            if (uint32_t(FrameMs) > MaxFrameTime) MaxFrameTime = uint32_t(FrameMs);
+            bool counted = FramesRendered < uint32_t(MaxTimeline);
+            if (counted) {
+                ++FramesRendered;
+                Timeline[FramesRendered - 1] = uint32_t(FrameMs * 100 + FrameHundredths);
+            }
+
+            // 17: frame stepping.
+            RunMs = float(double(ReadTimer() - runStart) * 1000.0 / double(TimerDivisor));
+            int64_t next;
+            if (framestep != 0) {
+                next = int64_t(RunFrame) + framestep;
+                RunFrameTotal += framestep > 0 ? framestep : -int64_t(framestep);
+            } else if (!s.editor) {
+                double t = double(RunMs) / (1000.0 / double(framespeed));
+                next = ToInt(t);
+                RunFrameTotal = next;
+                float rf = float(t);
+                while (rf >= 10000.0f) rf -= 10000.0f;
+                RealFrame = rf;
+            } else {
+                next = RunFrame;
+            }
+            RunFrame = Wrap(next, MaxFrames);
+            if (s.loop && RunFrame >= lengthframe) RunFrame -= lengthframe;
+
+            // 18: overlay, screenshot, presentation.
+            nw.GetScreen(&sd);
+            page = reinterpret_cast<uint32_t*>(sd.address);
+            pitch = sd.bytesPerLine >> 2;
+            DrawFrameStats(page, pitch, rw, DisplayHeight, FrameStatsCount, ToInt(AllStageTime), FrameMs,
+                           FrameHundredths);
+            if (s.animationsave) {
+                SaveScreenshot(ShotIndex, DisplayWidth, DisplayHeight);
+                ++ShotIndex;
+            }
+            if (RunActive) {
+                int64_t p0 = ReadTimer();
+                PresentFrame(0);
+                int64_t p1 = ReadTimer();
+                if (counted) AllVGATime += uint32_t((p1 - p0) * 1000 / TimerDivisor);
+            }
+            ++FrameStatsCount;
+
+            // 19: end test. A benchmark ends when it has advanced by lengthframe frames, even
+            // where the wrapping frame counter could never reach it.
+            bool end = s.loop ? RunFrame >= lengthframe : RunFrameTotal >= lengthframe;
+            if (end) {
+                key = 27;
+                if (RunActive) {
+                    WriteResultsLog();
+                    RunActive = 0;
+                }
+            }
+        }
+    }
+
+    // ---- clean-up ----
+    KeyStateRec.key = 0;
+    SaveSceneSideFiles();
+    FreeProcedurals();
+    for (Picture*& p : TexturePictures)
+        if (p) p = static_cast<Picture*>(LibMemory->Free(p));
+    FreeBuffers();
+}

@@ -1,0 +1,89 @@
+// Functions and tables of work that is not in the engine yet, as do-nothing stand-ins
+// with their real names, so the run loop and the frame pipeline call them already.
+// Each goes when its real code lands.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/MemoryManager.h"
+#include "scene/SceneTables.h"
+
+// ---- library objects built but never used by the engine ----------------------------------
+class FileSelect : public ErrorBase {
+public:
+    explicit FileSelect(MemoryManager* memory) : memory_(memory) {}
+private:
+    MemoryManager* memory_;
+};
+class SoundSystem : public ErrorBase {};
+
+// ---- scene loading, math tables, render buffers ---------------------------------------------
+void LoadScene(float falloff);
+void AllocBuffers(int renderWidth, int renderHeight, int displayWidth, int displayHeight);
+void FreeBuffers();
+void BuildMathTables();
+void LoadSceneSideFiles();
+void SaveSceneSideFiles();
+void SetupTextureAxes(int object);
+void CalcTextureAdd();
+void SetupTextures(int editor);
+void SetupProcedurals();
+void FreeProcedurals();
+
+extern uint8_t ObjMatGen[MaxObjects];     // ".gen" value per object
+extern const float* AcosTableCentre;
+extern uint8_t* ShaGridLineTable;          // h rows of 4000 bytes
+extern void* RayRecordGrid;
+extern void* LightGrid;
+extern uint32_t* HalfSizeBuffer;           // packed copy of a half-size render
+extern uint32_t* MotionBlurBuffers;        // motionblur ring frames of the display size
+extern int32_t* MotionBlurSumR;
+extern int32_t* MotionBlurSumG;
+extern int32_t* MotionBlurSumB;
+
+// ---- picture pools -----------------------------------------------------------------------------
+struct Picture;
+inline constexpr int MaxPoolPictures = 512;
+extern Picture* GfxPictures[MaxPoolPictures];
+extern Picture* MenuPictures[MaxPoolPictures];
+extern Picture* TexturePictures[MaxPoolPictures];
+extern int GfxCount, MenuCount;
+extern FILE* GfxPool;
+extern FILE* MenuPool;
+int OpenRayPool();
+int OpenGfxPool();
+int OpenMenuPool();
+Picture* LoadPoolPicture(FILE* pool, int entry);
+void DrawPicture(uint32_t* frame, int pitch, int picture);
+
+// ---- effect script and demo effects (the layer tables are the script's own) ----------------------
+enum : int { PicLayer1 = 0, PicLayer2 = 1, EffLayer1 = 0, EffLayer2 = 1, EffLayer3 = 2 };
+void ReadEffectScript();
+void ExpandEffectScript();
+void ApplyPicLayer(uint32_t* page, int pitch, int renderWidth, int renderHeight, int displayHeight, int runFrame,
+                   int layer);
+void ApplyEffLayer(uint32_t* position, uint32_t* page, int pitch, int renderWidth, int renderHeight,
+                   int displayHeight, int width, int height, int runFrame, int layer);
+void EffBrighten(int x0, int y0, int x1, int y1, int amount);
+
+// ---- post-processing ------------------------------------------------------------------------------
+void AntiAliasFillGrid(uint32_t* frame, int pitch, int x0, int y0, int x1, int y1, void* grid, int blockWidth,
+                       int blockHeight, int rowLength);
+void AntiAliasEdges(uint32_t* frame, int pitch, int x0, int y0, int x1, int y1, void* grid, int blockWidth,
+                    int blockHeight, int gridWidth, int gridHeight, int unused);
+void AntiAliasObjectEdges(uint32_t* frame, int pitch, int x0, int y0, int x1, int y1, void* grid, int blockWidth,
+                          int blockHeight, int gridWidth, int gridHeight, int unused);
+void DepthOfFieldPrepare(int w, int h, uint32_t* frame, int pitch);
+void DepthOfFieldBlur(int w, int h, int stepX, int stepY, uint32_t* frame, int pitch, float focus2, float nearLimit,
+                      float farLimit);
+void LightSmoothing(int w, int h, int stepX, int stepY, void* lightGrid, const int32_t* rowOffsets, uint8_t* flags);
+void PaintVolumetric(int w, int h, int stepX, int stepY, int shiftX, int shiftY, uint32_t* page, int pitch,
+                     void* lightGrid, uint32_t* frame, const int32_t* rowOffsets, uint8_t* flags);
+
+// ---- mesh rotation, frame-rate display, editor ---------------------------------------------------
+void AnimatePolygonObjects(float t);
+void DrawFrameStats(uint32_t* page, int pitch, int renderWidth, int displayHeight, int frameCount, int stageTime,
+                    int frameMs, int frameHundredths);
+void FillScreenRect(int x1, int y1, int x2, int y2, int r, int g, int b, int blend);
+void EditorKeys(int key, int heldKeyFrames, int* runFrame, int* framestep);
+void EditorOverlay(int key);

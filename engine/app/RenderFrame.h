@@ -1,0 +1,44 @@
+// One frame: per-frame constants, then the 15 timed main stages with their 44 timed
+// sub-stages, the stage accounting and the overlays.
+#pragma once
+#include <cstdint>
+
+#include "render/raypreselect.h"
+#include "scene/SceneTables.h"
+
+inline constexpr int MainStageCount = 15;
+inline constexpr int SubStageCount = 44;
+
+// Run totals, zero at start, never reset during a run. Main stages in tenths of a
+// millisecond; sub-stages in engine timer ticks, summed as 64-bit tick differences.
+extern float StageTime[MainStageCount];
+extern int64_t SubStageTime[SubStageCount];
+extern float AllStageTime;
+
+// Names of the results log, by index.
+extern const char* const MainStageNames[MainStageCount];
+extern const char* const SubStageNames[SubStageCount];
+
+// Per-frame values read by the stages.
+extern float AnimTime, FarDist2, ViewRange, InvFarDist2, FarDist2Scale, InvViewRange;
+extern float FogBase, FogPerDist2, InvRenderWidth, InvRenderHeight, InvVolNodes;
+extern float ShadeScale, ShadeOffset;
+extern float PiConst, InvPi, HalfPi, QuarterPi, TwoOverPiSq, InvPiSq, HalfInvPi;
+extern int GridStepX, GridStepY, HalfStepX, HalfStepY, GridShiftX, GridShiftY, HalfShiftX, HalfShiftY;
+extern float ViewWorld[ViewPyramidEntries][3];
+extern float ViewPlaneNormal[4][3];
+extern float ViewPlaneNormalSq[4];
+extern float RayOrigin[3];
+extern int XSplit;
+extern float ColumnScale[MaxScreenLines];
+extern int AAStamp;
+extern int MirrorsVisible;
+extern uint8_t ObjOkTable[MaxObjects];
+extern uint32_t* FramePage;
+extern int FramePitch;
+extern uint32_t* FramePos;
+extern int MirrorCounters[4];
+
+void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, int key, float realFrame);
+// Back to zero (tests; the engine calls it once at start).
+void ResetStageTimes();

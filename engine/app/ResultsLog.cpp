@@ -1,0 +1,101 @@
+#include "app/ResultsLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "app/MainLoop.h"
+#include "app/RenderFrame.h"
+#include "app/WinMain.h"
+#include "host/paths.h"
+#include "scene/EngineSettings.h"
+
+namespace {
+
+// Order of the stage lines: each main stage, then its sub-stages.
+struct StageLine { int main; int firstSub; int subCount; };
+const StageLine kLines[14] = {
+    {0, 0, 9}, {4, 9, 6}, {9, 15, 4}, {10, 19, 6}, {11, 25, 6}, {1, 31, 3}, {2, 0, 0},
+    {14, 0, 0}, {12, 0, 0}, {5, 34, 2}, {13, 36, 5}, {6, 41, 3}, {7, 0, 0}, {8, 0, 0},
+};
+
+void Line(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Line(std::string& out, const char* format, ...) {
+    char buf[128];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n < 0) n = 0;
+    if (n >= int(sizeof buf)) n = int(sizeof buf) - 1;
+    out.append(buf, size_t(n));
+    out.append("\r\n");
+}
+
+unsigned long Truncate(double v) { return v <= 0.0 ? 0ul : v >= 4294967295.0 ? 4294967295ul : (unsigned long)v; }
+
+}  // namespace
+
+std::string LogSceneName(const char* scenePath) {
+    std::string path = scenePath ? scenePath : "";
+    size_t end = path.size() >= 4 ? path.size() - 4 : 0;
+    path.resize(end);
+    size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FormatResultsLog() {
+    const EngineSettingsRec& s = EngineSettings;
+    std::string out;
+    out.reserve(4096 + size_t(FramesRendered) * 12);
+    double all = 0;
+    for (float t : StageTime) all += double(t);
+
+    Line(out, "[Beamtide LogFile]");
+    Line(out, "Date=%04d-%02d-%02d", RunDate.year, RunDate.day, RunDate.month);
+    Line(out, "%s", "");
+    Line(out, "[Settings]");
+    Line(out, "Screen_X_Size=%d", RenderWidth);
+    Line(out, "Screen_Y_Size=%d", RenderHeight);
+    Line(out, "Screen_Bitdepth=32");
+    Line(out, "Shadows=%d", s.shadows);
+    Line(out, "Reflections=%d", s.reflection);
+    Line(out, "VolumeLights=%d", s.arealightmaxnodes > 1 ? 1 : 0);
+    Line(out, "Radiosity=%d", s.radiosity);
+    Line(out, "AntiAlias=%d", s.alias == 6 ? 1 : 0);
+    Line(out, "DepthOfField=%d", s.depthoffield);
+    Line(out, "ActSceneName=%s", LogSceneName(s.scene).c_str());
+    Line(out, "%s", "");
+    Line(out, "[Results]");
+    Line(out, "MinFrameTime=%lu", (unsigned long)MinFrameTime);
+    Line(out, "MaxFrameTime=%lu", (unsigned long)MaxFrameTime);
+    Line(out, "AllFrameTime=%lu", Truncate(all * 0.1));
+    Line(out, "AllVGATime=%lu", (unsigned long)AllVGATime);
+    Line(out, "FramesRendered=%lu", (unsigned long)FramesRendered);
+    Line(out, "%s", "");
+    Line(out, "[detailed Results]");
+    for (const StageLine& l : kLines) {
+        Line(out, "%s=%lu", MainStageNames[l.main], Truncate(double(StageTime[l.main]) * 0.1));
+        for (int k = l.firstSub; k < l.firstSub + l.subCount; ++k) {
+            double ms = double(SubStageTime[k]) * 10000.0 / double(TimerDivisor) * 0.1;
+            Line(out, "   %s=%lu", SubStageNames[k], Truncate(ms));
+        }
+    }
+    Line(out, "%s", "");
+    Line(out, "[Timeline]");
+    for (uint32_t i = 0; i < FramesRendered && i < uint32_t(MaxTimeline); ++i)
+        Line(out, "%lu.%02d", (unsigned long)(Timeline[i] / 100), int(Timeline[i] % 100));
+    Line(out, "%s", "");
+    Line(out, "[End of LogFile]");
+    return out;
+}
+
+bool WriteResultsLog() {
+    const std::string log = FormatResultsLog();
+    const char* name = "data\\log.blf";
+    // Written whole, so the browser never reads a half-written log; a run folder without
+    // "data" gets one rather than losing the result.
+    if (host::WriteFileAtomic(name, log.data(), log.size())) return true;
+    host::MakeParentDirs(name);
+    return host::WriteFileAtomic(name, log.data(), log.size());
+}

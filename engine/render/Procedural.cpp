@@ -1,0 +1,3 @@
+#include "render/Procedural.h"
+
+void ProceduralSpacesCalc(int, float) {}

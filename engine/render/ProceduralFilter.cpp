@@ -1,0 +1,3 @@
+#include "render/ProceduralFilter.h"
+
+void ProceduralFilterSpace(int) {}

@@ -1,0 +1,4 @@
+// Filters of the procedural volumes.
+#pragma once
+
+void ProceduralFilterSpace(int space);

@@ -1,0 +1,5 @@
+#include "render/RayIntersect.h"
+
+uint8_t ObjSeeThrough[MaxObjects];
+
+void RaySetupxyzNull(float, float, float) {}

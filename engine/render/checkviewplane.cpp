@@ -1,0 +1,4 @@
+#include "render/checkviewplane.h"
+
+int CheckBoxInPyramid(int) { return 1; }
+int CheckBoxViewPlane(int, float, int) { return 1; }

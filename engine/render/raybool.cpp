@@ -1,0 +1,3 @@
+#include "render/raybool.h"
+
+void SetupExcludeTable() {}

@@ -1,0 +1,3 @@
+#include "render/raymappinglight.h"
+
+void SetupShadingVectors() {}

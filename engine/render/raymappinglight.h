@@ -1,0 +1,4 @@
+// Shading vectors, bump and texture mapping.
+#pragma once
+
+void SetupShadingVectors();

@@ -1,0 +1,3 @@
+#include "render/rayshadow.h"
+
+uint8_t ObjSeeThroughShadow[MaxObjects];

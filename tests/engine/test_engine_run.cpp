@@ -1,0 +1,178 @@
+// Whole benchmark and demo runs inside the test process, headless, on the stepping clock.
+#include <algorithm>
+
+#include "app/MainLoop.h"
+#include "app/RenderFrame.h"
+#include "engine_fixture.h"
+#include "scene/EngineSettings.h"
+
+using EngineRun = RunFolder;
+
+TEST_F(EngineRun, BenchmarkRunsToItsLastFrameAndWritesTheLog) {
+    struct Case { std::vector<std::string> records; uint32_t frames; };
+    const Case cases[] = {
+        {{"framestep=2", "lengthframe=00100"}, 50},            // frames 0, 2, ... 98
+        {{"framestep=1", "lengthframe=00007"}, 7},
+        {{"framestep=5", "lengthframe=00000"}, 1},             // nothing to run: one frame, no division by 0
+        {{"framestep=999", "lengthframe=20000"}, 21},          // beyond the wrapping counter's reach
+        {{"framestep=-3", "lengthframe=00081"}, 3},            // read as -27: backwards, still ends
+        {{"framestep=0", "framespeed=40", "lengthframe=00100"}, 0},   // real time: count checked below
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig(c.records);
+        ASSERT_EQ(Run(), 0);
+        ASSERT_TRUE(HasLog());
+        std::string log = Log();
+        uint32_t frames = uint32_t(std::stoul(Value(log, "FramesRendered")));
+        if (c.frames) EXPECT_EQ(frames, c.frames) << c.records[0];
+        else EXPECT_GE(frames, 1u);
+        EXPECT_EQ(Lines(log), 85 + int(frames));
+        EXPECT_EQ(FramesRendered, frames);
+        EXPECT_EQ(RunActive, 0);
+    }
+}
+
+TEST_F(EngineRun, RealTimeSteppingFollowsTheClockNotTheFrameCount) {
+    // Each frame takes a fixed number of clock reads, so the frame counter advances by a
+    // fixed amount per drawn frame; the run ends once 2000 frames of real time have passed.
+    WriteConfig({"framestep=0", "framespeed=40", "lengthframe=02000"});
+    ASSERT_EQ(Run(), 0);
+    ASSERT_TRUE(HasLog());
+    double ms = double(RunMs);
+    EXPECT_GE(ms / 25.0, 2000.0);   // 40 frames per second: 25 ms per frame
+    EXPECT_LT(FramesRendered, 2000u);
+}
+
+TEST_F(EngineRun, EscEndsTheRunWithoutALog) {
+    struct Case { std::vector<std::string> records; const char* keys; uint32_t frames; bool log; };
+    const Case cases[] = {
+        {{"lengthframe=01000"}, "3:ESC", 4, false},
+        {{"loop=1", "lengthframe=00005"}, "12:ESC", 13, false},   // the demo loops until Esc
+        // A key pressed while the engine starts is discarded before the first frame.
+        {{"lengthframe=00020"}, "0:ESC", 20, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig(c.records);
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), 0);
+        EXPECT_EQ(HasLog(), c.log) << c.keys;
+        EXPECT_EQ(FramesRendered, c.frames) << c.keys;
+    }
+}
+
+TEST_F(EngineRun, DisplayFailuresEndCleanlyWithTheErrorBox) {
+    struct Case { const char* fail; const char* answers; const char* text; };
+    const Case cases[] = {
+        {"displaymode", "OK", "Couldn't set Display Mode! \n "},
+        {"displaymode", "CANCEL", "Couldn't set Display Mode! \n "},
+        {"window", "OK", "Main Window Init Failed \n "},
+        {"timer", "OK", ""},
+    };
+    WriteConfig({});
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "data" / "log.blf");
+        fs::path boxes = dir_ / "boxes.txt";
+        fs::remove(boxes);
+        ASSERT_EQ(Run({{"LUMENFALL_FAIL", c.fail}, {"LUMENFALL_BOX_ANSWERS", c.answers},
+                       {"LUMENFALL_BOX_LOG", boxes.string()}}),
+                  0);
+        EXPECT_FALSE(HasLog()) << c.fail;
+        std::string shown = ReadAll(boxes);
+        std::string flat = c.text;
+        for (size_t p; (p = flat.find('\n')) != std::string::npos;) flat.replace(p, 1, "\\n");
+        EXPECT_EQ(shown.rfind("ERROR\t" + flat, 0), 0u) << shown;
+        std::string first = shown.substr(0, shown.find('\n'));
+        EXPECT_NE(first.find("\\n End Program ??\t"), std::string::npos) << shown;
+    }
+}
+
+TEST_F(EngineRun, MissingSettingsFallBackToTheSceneFileThenTheDefaults) {
+    // No config.cfg: the fallback settings file decides.
+    std::string txb;
+    for (const char* r : {"scrmode=1", "framestep=4", "lengthframe=00008", "screenhalf=1", "end"}) txb += Record(r);
+    WriteAll(dir_ / "scn" / "demo" / "demo.txb", txb);
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(Value(Log(), "Screen_X_Size"), "512");
+    EXPECT_EQ(Value(Log(), "Screen_Y_Size"), "288");
+    EXPECT_EQ(Value(Log(), "FramesRendered"), "2");
+    // Neither file: the defaults, with the screen mode unset; the run still ends by itself.
+    fs::remove_all(dir_ / "scn");
+    fs::remove(dir_ / "data" / "log.blf");
+    ASSERT_EQ(Run(), 0);
+    ASSERT_TRUE(HasLog());
+    EXPECT_EQ(EngineSettings.scrmode, -1);
+    EXPECT_EQ(Value(Log(), "Screen_X_Size"), "640");
+}
+
+TEST_F(EngineRun, ALogWithoutItsFolderIsStillWritten) {
+    fs::remove_all(dir_ / "data");
+    WriteConfig({});
+    ASSERT_EQ(Run(), 0);
+    EXPECT_TRUE(HasLog());
+}
+
+TEST_F(EngineRun, LongRunsKeepTotalsAndFrameCountTogether) {
+    // 6000 frames: the timeline holds 5000; the totals must describe those same frames,
+    // since the browser divides one by the other.
+    WriteConfig({"framestep=1", "lengthframe=06000"});
+    ASSERT_EQ(Run(), 0);
+    std::string log = Log();
+    EXPECT_EQ(Value(log, "FramesRendered"), "5000");
+    EXPECT_EQ(Lines(log), 5085);
+    double timelineMs = 0;
+    for (uint32_t i = 0; i < FramesRendered; ++i) timelineMs += Timeline[i] / 100.0;
+    double all = std::stod(Value(log, "AllFrameTime"));
+    // The stages lie inside the timed frame, with a few clock reads outside the brackets.
+    EXPECT_LE(all, timelineMs);
+    EXPECT_GE(all, 0.8 * timelineMs);
+    double vga = std::stod(Value(log, "AllVGATime"));
+    EXPECT_LE(vga, timelineMs);
+}
+
+TEST_F(EngineRun, SteppedRunsAreDeterministic) {
+    WriteConfig({"framestep=3", "lengthframe=00060", "animationsave=1"});
+    ASSERT_EQ(Run(), 0);
+    std::string first = Log();
+    std::string shot = ReadAll(dir_ / "shots" / "pic00005.bmp");
+    fs::remove_all(dir_ / "shots");
+    ::setenv("LUMENFALL_SYSTIME", "2031-12-24 00:00:00", 1);
+    ASSERT_EQ(Run(), 0);
+    std::string second = Log();
+    ASSERT_EQ(first.size(), second.size());
+    // Only the date differs.
+    EXPECT_EQ(Value(first, "Date"), "2026-02-01");
+    EXPECT_EQ(Value(second, "Date"), "2031-24-12");
+    first.replace(first.find("Date="), 15, "");
+    second.replace(second.find("Date="), 15, "");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(ReadAll(dir_ / "shots" / "pic00005.bmp"), shot);
+}
+
+TEST_F(EngineRun, AnimationSaveWritesEveryPresentedFrame) {
+    WriteConfig({"framestep=1", "lengthframe=00004", "animationsave=1"});
+    ASSERT_EQ(Run(), 0);
+    for (int i = 0; i < 4; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pic%05d.bmp", i);
+        fs::path p = dir_ / "shots" / name;
+        ASSERT_TRUE(fs::exists(p)) << name;
+        EXPECT_EQ(fs::file_size(p), 54u + 320u * 240u * 3u);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "shots" / "pic00004.bmp"));
+    EXPECT_EQ(ShotIndex, 4);
+}
+
+TEST_F(EngineRun, BspModeLoadsAndWarmsUpButRendersNothing) {
+    WriteConfig({"bspmode=1"});
+    ASSERT_EQ(Run(), 0);
+    EXPECT_FALSE(HasLog());
+    EXPECT_EQ(FramesRendered, 0u);
+}
+
+TEST_F(EngineRun, WindowedRunsPresentEveryFrame) {
+    WriteConfig({"window=1", "scrmode=1", "lengthframe=00006"});
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(Value(Log(), "Screen_X_Size"), "512");
+    EXPECT_EQ(Value(Log(), "FramesRendered"), "6");
+}

@@ -1,0 +1,165 @@
+// The settings reader: fixed 32-byte records, prefix keys, fixed value columns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "scene/EngineSettings.h"
+
+namespace {
+
+struct Expect { const char* field; int32_t value; };
+
+int32_t Field(const char* name) {
+    const EngineSettingsRec& s = EngineSettings;
+    const std::string n = name;
+    if (n == "scrmode") return s.scrmode;
+    if (n == "framestep") return s.framestep;
+    if (n == "framespeed") return int32_t(s.framespeed);
+    if (n == "checkpyramid") return s.checkpyramid;
+    if (n == "checkpyramidsha") return s.checkpyramidsha;
+    if (n == "zoomfaktor") return s.zoomfaktor;
+    if (n == "motionblur") return s.motionblur;
+    if (n == "editor") return s.editor;
+    if (n == "screenhalf") return s.screenhalf;
+    if (n == "splineaccuracy") return s.splineaccuracy;
+    if (n == "startframe") return s.startframe;
+    if (n == "lengthframe") return s.lengthframe;
+    if (n == "gridsize") return s.gridsize;
+    if (n == "alias") return s.alias;
+    if (n == "distancefalloff") return s.distancefalloff;
+    if (n == "radiositydetail") return int32_t(s.radiositydetail * 100.0f + 0.5f);
+    if (n == "bitmode.a") return s.bitmode32[0];
+    if (n == "bitmode.r") return s.bitmode32[1];
+    if (n == "bitmode.g") return s.bitmode32[2];
+    if (n == "bitmode.b") return s.bitmode32[3];
+    ADD_FAILURE() << "no field " << name;
+    return 0;
+}
+
+using Settings = RunFolder;
+
+}  // namespace
+
+TEST_F(Settings, RecordsSetTheirFields) {
+    struct Case { std::string file; std::vector<Expect> expect; };
+    const Case cases[] = {
+        {Record("framestep=7"), {{"framestep", 7}}},
+        {Record("framestep=123"), {{"framestep", 123}}},
+        {Record("startframe=00120"), {{"startframe", 120}}},
+        {Record("zoomfaktor=20"), {{"zoomfaktor", 50}}},
+        {Record("zoomfaktor=999"), {{"zoomfaktor", 400}}},
+        {Record("motionblur=500"), {{"motionblur", 128}}},
+        {Record("splineaccuracy=0"), {{"splineaccuracy", 1}}},
+        {Record("SCRMODE=3"), {{"scrmode", 3}}},
+        {Record("framespeed=25"), {{"framespeed", 25}}},
+        {Record("radiositydetail=050"), {{"radiositydetail", 50}}},
+        {Record("distancefalloff=0034999"), {{"distancefalloff", 34999}}},
+        // Keys are prefixes: the longer key's record also sets the shorter key from its column.
+        {Record("checkpyramid=0") + Record("checkpyramidsha=1"), {{"checkpyramid", 'h' - '0'}, {"checkpyramidsha", 1}}},
+        // editor forces the letterbox off, whichever comes first.
+        {Record("editor=1") + Record("screenhalf=1"), {{"editor", 1}, {"screenhalf", 0}}},
+        {Record("screenhalf=1") + Record("editor=1"), {{"editor", 1}, {"screenhalf", 0}}},
+        {Record("bitmode32=bgra"), {{"bitmode.b", 24}, {"bitmode.g", 16}, {"bitmode.r", 8}, {"bitmode.a", 0}}},
+        // Comments and everything after "end" are ignored.
+        {Record(";framestep=9") + Record("end") + Record("framestep=8"), {{"framestep", 0}}},
+        // The "end" record itself is compared with the keys too.
+        {Record("endframestep=4"), {{"framestep", 0}}},
+        // No "end": reading stops at the end of the file.
+        {Record("gridsize=8"), {{"gridsize", 8}}},
+        // A non-digit in the first value column counts as its code minus '0'; later ones are skipped.
+        {Record("gridsize=x1"), {{"gridsize", ('x' - '0') * 10 + 1}}},
+        {Record("framestep=1a2"), {{"framestep", 12}}},
+        // Line ends of a hand-written file: LF only, short lines, over-long lines.
+        {"framestep=6\nalias=6\n", {{"framestep", 6}, {"alias", 6}}},
+        {"framestep=6\r\nalias=6\r\n", {{"framestep", 6}, {"alias", 6}}},
+        {"lengthframe=00042" + std::string(40, ' ') + "framestep=9\nalias=6\n", {{"lengthframe", 42}, {"alias", 6}, {"framestep", 0}}},
+        // Records without any line end, 32 bytes each.
+        {std::string("framestep=3") + std::string(21, ' ') + "alias=7" + std::string(25, ' '), {{"framestep", 3}, {"alias", 7}}},
+        // A short last record.
+        {Record("framestep=2") + "alias=6", {{"framestep", 2}, {"alias", 6}}},
+        // Empty file: all defaults.
+        {"", {{"framestep", 0}, {"gridsize", 4}, {"lengthframe", 18700}}},
+    };
+    for (const Case& c : cases) {
+        ResetEngineSettings();
+        WriteAll(dir_ / "cfg.txt", c.file);
+        ASSERT_TRUE(ReadConfigFile("cfg.txt"));
+        for (const Expect& e : c.expect) EXPECT_EQ(Field(e.field), e.value) << e.field << " in: " << c.file;
+    }
+}
+
+TEST_F(Settings, TextValuesRunToTheFirstBlank) {
+    struct Case { std::string file; const char* scene; const char* stem; };
+    const Case cases[] = {
+        {Record("scene:scn\\castle\\castle.lws"), "scn\\castle\\castle.lws", "scn\\castle\\castle"},
+        // 26 characters with no blank: the value ends with the record, nothing spills over.
+        {"scene:" + std::string(26, 'q'), "qqqqqqqqqqqqqqqqqqqqqqqqqq", "qqqqqqqqqqqqqqqqqqqqqq"},
+        {"scene:abcdefghijklmnopqrstuvwx\r\nalias=6\r\n", "abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrst"},
+        {"scene:ab\r\n", "ab", ""},
+        {"", "scn\\demo\\demo.lws", "scn\\demo\\demo"},
+    };
+    for (const Case& c : cases) {
+        ResetEngineSettings();
+        WriteAll(dir_ / "cfg.txt", c.file);
+        ASSERT_TRUE(ReadConfigFile("cfg.txt"));
+        EXPECT_STREQ(EngineSettings.scene, c.scene);
+        EXPECT_STREQ(SceneStem(), c.stem);
+    }
+}
+
+TEST_F(Settings, ReadConfigFallsBackToTheSceneSettingsThenDefaults) {
+    ResetEngineSettings();
+    EngineSettings.scrmode = 4;
+    ReadConfig();
+    EXPECT_EQ(EngineSettings.scrmode, -1);
+    WriteAll(dir_ / "scn" / "demo" / "demo.txb", Record("scrmode=1") + Record("framestep=3"));
+    ReadConfig();
+    EXPECT_EQ(EngineSettings.scrmode, 1);
+    WriteAll(dir_ / "config.cfg", Record("scrmode=2"));
+    ResetEngineSettings();
+    ReadConfig();
+    EXPECT_EQ(EngineSettings.scrmode, 2);
+    EXPECT_EQ(EngineSettings.framestep, 0);
+}
+
+TEST_F(Settings, SceneSettingsOverrideOnlyTheirFiveKeys) {
+    ResetEngineSettings();
+    WriteAll(dir_ / "config.cfg", Record("zoomfaktor=150") + Record("gridsize=8") + Record("scene:scn\\x\\x.lws"));
+    ReadConfig();
+    WriteAll(dir_ / "scn" / "x" / "x.cfg", Record("zoomfaktor=300") + Record("gridsize=2") + Record("lengthframe=00333") +
+                                              Record("end") + Record("framestep=9"));
+    ReadSceneConfig();
+    EXPECT_EQ(EngineSettings.zoomfaktor, 300);
+    EXPECT_EQ(EngineSettings.gridsize, 8);
+    EXPECT_EQ(EngineSettings.lengthframe, 333);
+    EXPECT_EQ(EngineSettings.framestep, 0);
+    // Without that key the value of config.cfg stands; without the file nothing changes.
+    WriteAll(dir_ / "scn" / "x" / "x.cfg", Record("startframe=00010"));
+    ReadSceneConfig();
+    EXPECT_EQ(EngineSettings.zoomfaktor, 300);
+    EXPECT_EQ(EngineSettings.startframe, 10);
+    fs::remove(dir_ / "scn" / "x" / "x.cfg");
+    ReadSceneConfig();
+    EXPECT_EQ(EngineSettings.startframe, 10);
+    EXPECT_FALSE(ReadSceneConfigFile("scn\\x\\missing.cfg"));
+}
+
+TEST_F(Settings, TheDemoSettingsAreLauncherRecords) {
+    std::string cfg = ReadAll(fs::path(LF_SOURCE_DIR) / "demo" / "config.cfg");
+    ASSERT_EQ(cfg.size(), 90u * 32u);
+    for (size_t i = 0; i < 90; ++i) {
+        EXPECT_EQ(cfg.substr(i * 32 + 30, 2), "\r\n") << i;
+        EXPECT_EQ(cfg.substr(i * 32, 32).find('\n'), 31u) << i;
+    }
+    ResetEngineSettings();
+    ASSERT_TRUE(ReadConfigFile((std::string(LF_SOURCE_DIR) + "/demo/config.cfg").c_str()));
+    EXPECT_EQ(EngineSettings.scrmode, 2);
+    EXPECT_EQ(EngineSettings.loop, 0);
+    EXPECT_EQ(EngineSettings.lengthframe, 5950);
+    EXPECT_EQ(EngineSettings.framestep, 5);
+    EXPECT_STREQ(EngineSettings.scene, "scn\\demo\\demo.lws");
+    EXPECT_STREQ(EngineSettings.data, "data\\ray.dat");
+    EXPECT_EQ(ReadAll(fs::path(LF_SOURCE_DIR) / "demo" / "scn" / "demo" / "demo.txb"), cfg);
+}

@@ -1,0 +1,102 @@
+// The results log against a file written by hand, and its computed lines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/MainLoop.h"
+#include "app/RenderFrame.h"
+#include "app/ResultsLog.h"
+#include "app/WinMain.h"
+#include "engine_fixture.h"
+#include "scene/EngineSettings.h"
+
+namespace {
+
+void ThreeFrameRun() {
+    ResetEngineSettings();
+    ResetRunState();
+    EngineSettings.shadows = 1;
+    EngineSettings.reflection = 0;
+    EngineSettings.arealightmaxnodes = 2;
+    EngineSettings.radiosity = 1;
+    EngineSettings.alias = 7;
+    EngineSettings.depthoffield = 3;
+    std::strcpy(EngineSettings.scene, "scn\\castle\\castle.lws");
+    RunDate = host::SystemTime{2004, 3, 0, 7, 12, 0, 0, 0};
+    RenderWidth = 320;
+    RenderHeight = 180;
+    MinFrameTime = 12;
+    MaxFrameTime = 23;
+    AllVGATime = 7;
+    FramesRendered = 3;
+    Timeline[0] = 2345;
+    Timeline[1] = 1207;
+    Timeline[2] = 1500;
+    SetupTimer(1000000);
+    for (int i = 0; i < MainStageCount; ++i) StageTime[i] = float(i + 1) * 1000.5f;
+    for (int k = 0; k < SubStageCount; ++k) SubStageTime[k] = int64_t(k + 1) * 100000 + 99999;
+}
+
+}  // namespace
+
+TEST(ResultsLog, MatchesTheHandWrittenGoldenFile) {
+    ThreeFrameRun();
+    std::string golden = ReadAll(fs::path(LF_SOURCE_DIR) / "tests" / "engine" / "golden" / "log_three_frames.blf");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(FormatResultsLog(), golden);
+}
+
+TEST(ResultsLog, EveryLineEndsWithCrLf) {
+    ThreeFrameRun();
+    std::string log = FormatResultsLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] == '\n') {
+            EXPECT_EQ(log[i - 1], '\r') << i;
+        }
+        if (log[i] == '\r') {
+            EXPECT_EQ(log[i + 1], '\n') << i;
+        }
+    }
+    EXPECT_EQ(LogLines(log), 88);
+}
+
+TEST(ResultsLog, ComputedLines) {
+    struct Case { const char* what; void (*set)(); const char* key; const char* value; };
+    const Case cases[] = {
+        {"alias 6", [] { EngineSettings.alias = 6; }, "AntiAlias", "1"},
+        {"alias 7", [] { EngineSettings.alias = 7; }, "AntiAlias", "0"},
+        {"one area node", [] { EngineSettings.arealightmaxnodes = 1; }, "VolumeLights", "0"},
+        {"two area nodes", [] { EngineSettings.arealightmaxnodes = 2; }, "VolumeLights", "1"},
+        {"scene without folder", [] { std::strcpy(EngineSettings.scene, "plain.lws"); }, "ActSceneName", "plain"},
+        {"default scene", [] { std::strcpy(EngineSettings.scene, "scn\\demo\\demo.lws"); }, "ActSceneName", "demo"},
+        {"short path", [] { std::strcpy(EngineSettings.scene, "ab"); }, "ActSceneName", ""},
+        {"date", [] { RunDate = host::SystemTime{1999, 12, 0, 31, 0, 0, 0, 0}; }, "Date", "1999-31-12"},
+        {"counter at 10 MHz", [] { SetupTimer(10000000); }, "   InitVariables", "19"},
+    };
+    for (const Case& c : cases) {
+        ThreeFrameRun();
+        c.set();
+        EXPECT_EQ(LogValue(FormatResultsLog(), c.key), c.value) << c.what;
+    }
+}
+
+TEST(ResultsLog, StagesThatNeverRanStillHaveTheirLine) {
+    ThreeFrameRun();
+    std::memset(StageTime, 0, sizeof StageTime);
+    std::memset(SubStageTime, 0, sizeof SubStageTime);
+    std::string log = FormatResultsLog();
+    EXPECT_EQ(LogValue(log, "RenderingPass2"), "0");
+    EXPECT_EQ(LogValue(log, "   VolCalcLights"), "0");
+    EXPECT_EQ(LogValue(log, "AllFrameTime"), "0");
+}
+
+TEST(ResultsLog, TheUnnamedStageCountsOnlyInTheTotal) {
+    ThreeFrameRun();
+    std::memset(StageTime, 0, sizeof StageTime);
+    StageTime[3] = 12345.0f;
+    std::string log = FormatResultsLog();
+    EXPECT_EQ(LogValue(log, "AllFrameTime"), "1234");
+    EXPECT_EQ(log.find("=1234\r\n"), log.find("AllFrameTime=") + 12);
+}
