@@ -7,9 +7,12 @@ int ObjCount, LightCount, LightObjStart, MeshCount, MeshVertCount, PolyCount, Me
 #define LF_DEFINE_INT(n) int32_t n[MaxObjects];
 #define LF_DEFINE_FLOAT(n) float n[MaxObjects];
 #define LF_DEFINE_BYTE(n) uint8_t n[MaxObjects];
+#define LF_DEFINE_SBYTE(n) int8_t n[MaxObjects];
 LF_OBJ_INT_ARRAYS(LF_DEFINE_INT)
 LF_OBJ_FLOAT_ARRAYS(LF_DEFINE_FLOAT)
 LF_OBJ_BYTE_ARRAYS(LF_DEFINE_BYTE)
+LF_OBJ_SBYTE_ARRAYS(LF_DEFINE_SBYTE)
+#undef LF_DEFINE_SBYTE
 #undef LF_DEFINE_INT
 #undef LF_DEFINE_FLOAT
 #undef LF_DEFINE_BYTE
@@ -24,6 +27,10 @@ float ObjVertZ[MaxObjects][4];
 float ObjProj[MaxObjects][9];
 float ObjTexU[MaxObjects][4];
 float ObjTexV[MaxObjects][4];
+uint8_t ObjMatGen[MaxObjects + 3];
+int32_t ObjActTexture[MaxObjects][6];
+uint16_t* ObjProcSpace[MaxObjects];
+float* ObjProcGradient[MaxObjects];
 
 #define LF_DEFINE_INT(n) int32_t n[MaxLights];
 #define LF_DEFINE_FLOAT(n) float n[MaxLights];
@@ -69,6 +76,7 @@ void ResetSceneTables() {
     LF_OBJ_INT_ARRAYS(LF_CLEAR)
     LF_OBJ_FLOAT_ARRAYS(LF_CLEAR)
     LF_OBJ_BYTE_ARRAYS(LF_CLEAR)
+    LF_OBJ_SBYTE_ARRAYS(LF_CLEAR)
     LF_LIGHT_INT_ARRAYS(LF_CLEAR)
     LF_LIGHT_FLOAT_ARRAYS(LF_CLEAR)
     LF_LIGHT_BYTE_ARRAYS(LF_CLEAR)
@@ -77,6 +85,7 @@ void ResetSceneTables() {
     LF_CLEAR(ObjFrameX) LF_CLEAR(ObjFrameY) LF_CLEAR(ObjFrameZ)
     LF_CLEAR(ObjInnerBox) LF_CLEAR(ObjVertX) LF_CLEAR(ObjVertY) LF_CLEAR(ObjVertZ) LF_CLEAR(ObjProj)
     LF_CLEAR(ObjTexU) LF_CLEAR(ObjTexV) LF_CLEAR(MeshFace)
+    LF_CLEAR(ObjMatGen) LF_CLEAR(ObjActTexture) LF_CLEAR(ObjProcSpace) LF_CLEAR(ObjProcGradient)
     LF_CLEAR(MeshVertX) LF_CLEAR(MeshVertY) LF_CLEAR(MeshVertZ) LF_CLEAR(MeshVertU) LF_CLEAR(MeshVertV)
     LF_CLEAR(CamFrameX) LF_CLEAR(CamFrameY) LF_CLEAR(CamFrameZ) LF_CLEAR(CamFrameH) LF_CLEAR(CamFrameP)
     LF_CLEAR(CamFrameB) LF_CLEAR(CamFrameZoom) LF_CLEAR(FogMinDist) LF_CLEAR(FogMaxDist)

@@ -24,7 +24,13 @@ extern int ObjCount, LightCount, LightObjStart, MeshCount, MeshVertCount, PolyCo
 // ---- ObjectTable ------------------------------------------------------------------------
 #define LF_OBJ_INT_ARRAYS(X) \
     X(ObjType) X(ObjParent) X(ObjGroup) X(ObjTexture) X(ObjTexType) X(ObjMirror) X(ObjDissolveDist) \
-    X(ObjBoolKind) X(ObjBoolGroup)
+    X(ObjBoolKind) X(ObjBoolGroup) \
+    /* side-file values: texture slots, light-model choices, radiosity, animation */ \
+    X(ObjMatTex) X(ObjMatGlo) X(ObjMatBum) X(ObjMatPhm) X(ObjMatDim) X(ObjMatShg) \
+    X(ObjMatPht2) X(ObjMatPht1) X(ObjMatDft2) X(ObjMatDft1) X(ObjMatBmn) X(ObjMatMir) X(ObjMatAni) \
+    X(ObjMatRd1) X(ObjMatRd2) X(ObjMatRd3) \
+    /* volumetric fields of the flare spheres */ \
+    X(ObjVolLightIdx) X(ObjVolWave) X(ObjVolCase) X(ObjVolSeenPrev) X(ObjVolSeenNow)
 
 #define LF_OBJ_FLOAT_ARRAYS(X) \
     X(ObjFactor) X(ObjPosX) X(ObjPosY) X(ObjPosZ) X(ObjStartPosX) X(ObjStartPosY) X(ObjStartPosZ) \
@@ -35,18 +41,29 @@ extern int ObjCount, LightCount, LightObjStart, MeshCount, MeshVertCount, PolyCo
     X(ObjBoxMinX) X(ObjBoxMaxX) X(ObjBoxMinY) X(ObjBoxMaxY) X(ObjBoxMinZ) X(ObjBoxMaxZ) \
     X(ObjTexX1) X(ObjTexY1) X(ObjTexX2) X(ObjTexY2) X(ObjTexScaleX) X(ObjTexScaleY) X(ObjTexScaleZ) \
     X(ObjTexScaleFixX) X(ObjTexScaleFixY) X(ObjTexScaleFixZ) X(ObjTexOrgFixU) X(ObjTexOrgFixV) \
-    X(ObjMatAdd) X(ObjDissolve2) X(ObjBumpAmount) X(ObjGlow) X(ObjBumpScale)
+    X(ObjMatAdd) X(ObjDissolve2) X(ObjBumpAmount) X(ObjGlow) X(ObjBumpScale) \
+    X(ObjMatBup2) X(ObjMatBup1) X(ObjMatBxy2) X(ObjMatBxy1) X(ObjMatPho) X(ObjMatDii) X(ObjMatRad) \
+    X(ObjVolStepRate) X(ObjVolInvRing) X(ObjVolFade) X(ObjVolStrength) X(ObjVolCellScale) \
+    X(ObjVolWaveScale) X(ObjVolWaveSpeed) X(ObjVolColR) X(ObjVolColG) X(ObjVolColB) \
+    X(ObjVolFactorR) X(ObjVolFactorG) X(ObjVolFactorB) X(ObjVolDist) X(ObjVolDensity)
 
 #define LF_OBJ_BYTE_ARRAYS(X) \
     X(ObjEnabled) X(ObjBoolFlag) X(ObjCastShadow) X(ObjNoRecvShadow) X(ObjNoSelfShadow) \
-    X(ObjUnseenByCamera) X(ObjUnseenByRays) X(ObjSliceStart)
+    X(ObjUnseenByCamera) X(ObjUnseenByRays) X(ObjSliceStart) \
+    X(ObjVolLight) X(ObjVolNominal) X(ObjVolDistort) X(ObjVolRampMode)
+
+// 1-based procedural volume and ramp numbers of a flare sphere (signed bytes).
+#define LF_OBJ_SBYTE_ARRAYS(X) X(ObjVolSpaceIdx) X(ObjVolRampIdx)
 
 #define LF_DECLARE_INT(n) extern int32_t n[MaxObjects];
 #define LF_DECLARE_FLOAT(n) extern float n[MaxObjects];
 #define LF_DECLARE_BYTE(n) extern uint8_t n[MaxObjects];
+#define LF_DECLARE_SBYTE(n) extern int8_t n[MaxObjects];
 LF_OBJ_INT_ARRAYS(LF_DECLARE_INT)
 LF_OBJ_FLOAT_ARRAYS(LF_DECLARE_FLOAT)
 LF_OBJ_BYTE_ARRAYS(LF_DECLARE_BYTE)
+LF_OBJ_SBYTE_ARRAYS(LF_DECLARE_SBYTE)
+#undef LF_DECLARE_SBYTE
 #undef LF_DECLARE_INT
 #undef LF_DECLARE_FLOAT
 #undef LF_DECLARE_BYTE
@@ -65,14 +82,31 @@ extern float ObjProj[MaxObjects][9];
 extern float ObjTexU[MaxObjects][4];
 extern float ObjTexV[MaxObjects][4];
 
+// ".gen" flags, one byte per object; a record is 4 bytes and reading writes entries
+// i to i + 3, so the array carries three bytes of slack at its end.
+extern uint8_t ObjMatGen[MaxObjects + 3];
+// Working texture slots: glow, mirror, bump, second ".pht", second ".dft", shadow glow.
+enum { ACT_GLOW = 0, ACT_MIRROR = 1, ACT_BUMP = 2, ACT_PHT = 3, ACT_DFT = 4, ACT_SHG = 5 };
+extern int32_t ObjActTexture[MaxObjects][6];
+// Procedural volume (32x32x32 16-bit cells) and colour ramp of a flare sphere; null unless
+// the texture set-up binds them.
+extern uint16_t* ObjProcSpace[MaxObjects];
+extern float* ObjProcGradient[MaxObjects];
+
 // ---- LightTable ---------------------------------------------------------------------------
 #define LF_LIGHT_FLOAT_ARRAYS(X) \
     X(LightPosX) X(LightPosY) X(LightPosZ) X(LightStartPosX) X(LightStartPosY) X(LightStartPosZ) \
     X(LightRange) X(LightRangeG) X(LightRangeG2) X(LightRange2) X(LightInvRangeG2) \
     X(LightColR) X(LightColG) X(LightColB) X(LightBaseR) X(LightBaseG) X(LightBaseB) \
-    X(LightFlareIntensity) X(LightFlareDissolve) X(LightSizeX) X(LightSizeY) X(LightSizeZ)
-#define LF_LIGHT_INT_ARRAYS(X) X(LightType) X(LightFlareObj) X(LightParent) X(LightAreaSamples)
-#define LF_LIGHT_BYTE_ARRAYS(X) X(LightFlicker)
+    X(LightFlareIntensity) X(LightFlareDissolve) X(LightSizeX) X(LightSizeY) X(LightSizeZ) \
+    X(LightFlareRingSize) X(LightStreakDensity) X(LightStreakSharpness)
+#define LF_LIGHT_INT_ARRAYS(X) X(LightType) X(LightFlareObj) X(LightParent) X(LightAreaSamples) \
+    X(LightStreakIntensity) X(LightStarFilter)
+// Lens-flare values of the light block: fade bit value 8, nominal-distance flag, distort
+// flag, option bit values 128 (procedural area light) and 1, the flare rotation byte (the
+// star filter when the rotation is 0).
+#define LF_LIGHT_BYTE_ARRAYS(X) X(LightFlicker) X(LightFlareFade) X(LightFlareNominal) X(LightFlareDistort) \
+    X(LightProcOption) X(LightFlareOption1) X(LightFlareRotation)
 
 #define LF_DECLARE_INT(n) extern int32_t n[MaxLights];
 #define LF_DECLARE_FLOAT(n) extern float n[MaxLights];

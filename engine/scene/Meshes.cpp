@@ -1,0 +1,227 @@
+#include "scene/Meshes.h"
+
+#include <cmath>
+#include <vector>
+
+#include "scene/Builders.h"
+#include "scene/SceneReport.h"
+#include "scene/SceneTables.h"
+#include "scene/SceneText.h"
+#include "scene/raymath.h"
+
+void AddMeshVertex(float x, float y, float z, float u, float v) {
+    if (MeshVertCount >= MaxMeshVerts) return;
+    MeshVertX[MeshVertCount] = x;
+    MeshVertY[MeshVertCount] = y;
+    MeshVertZ[MeshVertCount] = z;
+    MeshVertU[MeshVertCount] = u;
+    MeshVertV[MeshVertCount] = v;
+    ++MeshVertCount;
+}
+
+void AddMeshFace(int face, int a, int b, int c, int d) {
+    if (MeshCount >= MaxMeshes || face < 0 || face >= MaxMeshFaces) return;
+    MeshFaceRec& f = MeshFace[MeshCount][face];
+    f.v[0] = (uint16_t)(MeshVertCount + a);
+    f.v[1] = (uint16_t)(MeshVertCount + b);
+    f.v[2] = (uint16_t)(MeshVertCount + c);
+    f.v[3] = (uint16_t)(MeshVertCount + d);
+}
+
+namespace {
+
+struct MeshDef {
+    std::vector<float> x, y, z, u, v;
+    std::vector<int> face;   // four indices per face
+    std::vector<int> group;  // group of each face
+    int Verts() const { return (int)x.size(); }
+    int Faces() const { return (int)face.size() / 4; }
+    void Vert(float px, float py, float pz, float pu = 0.0f, float pv = 0.0f) {
+        x.push_back(px), y.push_back(py), z.push_back(pz), u.push_back(pu), v.push_back(pv);
+    }
+    void Face(int a, int b, int c, int d, int g) {
+        face.insert(face.end(), {a, b, c, d});
+        group.push_back(g);
+    }
+};
+
+bool Fits(const char* what, int verts, int faces) {
+    if (MeshCount >= MaxMeshes) {
+        SceneReport("%s: more than %d meshes, not built", what, MaxMeshes);
+        return false;
+    }
+    if (faces > MaxMeshFaces) {
+        SceneReport("%s: %d faces, more than %d, not built", what, faces, MaxMeshFaces);
+        return false;
+    }
+    if (MeshVertCount + verts > MaxMeshVerts) {
+        SceneReport("%s: %d vertices do not fit (%d of %d used), not built", what, verts, MeshVertCount, MaxMeshVerts);
+        return false;
+    }
+    if (ObjectsFree() < faces + 1) {
+        SceneReport("%s: %d face objects do not fit into the object table, not built", what, faces);
+        return false;
+    }
+    return true;
+}
+
+// The common order of every mesh builder: pivot, mesh values, faces, vertices, face objects.
+int BuildMesh(const MeshDef& m, float x, float y, float z, float h, float p, float b, bool texCorners) {
+    const int pivot = AddNullObject(x, y, z);
+    if (pivot < 0) return -1;
+    const int mesh = MeshCount;
+    MeshPivotObj[mesh] = pivot;
+    MeshPosX[mesh] = x;
+    MeshPosY[mesh] = y;
+    MeshPosZ[mesh] = z;
+    MeshAngleX[mesh] = MeshAngleY[mesh] = MeshAngleZ[mesh] = 0.0f;
+    MeshRotRateX[mesh] = h;
+    MeshRotRateY[mesh] = p;
+    MeshRotRateZ[mesh] = b;
+    MeshFirstObj[mesh] = ObjCount;
+    for (int f = 0; f < m.Faces(); ++f)
+        AddMeshFace(f, m.face[4 * f], m.face[4 * f + 1], m.face[4 * f + 2], m.face[4 * f + 3]);
+    MeshFirstVert[mesh] = MeshVertCount;
+    for (int k = 0; k < m.Verts(); ++k) AddMeshVertex(m.x[k], m.y[k], m.z[k], m.u[k], m.v[k]);
+    MeshLastVert[mesh] = MeshVertCount;
+    const Vec3f o{0.0f, 0.0f, 0.0f};
+    for (int f = 0; f < m.Faces(); ++f) {
+        const int* q = &m.face[4 * f];
+        const int obj = q[2] == q[3] ? AddTriangle(OBJ_TRIANGLE, 0, 0, 1, o, o, o, m.group[f])
+                                     : AddQuad(OBJ_QUAD, 0, 0, 1, o, o, o, o, m.group[f]);
+        if (texCorners && obj >= 0)
+            for (int c = 0; c < 4; ++c) ObjTexU[obj][c] = m.u[q[c]], ObjTexV[obj][c] = m.v[q[c]];
+    }
+    MeshLastObj[mesh] = ObjCount;
+    ++MeshCount;
+    return mesh;
+}
+
+int BuildGenerated(const char* what, MeshDef& m, float x, float y, float z, float h, float p, float b) {
+    if (!Fits(what, m.Verts(), m.Faces())) return -1;
+    const int mesh = BuildMesh(m, x, y, z, h, p, b, false);
+    if (mesh >= 0) ++MeshGroupCount;
+    return mesh;
+}
+
+}  // namespace
+
+int AddOctahedron(float x, float y, float z, float h, float p, float b, float rx, float ry, float rz) {
+    MeshDef m;
+    m.Vert(-rx, 0, -rz), m.Vert(-rx, 0, -rz), m.Vert(rx, 0, -rz), m.Vert(rx, 0, -rz);
+    m.Vert(-rx, 0, rz), m.Vert(-rx, 0, rz), m.Vert(rx, 0, rz), m.Vert(rx, 0, rz);
+    m.Vert(0, -ry, 0), m.Vert(0, ry, 0);
+    const int g = MeshGroupCount;
+    const int f[8][3] = {{8, 0, 3}, {8, 3, 7}, {8, 7, 4}, {8, 4, 0}, {9, 2, 1}, {9, 6, 2}, {9, 5, 6}, {9, 1, 5}};
+    for (const auto& t : f) m.Face(t[0], t[1], t[2], t[2], g);
+    return BuildGenerated("octaeder", m, x, y, z, h, p, b);
+}
+
+int AddCubeMesh(float x, float y, float z, float h, float p, float b, float rx, float ry, float rz) {
+    MeshDef m;
+    m.Vert(-rx, -ry, -rz), m.Vert(-rx, ry, -rz), m.Vert(rx, ry, -rz), m.Vert(rx, -ry, -rz);
+    m.Vert(-rx, -ry, rz), m.Vert(-rx, ry, rz), m.Vert(rx, ry, rz), m.Vert(rx, -ry, rz);
+    m.Vert(0, -ry, 0), m.Vert(0, ry, 0);
+    const int g = MeshGroupCount;
+    const int f[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {3, 2, 6, 7}, {4, 5, 1, 0}, {4, 0, 3, 7}, {1, 5, 6, 2}};
+    for (const auto& q : f) m.Face(q[0], q[1], q[2], q[3], g);
+    return BuildGenerated("cube", m, x, y, z, h, p, b);
+}
+
+int AddPropMesh(float x, float y, float z, float h, float p, float b, float rx, float ry, float rz) {
+    MeshDef m;
+    const float front[16][3] = {
+        {-rx, -ry, -0.1f * rz}, {0, -ry, -0.1f * rz},      {0, ry, 0.1f * rz},          {-rx, ry, 0.1f * rz},
+        {0, ry, -0.1f * rz},    {rx, ry, -0.1f * rz},      {rx, -ry, 0.1f * rz},        {0, -ry, 0.1f * rz},
+        {-0.1f * rx, ry, 0},    {-0.1f * rx, ry, -rz},     {0.1f * rx, -ry, -rz},       {0.1f * rx, -ry, 0},
+        {0.1f * rx, ry, 0},     {0.1f * rx, ry, rz},       {-0.1f * rx, -ry, rz},       {-0.1f * rx, -ry, 0}};
+    for (const auto& v : front) m.Vert(v[0], v[1], v[2]);
+    for (const auto& v : front) m.Vert(v[0], v[1] - 0.1f, v[2]);
+    const int g = MeshGroupCount;
+    const int f[8][4] = {{0, 1, 2, 3},     {19, 18, 17, 16}, {4, 5, 6, 7},     {23, 22, 21, 20},
+                         {8, 9, 10, 11},   {27, 26, 25, 24}, {12, 13, 14, 15}, {31, 30, 29, 28}};
+    for (const auto& q : f) m.Face(q[0], q[1], q[2], q[3], g);
+    return BuildGenerated("prop", m, x, y, z, h, p, b);
+}
+
+int AddTorus(float x, float y, float z, float h, float p, float b, float R, float r, int rings, int segments) {
+    if (rings < 1 || segments < 1) return -1;
+    MeshDef m;
+    const float twoPi = 6.2831855f;
+    for (int i = 0; i < rings; ++i) {
+        const float th = (float)i * twoPi / (float)rings;
+        for (int j = 0; j < segments; ++j) {
+            const float ph = (float)j * twoPi / (float)segments;
+            const float rho = R + r * std::cos(ph);
+            m.Vert(rho * std::cos(th), r * std::sin(ph), rho * std::sin(th));
+        }
+    }
+    // Each ring is a group of its own.
+    const int S = segments;
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < S; ++j)
+            m.Face(i * S + j, i * S + (j + 1) % S, ((i + 1) % rings) * S + (j + 1) % S, ((i + 1) % rings) * S + j,
+                   MeshGroupCount + i);
+    if (!Fits("donut", m.Verts(), m.Faces())) return -1;
+    const int mesh = BuildMesh(m, x, y, z, h, p, b, false);
+    if (mesh >= 0) MeshGroupCount += rings;
+    return mesh;
+}
+
+int LoadPolyMesh(float x, float y, float z, float h, float p, float b, float rx, float ry, float rz, FILE* file) {
+    SceneLine ln;
+    ln.file = file;
+    ln.Next();
+    ln.Next();
+    const int F = TruncInt(FirstNumber(ln.buf));
+    if (ln.eof || F < 0 || F > MaxMeshFaces) {
+        SceneReport("mesh file: face count %d not usable, not built", F);
+        return -1;
+    }
+    std::vector<int> faces((size_t)F * 4);
+    for (int f = 0; f < F; ++f) {
+        ln.Next();
+        double v[4];
+        LineNumbers(ln.buf, v, 4);
+        for (int c = 0; c < 4; ++c) faces[(size_t)(4 * f + c)] = TruncInt(v[c]);
+    }
+    ln.Skip(2);
+    ln.Next();
+    const int V = TruncInt(FirstNumber(ln.buf));
+    if (ln.eof || V < 0 || V > MaxMeshVerts) {
+        SceneReport("mesh file: vertex count %d not usable, not built", V);
+        return -1;
+    }
+    MeshDef m;
+    for (int k = 0; k < V; ++k) {
+        if (!ln.Next()) {
+            SceneReport("mesh file ends after %d of %d vertices, not built", k, V);
+            return -1;
+        }
+        double v[5];
+        LineNumbers(ln.buf, v, 5);
+        m.Vert((float)v[0] * rx, (float)v[1] * ry, (float)v[2] * rz, (float)v[3], (float)v[4]);
+    }
+    int dropped = 0;
+    for (int f = 0; f < F; ++f) {
+        const int* q = &faces[(size_t)(4 * f)];
+        bool inside = true;
+        for (int c = 0; c < 4; ++c) inside = inside && q[c] >= 0 && q[c] < V;
+        if (!inside) {
+            SceneReport("mesh file: face %d names a vertex outside the %d of the file, not built", f, V);
+            return -1;
+        }
+        // A face without area has no normal; the renderer could not use it.
+        const Vec3f e1{m.x[q[1]] - m.x[q[0]], m.y[q[1]] - m.y[q[0]], m.z[q[1]] - m.z[q[0]]};
+        const Vec3f e2{m.x[q[2]] - m.x[q[0]], m.y[q[2]] - m.y[q[0]], m.z[q[2]] - m.z[q[0]]};
+        const float cx = e1.y * e2.z - e1.z * e2.y, cy = e1.z * e2.x - e1.x * e2.z, cz = e1.x * e2.y - e1.y * e2.x;
+        if (!(cx * cx + cy * cy + cz * cz > 0.0f)) {
+            ++dropped;
+            continue;
+        }
+        m.Face(q[0], q[1], q[2], q[3], -1);
+    }
+    if (dropped) SceneReport("mesh file: %d faces without area left out", dropped);
+    if (!Fits("mesh file", m.Verts(), m.Faces())) return -1;
+    return BuildMesh(m, x, y, z, h, p, b, true);
+}

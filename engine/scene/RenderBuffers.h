@@ -1,0 +1,47 @@
+// Buffers whose size follows the render or display size, and the memory of the math
+// tables: taken from the heap once per run by AllocBuffers, given back by FreeBuffers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// One per render pixel: sixteen 32-bit fields (hit object, object seen in the mirror,
+// shadow masks, texture positions, light colours, tested lights; see the first pass).
+struct RayRecord {
+    int32_t f[16];
+};
+static_assert(sizeof(RayRecord) == 64, "RayRecord is 64 bytes");
+
+// R, G, B and a spare, per render pixel.
+struct LightRecord {
+    int32_t r, g, b, spare;
+};
+static_assert(sizeof(LightRecord) == 16, "LightRecord is 16 bytes");
+
+inline constexpr int MaxMotionBlurFrames = 128;
+
+extern RayRecord* RayRecordGrid;
+extern RayRecord* RayRecordGridLw;       // second copy of the pointer, read by the light workers
+extern LightRecord* LightGrid;
+extern int32_t* DepthOfFieldGrid;        // two accumulators per render pixel
+extern float* HitDistGrid;               // primary and secondary squared hit distance per pixel
+extern uint8_t* ShaGridLineTable;        // render lines x 4000 objects
+extern uint8_t* ShaGridLineMirrTable;
+extern uint32_t* HalfSizeBuffer;         // (w/2) x (h/2) pixels
+extern float* ViewDirTable;              // (w/4) x (h/4) slots of 4 floats
+extern uint32_t* FrameBuffers[4];        // display size, 32-bit pixels
+extern uint32_t* MotionBlurBuffers[MaxMotionBlurFrames];
+extern uint32_t* MotionBlurSumR;
+extern uint32_t* MotionBlurSumG;
+extern uint32_t* MotionBlurSumB;
+// Motion-blur frames taken by the last AllocBuffers (FreeBuffers gives back as many).
+extern int MotionBlurBufferCount;
+// Sizes of the last AllocBuffers.
+extern int BufferRenderWidth, BufferRenderHeight, BufferDisplayWidth, BufferDisplayHeight;
+
+// w x h render size, W x H display size. Takes every buffer and the table memory; ends
+// the program with a message when the heap cannot give them.
+void AllocBuffers(int w, int h, int W, int H);
+// Gives back the null objects' paths, then every buffer of AllocBuffers.
+void FreeBuffers();
+// Bytes AllocBuffers takes for the given sizes and motion-blur count.
+size_t RenderBufferBytes(int w, int h, int W, int H, int motionblur);

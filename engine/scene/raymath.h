@@ -1,0 +1,47 @@
+// Lookup tables that replace costly functions in the renderer, and the small vector
+// helpers over them. The tables live in heap blocks taken by AllocBuffers; BuildMathTables
+// fills them once per run, before the scene loads.
+#pragma once
+#include <cstdint>
+
+inline constexpr int RecipTableSize = 16384;
+inline constexpr int AtanTableSize = 60000;      // centre entry 30000
+inline constexpr int AcosTableSize = 16384;      // centre entry 8192
+inline constexpr int LightModelCurveCount = 17;
+inline constexpr int LightModelCurveSize = 4096; // centre entry 2048
+inline constexpr int GaussTableSize = 8192;
+inline constexpr int InvSqrtTableSize = 30000;
+
+extern int32_t* RecipTable;
+extern float* AtanTable;
+extern int32_t* AtanIntTable;
+extern float* AcosTable;
+extern float* AcosCubeTable;
+extern float* AcosSqTable;
+extern float* LightModelCurves[LightModelCurveCount];
+extern float* GaussTable;
+extern float* InvSqrtTable;
+
+// Pointers to the centre entries of the tables over a symmetric range.
+extern float* AtanTableCentre;
+extern int32_t* AtanIntTableCentre;
+extern float* AcosTableCentre;
+extern float* AcosCubeTableCentre;
+extern float* AcosSqTableCentre;
+extern float* LightModelCurveCentre[LightModelCurveCount];
+
+// Fills every table above and presets the fog tables (FogMaxDist = far distance, FogMinDist = 0).
+void BuildMathTables();
+
+// table points to the centre of a 16384-entry acos-family table.
+float VecCosLookup(float ax, float ay, float az, float bx, float by, float bz, const float* table);
+float VecCos(float ax, float ay, float az, float bx, float by, float bz);
+// Angle of the vector (b, a) in radians, in [0, 2*pi) for arguments well inside the table.
+float TableAtan2(float a, float b);
+// The same in units of pi/64.
+int TableAtan2Int(float a, float b);
+// Nearest integer in the current rounding mode; NaN gives 0, values beyond the int range
+// give the nearest end of it.
+int RoundInt(float x);
+// Truncation toward zero with the same defined results (loading and set-up truncate).
+int TruncInt(double x);
