@@ -52,23 +52,25 @@ int Wrap(int64_t frame, int64_t modulus) {
 }
 
 void MotionBlur(uint32_t* position, int pitch, int w, int h, int n) {
-    if (!MotionBlurBuffers || !MotionBlurSumR || !MotionBlurSumG || !MotionBlurSumB) return;
+    if (n > MotionBlurBufferCount || !MotionBlurSumR || !MotionBlurSumG || !MotionBlurSumB) return;
     int slot = MotionBlurCount % n;
     uint32_t weight = uint32_t(65536 / n);
-    uint32_t* ring = MotionBlurBuffers + size_t(slot) * size_t(pitch) * size_t(DisplayHeight);
+    // Ring frames and sums are packed at the render size they were taken for.
+    uint32_t* ring = MotionBlurBuffers[slot];
+    if (!ring || w > BufferRenderWidth || h > BufferRenderHeight) return;
     for (int y = 0; y < h; ++y) {
         uint32_t* px = position + size_t(y) * size_t(pitch);
-        size_t row = size_t(y) * size_t(pitch);
+        size_t row = size_t(y) * size_t(w);
         for (int x = 0; x < w; ++x) {
             size_t i = row + size_t(x);
             uint32_t c = px[x], old = ring[i];
-            MotionBlurSumR[i] += int32_t((c >> 16) & 255) - int32_t((old >> 16) & 255);
-            MotionBlurSumG[i] += int32_t((c >> 8) & 255) - int32_t((old >> 8) & 255);
-            MotionBlurSumB[i] += int32_t(c & 255) - int32_t(old & 255);
+            MotionBlurSumR[i] += ((c >> 16) & 255) - ((old >> 16) & 255);
+            MotionBlurSumG[i] += ((c >> 8) & 255) - ((old >> 8) & 255);
+            MotionBlurSumB[i] += (c & 255) - (old & 255);
             ring[i] = c;
-            uint32_t r = ((uint32_t(MotionBlurSumR[i]) * weight) >> 16) & 255;
-            uint32_t g = ((uint32_t(MotionBlurSumG[i]) * weight) >> 16) & 255;
-            uint32_t b = ((uint32_t(MotionBlurSumB[i]) * weight) >> 16) & 255;
+            uint32_t r = ((MotionBlurSumR[i] * weight) >> 16) & 255;
+            uint32_t g = ((MotionBlurSumG[i] * weight) >> 16) & 255;
+            uint32_t b = ((MotionBlurSumB[i] * weight) >> 16) & 255;
             px[x] = (r << 16) | (g << 8) | b;
         }
     }

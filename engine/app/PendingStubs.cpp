@@ -1,27 +1,9 @@
 #include "app/PendingStubs.h"
 
-void LoadScene(float) {}
-void AllocBuffers(int, int, int, int) {}
-void FreeBuffers() {}
-void BuildMathTables() {}
-void LoadSceneSideFiles() {}
-void SaveSceneSideFiles() {}
-void SetupTextureAxes(int) {}
 void CalcTextureAdd() {}
 void SetupTextures(int) {}
 void SetupProcedurals() {}
 void FreeProcedurals() {}
-
-uint8_t ObjMatGen[MaxObjects];
-const float* AcosTableCentre = nullptr;
-uint8_t* ShaGridLineTable = nullptr;
-void* RayRecordGrid = nullptr;
-void* LightGrid = nullptr;
-uint32_t* HalfSizeBuffer = nullptr;
-uint32_t* MotionBlurBuffers = nullptr;
-int32_t* MotionBlurSumR = nullptr;
-int32_t* MotionBlurSumG = nullptr;
-int32_t* MotionBlurSumB = nullptr;
 
 Picture* GfxPictures[MaxPoolPictures];
 Picture* MenuPictures[MaxPoolPictures];

@@ -6,7 +6,11 @@
 #include <cstdio>
 
 #include "platform/MemoryManager.h"
+#include "scene/LoadScene.h"
+#include "scene/RenderBuffers.h"
 #include "scene/SceneTables.h"
+#include "scene/SideFiles.h"
+#include "scene/raymath.h"
 
 // ---- library objects built but never used by the engine ----------------------------------
 class FileSelect : public ErrorBase {
@@ -17,29 +21,11 @@ private:
 };
 class SoundSystem : public ErrorBase {};
 
-// ---- scene loading, math tables, render buffers ---------------------------------------------
-void LoadScene(float falloff);
-void AllocBuffers(int renderWidth, int renderHeight, int displayWidth, int displayHeight);
-void FreeBuffers();
-void BuildMathTables();
-void LoadSceneSideFiles();
-void SaveSceneSideFiles();
-void SetupTextureAxes(int object);
+// ---- texture and procedural set-up ---------------------------------------------------------------
 void CalcTextureAdd();
 void SetupTextures(int editor);
 void SetupProcedurals();
 void FreeProcedurals();
-
-extern uint8_t ObjMatGen[MaxObjects];     // ".gen" value per object
-extern const float* AcosTableCentre;
-extern uint8_t* ShaGridLineTable;          // h rows of 4000 bytes
-extern void* RayRecordGrid;
-extern void* LightGrid;
-extern uint32_t* HalfSizeBuffer;           // packed copy of a half-size render
-extern uint32_t* MotionBlurBuffers;        // motionblur ring frames of the display size
-extern int32_t* MotionBlurSumR;
-extern int32_t* MotionBlurSumG;
-extern int32_t* MotionBlurSumB;
 
 // ---- picture pools -----------------------------------------------------------------------------
 struct Picture;
