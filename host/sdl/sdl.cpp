@@ -200,6 +200,7 @@ bool BInit() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "host: SDL cannot start: %s\n", SDL_GetError());
+        SDL_Quit();   // what did start (the session bus link) is closed again
         return false;
     }
     g_wins.clear();
@@ -647,3 +648,9 @@ bool ReadWindowPixels(WindowId id, uint32_t* out, int width, int height) {
 namespace host {
 const Backend* SdlBackend() { return &sdl::kBackend; }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL opens the session bus at start and the bus library keeps its buffers until the process
+// ends (SDL leaves the library's own shutdown to the program); not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif

@@ -11,7 +11,11 @@ lf_need_xvfb
 lf_start_xvfb 640x480x24
 
 out=$(lf_tmpdir)/probe.out
-LUMENFALL_HOST=sdl SDL_AUDIODRIVER=dummy "$probe" >"$out" 2>"$out.err" &
+# In a sanitizer build the X server's GL driver, loaded and unloaded inside SDL, leaves blocks
+# the leak checker cannot trace to a library; the host code's own leaks are checked by the
+# unit tests on SDL's dummy driver.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  LUMENFALL_HOST=sdl SDL_AUDIODRIVER=dummy "$probe" >"$out" 2>"$out.err" &
 pid=$!
 lf_on_exit "kill $pid"
 

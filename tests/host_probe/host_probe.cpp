@@ -1,12 +1,15 @@
 // A window of 320 x 240 through the host layer that shows four coloured quarters every
 // frame and reports each key message on its standard output ("key <vk>"); Esc ends it
-// with 0. The window tests drive it in a real X server.
+// with 0. "host_probe box TYPE" shows a message box of that MB_ type over the window
+// instead and prints "answer <id>". The window tests drive it in a real X server.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "host/host.h"
 
-int main() {
+int main(int argc, char** argv) {
     if (!host::Init()) {
         std::fprintf(stderr, "host_probe: no backend\n");
         return 1;
@@ -22,6 +25,13 @@ int main() {
         std::fprintf(stderr, "host_probe: no window\n");
         host::Quit();
         return 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "box") == 0) {
+        int answer = host::MessageBox(w, "Gr\xF6\xDF" "e \x80\n End Program ??", "probe box",
+                                      unsigned(std::strtoul(argv[2], nullptr, 0)));
+        std::printf("answer %d\n", answer);
+        host::Quit();
+        return 0;
     }
     static uint32_t page[240][320];
     // Red, green / blue, yellow quarters.
