@@ -234,10 +234,16 @@ WindowId BCreateWindow(const WindowDesc& d) {
     if (d.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (d.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= d.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    const int anywhere = int(SDL_WINDOWPOS_UNDEFINED);
-    int x = d.fullscreen ? anywhere : d.x, y = d.fullscreen ? anywhere : d.y;
+    int x = d.x, y = d.y, outW = width, outH = height;
+    SDL_Rect desk{};
+    if (d.fullscreen && SDL_GetDisplayBounds(0, &desk) == 0 && desk.w > 0 && desk.h > 0) {
+        // Made at the desktop's place and size already: without a window manager to honour
+        // the fullscreen state the window still covers the screen.
+        x = desk.x; y = desk.y; outW = desk.w; outH = desk.h;
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
     Win w;
-    w.window = SDL_CreateWindow(Utf8(d.title).c_str(), x, y, width, height, flags);
+    w.window = SDL_CreateWindow(Utf8(d.title).c_str(), x, y, outW, outH, flags);
     if (!w.window) {
         std::fprintf(stderr, "host: no window: %s\n", SDL_GetError());
         return 0;

@@ -94,7 +94,9 @@ lf_wait_window() {
   pattern=$(printf '%s' "$title" | sed 's/[][\.*^$/]/\\&/g')
   for ((i = 0; i < secs * 10; i++)); do
     wid=$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-fA-F]*\) \"$pattern\": .*/\1/p" | head -n1)
-    if [ -n "$wid" ] && xwininfo -id "$wid" 2>/dev/null | grep -q "IsViewable"; then
+    # A window can be made anew once while its renderer starts: take one that stays.
+    if [ -n "$wid" ] && xwininfo -id "$wid" 2>/dev/null | grep -q "IsViewable" &&
+       sleep 0.3 && xwininfo -id "$wid" 2>/dev/null | grep -q "IsViewable"; then
       echo $((wid))
       return 0
     fi
