@@ -393,6 +393,11 @@ void BPump() {
                 break;
             }
             case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+            case SDL_RENDER_DEVICE_RESET:
+                // Every texture is gone with the device; the next page makes a new one.
+                for (Win& w : g_wins)
+                    if (w.texture) { SDL_DestroyTexture(w.texture); w.texture = nullptr; w.texW = w.texH = 0; }
+                break;
             default: break;   // SDL_QUIT follows the close of the last window, already posted
         }
     }
