@@ -1,6 +1,8 @@
 # Helpers for the whole-program tests in a real X server. Source it:
 #   . "$(dirname "$0")/lib.sh"
-# Everything started or made here is removed when the test's shell exits.
+# Everything started or made here is removed when the test's shell exits. A helper that
+# prints a value runs in a subshell when called as v=$(helper); its failure then ends only
+# that subshell, so write v=$(helper) || exit 1 (or || lf_fail ...).
 #   lf_need_xvfb                 exit 0 with "skipped: ..." when Xvfb is not installed
 #   lf_start_xvfb [WxHxD]        starts Xvfb on a free display, sets DISPLAY and XAUTHORITY
 #   lf_screenshot FILE.png       the root window as PNG
