@@ -9,7 +9,8 @@
 #   lf_pixel FILE.png X Y        prints the pixel as RRGGBB (upper case)
 #   lf_wait_window TITLE [SECS]  prints the id of the window with exactly that title (status 1: none)
 #   lf_window_geometry WID       sets LF_WX LF_WY LF_WW LF_WH (position on the screen and size)
-#   lf_key WID KEY...            focuses the window and types the keys (xdotool names: a, Escape, ...)
+#   lf_key WID KEY...            focuses the window (the pointer goes to its corner) and types
+#                                the keys (xdotool names: a, Escape, ctrl+s, ...)
 #   lf_click WID X Y [BUTTON]    clicks at a position of the window (button 1 left, 3 right)
 #   lf_wait_for FILE TEXT [SECS] waits until the file holds a line with that text
 #   lf_wait_exit PID [SECS]      waits for a background process; prints nothing, returns its status
