@@ -152,7 +152,7 @@ void ClientPoint(WindowId id, int* x, int* y) {
 // ---- audio ------------------------------------------------------------------------------------
 struct Wave {
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec have{};
     std::vector<uint8_t> data;   // whole sound in the device's format
     size_t pos = 0;
     bool loop = false;
@@ -174,7 +174,7 @@ void SDLCALL AudioCallback(void*, Uint8* stream, int len) {
         g_wave.pos += n;
         done += n;
     }
-    if (done < want) std::memset(stream + done, g_wave.spec.silence, want - done);
+    if (done < want) std::memset(stream + done, g_wave.have.silence, want - done);
 }
 
 bool OpenAudio() {
@@ -186,7 +186,7 @@ bool OpenAudio() {
     want.channels = 2;
     want.samples = 1024;
     want.callback = AudioCallback;
-    g_wave.device = SDL_OpenAudioDevice(nullptr, 0, &want, &g_wave.spec,
+    g_wave.device = SDL_OpenAudioDevice(nullptr, 0, &want, &g_wave.have,
                                         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     return g_wave.device != 0;
 }
@@ -485,16 +485,16 @@ bool BPlayWave(const char* path, bool loop) {
         SDL_UnlockAudioDevice(g_wave.device);
     }
     if (!path || !*path) return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec source{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path, &spec, &buf, &len)) return false;
+    if (!SDL_LoadWAV(path, &source, &buf, &len)) return false;
     if (!OpenAudio()) {
         SDL_FreeWAV(buf);
         return false;
     }
-    SDL_AudioStream* s = SDL_NewAudioStream(spec.format, spec.channels, spec.freq,
-                                            g_wave.spec.format, g_wave.spec.channels, g_wave.spec.freq);
+    SDL_AudioStream* s = SDL_NewAudioStream(source.format, source.channels, source.freq,
+                                            g_wave.have.format, g_wave.have.channels, g_wave.have.freq);
     std::vector<uint8_t> converted;
     bool ok = s && SDL_AudioStreamPut(s, buf, int(len)) == 0 && SDL_AudioStreamFlush(s) == 0;
     if (ok) {
