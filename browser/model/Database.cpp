@@ -279,6 +279,10 @@ bool CDatabase::SaveDatabase(const std::string& workFolder) {
             ar.Flush();
         } catch (const ArchiveError&) {
             ok = false;
+        } catch (...) {
+            std::fclose(f);
+            unlink(temp.c_str());
+            throw;
         }
         ok = std::fflush(f) == 0 && ok;
         ok = fsync(fileno(f)) == 0 && ok;
