@@ -309,10 +309,8 @@ bool CDatabase::SaveDatabase(const std::string& workFolder) {
         CInfo(1, path).Report();
         return false;
     }
-    if (!kept.empty()) {
-        KeepOldFile = false;
-        CInfo(2, "the file that could not be read is kept as " + kept).Report();
-    }
+    if (!kept.empty()) CInfo(2, "the file that could not be read is kept as " + kept).Report();
+    KeepOldFile = false;  // what is on disk now is this list
     Modified = false;
     return true;
 }
