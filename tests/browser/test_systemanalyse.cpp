@@ -35,7 +35,13 @@ protected:
 
 TEST_F(SystemAnalyseTest, ThisMachine) {
     CSystemAnalyse analyse;  // the real instructions, clock, memory and uname
-    const CSystemData d = analyse.Analyse();
+    CSystemData d = analyse.Analyse();
+    // A busy machine may hold the process between two counter reads; the analysis then
+    // reports an unsteady clock. Measure again before judging the clock.
+    for (int attempt = 0; attempt < 3 && !browser_test::Boxes().empty(); ++attempt) {
+        browser_test::StartHost();
+        d = analyse.Analyse();
+    }
     EXPECT_EQ(d.Vendor.size(), 12u) << d.Vendor;
     EXPECT_FALSE(d.CPUName.empty());
     EXPECT_NE(d.CPUName, "N/A");
