@@ -230,3 +230,28 @@ TEST(BuildersLight, AddLightTermsAndBspMode) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenetest;
+
+// Every builder stores ObjPosY in the sense ObjYSign gives for its type: the same key y
+// gives +y or -y.
+TEST(BuildersYSense, PositionFollowsTheTypesSign) {
+    WorkDir dir;
+    TablesGuard guard;
+    const char* names[] = {"sphere", "Sphere", "sphere cut 433", "cylinder z", "cylinder x", "cylinder y", "unten",
+                           "links", "hinten", "untenc", "linksc", "hintenc"};
+    SceneText s;
+    for (const char* n : names) s.Object(n, {0, 7, 0, 0, 0, 0, 2, std::string(n) == "Sphere" ? 1.0 : 2.0, 2});
+    s.Object("diag xz-ur", {0, 7, 0, 0, 0, 0, 2, 2, 2});
+    LoadText(s.End().str());
+    ASSERT_EQ(ObjCount, 13);
+    for (int i = 0; i < ObjCount; ++i) {
+        SCOPED_TRACE(ObjType[i]);
+        ASSERT_NE(ObjYSign(ObjType[i]), 0);
+        EXPECT_FLOAT_EQ(ObjPosY[i], 7.0f * (float)ObjYSign(ObjType[i]));
+    }
+}
+
+}  // namespace

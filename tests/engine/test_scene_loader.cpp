@@ -421,3 +421,36 @@ TEST(SceneBadInput, ForeignScenesLoadWithoutBuildingObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenetest;
+
+int g_screens, g_loaded, g_objectsAtLoaded;
+void CountScreen() { ++g_screens; }
+void CountLoaded() {
+    ++g_loaded;
+    g_objectsAtLoaded = ObjCount;
+}
+
+TEST(SceneHooks, LoadingScreenEveryEighthObjectAndOneLoadedCall) {
+    WorkDir dir;
+    TablesGuard guard;
+    SceneText s;
+    for (int i = 0; i < 17; ++i) s.Object("unten", {0, 0, 0, 0, 0, 0, 10, 0, 10});
+    s.Envelope("FogMaxDist (envelope)", {{"900", "0 0 0 0 0"}});   // a read fog block counts too (17: no)
+    s.End();
+    g_screens = g_loaded = 0;
+    LoadText(s.str());   // no hooks: nothing is drawn, nothing fails
+    EXPECT_EQ(ObjCount, 17);
+    LoadingScreenHook = CountScreen;
+    SceneLoadedHook = CountLoaded;
+    LoadText(s.str());
+    LoadingScreenHook = nullptr;
+    SceneLoadedHook = nullptr;
+    EXPECT_EQ(g_screens, 2);   // after objects 8 and 16
+    EXPECT_EQ(g_loaded, 1);
+    EXPECT_EQ(g_objectsAtLoaded, 17);
+}
+
+}  // namespace
