@@ -749,7 +749,7 @@ void LoadScene(float falloff) {
             ln.Skip(3);
             const bool mesh = isOcta || isDonut || isPoly || isCube || isProp;
             Options o;
-            ReadOptions(ln, o, !mesh, !mesh);
+            ReadOptions(ln, o, true, !mesh);
             int first = -1, last = -1;
             if (plane >= 0) {
                 first = BuildPlane(name, plane, key, o);
@@ -781,7 +781,7 @@ void LoadScene(float falloff) {
                 if (m >= 0) first = MeshFirstObj[m], last = MeshLastObj[m];
             }
             if (first >= 0) {
-                ApplyOptions(o, first, last, ResolveParent(o), ShadowUse::All, !mesh, !mesh);
+                ApplyOptions(o, first, last, ResolveParent(o), ShadowUse::All, !mesh, true);
                 if (mesh)
                     for (int i = first; i < last; ++i) ObjFactor[i] = 1.0f;
                 built = true;

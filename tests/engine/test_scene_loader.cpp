@@ -98,7 +98,7 @@ TEST(SceneOptions, KindsReadTheirOwnOptions) {
     // A cylinder takes the cast and receive flags, not self shadow.
     s.Object("cylinder y", {0, 0, 0, 0, 0, 0, 2, 2, 2}, {"ObjDissolve 0.25"}, 0);
     // A mesh takes no boolean block: its first line stands for ShadowOptions.
-    s.Object("octaeder", {0, 0, 0, 0, 0, 0, 2, 2, 2}, {"PolygonSize 0.5", "ObjPolygonEdges 2"}, 7);
+    s.Object("octaeder", {0, 0, 0, 0, 0, 0, 2, 2, 2}, {"PolygonSize 0.5", "UnseenByCamera", "ObjPolygonEdges 2"}, 7);
     LoadText(s.End().str());
     ASSERT_EQ(ObjCount, 3 + 9);
     EXPECT_EQ(ObjUnseenByCamera[0], 0);
@@ -111,6 +111,7 @@ TEST(SceneOptions, KindsReadTheirOwnOptions) {
     EXPECT_EQ(ObjNoSelfShadow[2], 0);
     for (int i = 4; i < 12; ++i) {
         EXPECT_EQ(ObjGlow[i], 0.5f);
+        EXPECT_EQ(ObjUnseenByCamera[i], 1);
         EXPECT_EQ(ObjBoolKind[i], 0);
         EXPECT_EQ(ObjCastShadow[i], 1);   // "ObjPolygonEdges 2" stands for ShadowOptions 2: cast
         EXPECT_EQ(ObjNoRecvShadow[i], 1);
@@ -367,8 +368,11 @@ TEST(SceneBadInput, EachHasAClearOutcome) {
         EXPECT_EQ(ObjCount, r.objects);
         EXPECT_EQ(LightCount, r.lights);
         EXPECT_EQ(MeshCount, r.meshes);
-        if (r.report) EXPECT_TRUE(SceneReported(r.report)) << SceneLastReport();
-        else EXPECT_EQ(SceneReportCount(), 0) << SceneLastReport();
+        if (r.report) {
+            EXPECT_TRUE(SceneReported(r.report)) << SceneLastReport();
+        } else {
+            EXPECT_EQ(SceneReportCount(), 0) << SceneLastReport();
+        }
         for (int i = 0; i < ObjCount; ++i) EXPECT_TRUE(ObjParent[i] <= 0 || ObjFrameX[ObjParent[i] - 1]) << i;
     }
 }

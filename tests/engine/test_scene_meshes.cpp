@@ -163,7 +163,9 @@ TEST(SceneMeshes, MalformedMeshFilesBuildNothing) {
         EXPECT_EQ(ObjCount, r.objects + 1);   // the plane after it always builds
         EXPECT_EQ(ObjType[ObjCount - 1], OBJ_PLANE_Y);
         EXPECT_EQ(MeshCount, r.objects ? 1 : 0);
-        if (r.report) EXPECT_TRUE(SceneReported(r.report)) << SceneLastReport();
+        if (r.report) {
+            EXPECT_TRUE(SceneReported(r.report)) << SceneLastReport();
+        }
     }
 }
 
