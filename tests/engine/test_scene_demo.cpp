@@ -197,3 +197,96 @@ TEST(DemoScenesTogether, UseEveryKindOfObjectLightAndAnimation) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenetest;
+
+// What the benchmark scene's lines give, worked out by hand from demo.lws.
+TEST(DemoSceneTables, HoldWhatTheSceneSays) {
+    WorkDir dir;
+    TablesGuard guard;
+    CopySources("demo");
+    for (const Ext& e : kExts) fs::copy_file(kDemo + "/scn/demo/demo" + e.ext, std::string("scn/demo/demo") + e.ext);
+    FreeBuffers();
+    ResetSceneTables();
+    ResetEngineSettings();
+    ResetSceneReports();
+    EngineSettings.arealightmaxnodes = 16;
+    LoadScene(0.0f);   // the settings' default scene is the benchmark scene
+    LoadSceneSideFiles();
+    ASSERT_EQ(ObjCount, 129);
+    ASSERT_EQ(LightCount, 3);
+    EXPECT_EQ(LightObjStart, 127);
+    EXPECT_EQ(MeshCount, 3);
+    EXPECT_EQ(PolyCount, 8 + 64 + 18);
+
+    struct Obj { int i, type; float box[6]; float posY, factor; int mirror, parent, texture; };
+    const float w = 0.01f, cy = 60.0f * 0.5263157894736842f;
+    const Obj objs[] = {
+        {97, 2, {-1200, 1200, 0, 0, -1800, 1800}, 0, 1, 56, -1, 1},                   // floor, glossy
+        {98, 12, {-1200, 1200, -900, -900, -1800, 1800}, -900, 0, 0, -1, 3},          // ceiling with a hole
+        {104, 12, {-450, 450, -2, -2, -450, 450}, -2, 1, 179, -1, 11},                // the pool
+        {109, 6, {-785 - w, -655 + w, -900, 0, -1215 - w, -1085 + w}, -450, 1, 0, -1, 2},   // a pillar
+        {113, 7, {-720, 720, -870 - cy - w, -870 + cy + w, -1180 - w, -1120 + w}, 870, 1, 0, -1, 4},   // a beam
+        {117, 1, {-180, 180, 82, 442, -180, 180}, 262, 1, 217, -1, 5},                // the mirror sphere
+        {118, 1, {325, 435, 55, 165, -55, 55}, 110, 1, 102, 94, 10},                  // a dancer on null 93
+        {122, 11, {-846.6f, -673.4f, 13.4f, 186.6f, -86.6f, 86.6f}, 100, 1, 0, -1, 7},   // the dice
+        {123, 11, {440, 1080, 0, 320, -320, 320}, 0, 1, 128, -1, 5},                  // the dome
+        {124, 10, {-150, 150, 580, 700, -150, 150}, 640, 1, 153, 96, 11},             // the lens on null 95
+    };
+    for (const Obj& o : objs) {
+        SCOPED_TRACE(o.i);
+        EXPECT_EQ(ObjType[o.i], o.type);
+        const float box[6] = {ObjBoxMinX[o.i], ObjBoxMaxX[o.i], ObjBoxMinY[o.i], ObjBoxMaxY[o.i], ObjBoxMinZ[o.i],
+                              ObjBoxMaxZ[o.i]};
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], o.box[k], 1e-3) << "box " << k;
+        EXPECT_FLOAT_EQ(ObjPosY[o.i], o.posY);
+        EXPECT_EQ(ObjFactor[o.i], o.factor);
+        EXPECT_EQ(ObjMirror[o.i], o.mirror);
+        EXPECT_EQ(ObjParent[o.i], o.parent);
+        EXPECT_EQ(ObjTexture[o.i], o.texture);
+    }
+    EXPECT_EQ(ObjType[93], OBJ_NULL);
+    EXPECT_NEAR(ObjCoefC[98], 360000.0f / 810000.0f, 1e-6);   // half axes 600 and 900
+    EXPECT_NEAR(ObjInvRadY[124], 194400.0f / 14400.0f, 1e-3);
+    EXPECT_EQ(ObjMatBmn[97], 1);
+    EXPECT_EQ(ObjActTexture[97][ACT_BUMP], 6);
+    EXPECT_NEAR(ObjTexScaleX[97], 768.0f / 2400.0f, 1e-6);
+
+    // Lights: the key light, the panel (an area light along x), the wisp with its flare.
+    EXPECT_EQ(LightPosY[0], -1180.0f);
+    EXPECT_EQ(LightRange[0], 5200.0f);
+    EXPECT_EQ(LightType[0], 1);
+    EXPECT_EQ(LightFlareObj[0], -1);
+    EXPECT_EQ(LightSizeX[1], 420.0f);
+    EXPECT_EQ(LightAreaSamples[1], 3);
+    EXPECT_EQ(LightFlareObj[2], 128);
+    EXPECT_EQ(LightParent[2], 97);
+    EXPECT_EQ(LightFlareFade[2], 1);
+    EXPECT_NEAR(ObjRadius[128], 0.045f * 2800.0f, 1e-3);
+    EXPECT_FLOAT_EQ(ObjPosY[128], 320.0f);
+    // The ember: a flare sphere of its own, a glow sphere (fade 16 without 8).
+    EXPECT_EQ(ObjType[127], OBJ_SPHERE);
+    EXPECT_EQ(ObjEnabled[127], 0);
+    EXPECT_EQ(ObjVolLightIdx[127], -1);
+    EXPECT_EQ(ObjVolLight[127], 0);
+    EXPECT_NEAR(ObjRadius[127], 100.0f, 1e-3);
+    EXPECT_NEAR(ObjGlow[127], 0.6f, 1e-6);
+
+    // Camera, zoom and fog.
+    EXPECT_EQ(CamFrameY[0], -380.0f);
+    EXPECT_EQ(CamFrameZ[0], 1650.0f);
+    EXPECT_EQ(CamFrameH[0], 0.0f);
+    EXPECT_EQ(CamFrameP[0], 185.0f);
+    EXPECT_EQ(CamFrameB[0], 360.0f);
+    EXPECT_FLOAT_EQ(CamFrameX[120], -800.0f);
+    EXPECT_FLOAT_EQ(CamFrameH[120], 30.0f);
+    EXPECT_FLOAT_EQ(CamFrameZoom[0], 1.0f);
+    EXPECT_FLOAT_EQ(CamFrameZoom[300], 1.25f);
+    EXPECT_FLOAT_EQ(FogMaxDist[300], 7000.0f);
+    EXPECT_EQ(FogMinDist[400], 1500.0f);
+    EXPECT_EQ(SceneReportCount(), 0) << SceneLastReport();
+}
+
+}  // namespace

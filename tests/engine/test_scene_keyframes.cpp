@@ -238,3 +238,20 @@ TEST(KeyFramesScene, NullPathsAndCameraRig) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyFrames, MoreKeysThanTheScratchHolds) {
+    ResetSceneReports();
+    SetSceneReportQuiet(true);
+    ClearKeyScratch();
+    std::string text = "  10005\r\n";
+    for (int k = 0; k < 10005; ++k) text += "  1\r\n  " + std::to_string(k) + " 0 0 0 0\r\n";
+    Block b(text);
+    int last = 0;
+    EXPECT_EQ(ReadEnvelope(b.ln, last), MaxKeys);
+    EXPECT_EQ(last, 9999);
+    EXPECT_TRUE(SceneReported("the first 10000 are used"));
+}
+
+}  // namespace
