@@ -73,7 +73,7 @@ void ReadOptions(SceneLine& ln, Options& o, bool unseenLine, bool boolBlock) {
         if (LineStarts(ln.buf, "objedgecolor")) {
             double v[2];
             LineNumbers(ln.buf + (ln.len > 13 ? 13 : ln.len), v, 2);
-            o.boolGroup = TruncInt(v[0] + 0.5) + 256 * TruncInt(v[1] + 0.5);
+            o.boolGroup = TruncInt((double)TruncInt(v[0] + 0.5) + 256.0 * TruncInt(v[1] + 0.5));
         }
         ln.Next();
         if (LineStarts(ln.buf, "polygonedgeszscale")) {
@@ -129,7 +129,10 @@ void ApplyOptions(const Options& o, int first, int last, int parent, ShadowUse u
     }
 }
 
-int ResolveParent(const Options& o) { return o.hasParent ? o.parentRaw + PolyCount : -1; }
+// N plus the polygons built so far; a number beyond the int range names no object.
+int ParentRef(int raw) { return TruncInt((double)raw + (double)PolyCount); }
+
+int ResolveParent(const Options& o) { return o.hasParent ? ParentRef(o.parentRaw) : -1; }
 
 struct Key {
     float x, y, z, h, p, b, sx, sy, sz;
@@ -531,7 +534,7 @@ bool LightBlock(SceneLine& ln, float falloff) {
         fl.ringSize = 1.0f;
     }
     const float R = (float)rgb[0], G = (float)rgb[1], B = (float)rgb[2];
-    const int parent = hasParent ? parentRaw + PolyCount : -1;
+    const int parent = hasParent ? ParentRef(parentRaw) : -1;
     if (fl.fade & 16) {
         // A flare sphere of its own, with the key y as written in the scene.
         if (!(fl.intensity * range[0] > 0.0f)) {

@@ -334,7 +334,11 @@ std::vector<BadRow> BadRows() {
     for (int i = 0; i < 129; ++i) meshes.Object("octaeder", {0, 0, 0, 0, 0, 0, 2, 2, 2});
     meshes.End();
     SceneText parent;
-    parent.Object("unten", kPlaneKey, {"ParentObject 7"}).Object("unten", kPlaneKey, {"ParentObject 1"}).End();
+    parent.Object("unten", kPlaneKey, {"ParentObject 7"}).Object("unten", kPlaneKey, {"ParentObject 1"});
+    parent.Object("octaeder", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+    parent.Object("unten", kPlaneKey, {"ParentObject 99999999999", "ObjPolygonEdges 1",
+                                       "ObjEdgeColor 99999999999 99999999999", "x", "y"});
+    parent.End();
     SceneText foreign;
     foreign.Line("LoadObject simple_cube.lwo").Line("LoadObjectLayer 1 10000000 cube.lwo").End();
     SceneText longLine;
@@ -352,7 +356,7 @@ std::vector<BadRow> BadRows() {
         {"4001 objects", tooMany.str(), 4000, 0, 0, "more than 4000 objects"},
         {"33 lights", lights.str(), 0, 32, 0, "more than 32 lights"},
         {"129 meshes", meshes.str(), 128 * 9, 0, 128, "more than 128 meshes"},
-        {"parent that does not exist", parent.str(), 2, 0, 0, "does not exist"},
+        {"parent that does not exist", parent.str(), 12, 0, 1, "does not exist"},
         {"names of another program", foreign.str(), 0, 0, 0, nullptr},
         {"a line longer than the buffer", longLine.str(), 1, 0, 0, "were cut"},
         {"light block without ShadowType", missingShadowType.str(), 0, 1, 0, "ShadowType"},
