@@ -462,3 +462,56 @@ TEST(SceneHooks, LoadingScreenEveryEighthObjectAndOneLoadedCall) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenetest;
+
+// The benchmark scene cut short, with lines dropped or doubled: whatever is left loads
+// inside the tables.
+TEST(SceneBadInput, DamagedCopiesOfTheDemoSceneStayInsideTheTables) {
+    const std::string demo = std::string(LF_SOURCE_DIR) + "/demo";
+    std::ifstream in(demo + "/scn/demo/demo.lws", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::string> lines;
+    for (size_t p = 0; p < text.size();) {
+        size_t e = text.find('\n', p);
+        if (e == std::string::npos) e = text.size() - 1;
+        lines.push_back(text.substr(p, e + 1 - p));
+        p = e + 1;
+    }
+    ASSERT_GT(lines.size(), 300u);
+    uint32_t seed = 12345;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return ((seed >> 16) & 0x7FFF) % n;
+    };
+    for (int v = 0; v < 40; ++v) {
+        std::string damaged;
+        const int kind = v % 3;
+        if (kind == 0) {
+            damaged = text.substr(0, rnd((uint32_t)text.size()));
+        } else {
+            for (const std::string& l : lines) {
+                const uint32_t r = rnd(100);
+                if (kind == 1 && r < 4) continue;                   // a line dropped
+                damaged += l;
+                if (kind == 2 && r < 4) damaged += l;               // a line doubled
+            }
+        }
+        WorkDir dir;
+        TablesGuard guard;
+        fs::copy(demo + "/Objects", "Objects", fs::copy_options::recursive);
+        SCOPED_TRACE(v);
+        LoadText(damaged);
+        ASSERT_LE(ObjCount, MaxObjects);
+        ASSERT_LE(LightCount, MaxLights);
+        for (int i = 0; i < ObjCount; ++i) ASSERT_TRUE(ObjParent[i] <= 0 || ObjFrameX[ObjParent[i] - 1]) << i;
+        for (int l = 0; l < LightCount; ++l) {
+            ASSERT_TRUE(LightParent[l] <= 0 || ObjFrameX[LightParent[l] - 1]) << l;
+            ASSERT_TRUE(LightFlareObj[l] < ObjCount);
+        }
+    }
+}
+
+}  // namespace
