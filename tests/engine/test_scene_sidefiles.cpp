@@ -167,8 +167,8 @@ TEST_F(SideFiles, TextureNumbersOutsideThePictureTables) {
     EXPECT_EQ(ObjActTexture[2][ACT_GLOW], 0);
     EXPECT_EQ(ObjMatAni[3], 0);   // 510 + 5 pictures would run past 511
     EXPECT_EQ(ObjMatAni[4], 1);
-    EXPECT_TRUE(SceneReported("outside 0 to 511"));
-    EXPECT_TRUE(SceneReported("runs past"));
+    EXPECT_TRUE(SceneReported("3 texture numbers outside 0 to 511"));
+    EXPECT_TRUE(SceneReported("1 texture animations run past"));
 }
 
 TEST_F(SideFiles, LightFilesCoverTheFlareSpheres) {
