@@ -38,11 +38,10 @@ void SceneReport(const char* fmt, ...) {
 void SceneFatal(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    bool quiet = g_quiet;
-    g_quiet = false;
-    Record(fmt, ap);
-    g_quiet = quiet;
+    std::vsnprintf(g_last, sizeof g_last, fmt, ap);
     va_end(ap);
+    ++g_count;
+    std::fprintf(stderr, "scene: %s\n", g_last);
     std::exit(EXIT_FAILURE);
 }
 
