@@ -110,3 +110,18 @@ TEST(RenderBuffers, PeakMemoryOfA640x480SetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A render size the heap cannot give ends the program with a message, not with a null
+// buffer written to later.
+TEST(RenderBuffersDeathTest, HeapThatCannotGiveTheBuffersStopsTheEngine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_DEATH(AllocBuffers(1 << 20, 1 << 20, 320, 240), "");   // the sanitizer's allocator stops first
+#else
+    EXPECT_DEATH(AllocBuffers(1 << 20, 1 << 20, 320, 240), "not enough memory for the ray records");
+#endif
+}
+
+}  // namespace
