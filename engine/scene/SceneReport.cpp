@@ -22,7 +22,9 @@ void Record(const char* fmt, va_list ap) {
     std::vsnprintf(g_last, sizeof g_last, fmt, ap);
     ++g_count;
     if (History().size() < kHistoryMax) History().emplace_back(g_last);
-    if (!g_quiet) std::fprintf(stderr, "scene: %s\n", g_last);
+    // A badly broken scene can report thousands of times; the first hundred tell the story.
+    if (!g_quiet && g_count <= 100) std::fprintf(stderr, "scene: %s\n", g_last);
+    if (!g_quiet && g_count == 101) std::fprintf(stderr, "scene: further problems are not shown\n");
 }
 }  // namespace
 
@@ -36,11 +38,10 @@ void SceneReport(const char* fmt, ...) {
 void SceneFatal(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    bool quiet = g_quiet;
-    g_quiet = false;
-    Record(fmt, ap);
-    g_quiet = quiet;
+    std::vsnprintf(g_last, sizeof g_last, fmt, ap);
     va_end(ap);
+    ++g_count;
+    std::fprintf(stderr, "scene: %s\n", g_last);
     std::exit(EXIT_FAILURE);
 }
 
