@@ -57,7 +57,7 @@ sed -i 's/lengthframe=00200/lengthframe=00015/; s/animationsave=0/animationsave=
 [ "$(head -c 2 shots/pic00000.bmp)" = BM ] || fail "screenshot magic"
 if command -v identify > /dev/null; then
     info="$(identify shots/pic00000.bmp 2> /dev/null)" || fail "image tools cannot open the screenshot"
-    case "$info" in *"BMP 640x480"*) ;; *) fail "screenshot read as: $info" ;; esac
+    case "$info" in *BMP*" 640x480 "*) ;; *) fail "screenshot read as: $info" ;; esac
 fi
 
 # A display mode that cannot be set: the error box, a clean end, no log.
