@@ -176,3 +176,26 @@ TEST_F(EngineRun, WindowedRunsPresentEveryFrame) {
     EXPECT_EQ(Value(Log(), "Screen_X_Size"), "512");
     EXPECT_EQ(Value(Log(), "FramesRendered"), "6");
 }
+
+TEST_F(EngineRun, SpaceSwitchesMouseLookWhichRecentresTheMouse) {
+    struct Case { const char* keys; int mouseLookOff; };
+    const Case cases[] = {{"2:SPACE,6:ESC", 0}, {"2:SPACE,3:SPACE,6:ESC", 1}, {"6:ESC", 1}};
+    for (const Case& c : cases) {
+        WriteConfig({"lengthframe=01000"});
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), 0);
+        EXPECT_EQ(MouseLookOff, c.mouseLookOff) << c.keys;
+        if (c.mouseLookOff == 0) {
+            EXPECT_EQ(MouseStateRec.x, 160) << c.keys;
+            EXPECT_EQ(MouseStateRec.y, 120) << c.keys;
+        }
+    }
+}
+
+TEST_F(EngineRun, StartUpProbesTheSixteenBitScreenModes) {
+    WriteConfig({});
+    ASSERT_EQ(Run(), 0);
+    // The headless display offers every size of the table at 16 bits per pixel.
+    for (int m = 0; m < 7; ++m) EXPECT_EQ(ScreenModeAvailable[m], 1) << m;
+    EXPECT_EQ(DisplayPixelFormat, 16);
+    EXPECT_EQ(TimerDivisor, 1000000);
+}
