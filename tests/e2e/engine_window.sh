@@ -37,7 +37,9 @@ export DISPLAY="$disp"
 
 # A long demo run in a window; only Esc ends it.
 sed -i 's/window=0/window=1/; s/loop=0/loop=1/; s/scrmode=2/scrmode=0/' config.cfg
-LUMENFALL_HOST=sdl ./Lumenfall.dat > "$work/engine.log" 2>&1 &
+# Leaks are checked in the headless runs; the display libraries keep memory of their own
+# until the process ends, which a sanitizer build would report as ours.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMENFALL_HOST=sdl ./Lumenfall.dat > "$work/engine.log" 2>&1 &
 epid=$!
 
 # Its window appears once the start-up is through.
