@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+#include "platform/WinInfoMsg.h"
+
 namespace {
 int g_count;
 bool g_quiet;
@@ -42,6 +45,8 @@ void SceneFatal(const char* fmt, ...) {
     va_end(ap);
     ++g_count;
     std::fprintf(stderr, "scene: %s\n", g_last);
+    // The user sees the engine's window, not its standard error.
+    host::MessageBox(InfoBoxWindow, g_last, "ERROR", host::MB_OK | host::MB_ICONHAND);
     std::exit(EXIT_FAILURE);
 }
 
