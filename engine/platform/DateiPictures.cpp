@@ -126,8 +126,14 @@ int Datei::SeekPoolEntry(FILE* pool, int index) {
     if (std::memcmp(head, "CVD", 3) != 0) { ErrorCode = 15; return -1; }
     int count = Le16(head + 6);
     long size = FileSize(pool);
-    if (count == 0 || size < 0 || uint64_t(size) < uint64_t(PoolHeaderSize) + 4u * uint64_t(count)) {
+    if (count == 0 || size < 0) {
         ErrorCode = 9;
+        std::fseek(pool, 0, SEEK_SET);
+        return -1;
+    }
+    // An offset table larger than the file: the count is damaged.
+    if (uint64_t(size) < uint64_t(PoolHeaderSize) + 4u * uint64_t(count)) {
+        ErrorCode = 15;
         std::fseek(pool, 0, SEEK_SET);
         return -1;
     }
@@ -189,7 +195,8 @@ uint32_t Datei::read_tbf_image(FILE* f, int compression, uint32_t size, uint8_t*
     } else {
         made = uint32_t(std::fread(out, 1, size, f));
     }
-    if (made < size) ErrorCode = 9;
+    // A run past the picture was reported first; a short read says less.
+    if (made < size && ErrorCode == 0) ErrorCode = 9;
     return made;
 }
 
@@ -219,7 +226,8 @@ uint32_t Datei::ReadTpfPixels(FILE* f, int compression, uint32_t size, uint8_t* 
                 ++made;
             }
     }
-    if (made < size) ErrorCode = 9;
+    // A run past the picture was reported first; a short read says less.
+    if (made < size && ErrorCode == 0) ErrorCode = 9;
     return made;
 }
 
