@@ -19,9 +19,9 @@ namespace {
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
+// The error text is the library's one global; the memory manager is an error base too.
 void SetInfo(const char* text) {
-    if (LibErrorBase) LibErrorBase->SetErrorInfo(text);
-    else if (LibMemory) LibMemory->SetErrorInfo(text);
+    if (LibMemory) LibMemory->SetErrorInfo(text);
 }
 
 enum PoolKind { TEXTURE_POOL, EFFECT_POOL, MENU_POOL };
