@@ -4,7 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/FrameStats.h"
 #include "app/PendingStubs.h"
+#include "app/PicturePools.h"
 #include "app/Present.h"
 #include "app/RenderFrame.h"
 #include "app/ResultsLog.h"
@@ -16,6 +18,7 @@
 #include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
 #include "scene/SceneTables.h"
+#include "scene/TextureSetup.h"
 
 int RenderWidth = 0, RenderHeight = 0;
 int DisplayWidth = 320, DisplayHeight = 240;
@@ -180,6 +183,7 @@ void MainLoop(host::WindowId window) {
     for (int i = 0; i < GfxCount && i < MaxPoolPictures; ++i) GfxPictures[i] = LoadPoolPicture(GfxPool, i);
     OpenMenuPool();
     for (int i = 0; i < MenuCount && i < MaxPoolPictures; ++i) MenuPictures[i] = LoadPoolPicture(MenuPool, i);
+    LoadingScreenHook = DrawLoadingScreen;
     LoadScene(0.0f);
     if (s.showvolsphere)
         for (int i = 0; i < ObjCount; ++i)
@@ -346,7 +350,11 @@ void MainLoop(host::WindowId window) {
     KeyStateRec.key = 0;
     SaveSceneSideFiles();
     FreeProcedurals();
-    for (Picture*& p : TexturePictures)
-        if (p) p = static_cast<Picture*>(LibMemory->Free(p));
+    FreeTextures();
+    // The pictures and pools go with the run too: the memory manager and the file layer
+    // that hold them do not outlive it.
+    LoadingScreenHook = nullptr;
+    FreePoolPictures();
+    ClosePools();
     FreeBuffers();
 }

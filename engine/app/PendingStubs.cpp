@@ -1,21 +1,6 @@
 #include "app/PendingStubs.h"
 
 void CalcTextureAdd() {}
-void SetupTextures(int) {}
-void SetupProcedurals() {}
-void FreeProcedurals() {}
-
-Picture* GfxPictures[MaxPoolPictures];
-Picture* MenuPictures[MaxPoolPictures];
-Picture* TexturePictures[MaxPoolPictures];
-int GfxCount = 0, MenuCount = 0;
-FILE* GfxPool = nullptr;
-FILE* MenuPool = nullptr;
-int OpenRayPool() { return 0; }
-int OpenGfxPool() { return 0; }
-int OpenMenuPool() { return 0; }
-Picture* LoadPoolPicture(FILE*, int) { return nullptr; }
-void DrawPicture(uint32_t*, int, int) {}
 
 void ReadEffectScript() {}
 void ExpandEffectScript() {}
@@ -32,7 +17,5 @@ void LightSmoothing(int, int, int, int, void*, const int32_t*, uint8_t*) {}
 void PaintVolumetric(int, int, int, int, int, int, uint32_t*, int, void*, uint32_t*, const int32_t*, uint8_t*) {}
 
 void AnimatePolygonObjects(float) {}
-void DrawFrameStats(uint32_t*, int, int, int, int, int, int, int) {}
-void FillScreenRect(int, int, int, int, int, int, int, int) {}
 void EditorKeys(int, int, int*, int*) {}
 void EditorOverlay(int) {}

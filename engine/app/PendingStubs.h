@@ -23,24 +23,6 @@ class SoundSystem : public ErrorBase {};
 
 // ---- texture and procedural set-up ---------------------------------------------------------------
 void CalcTextureAdd();
-void SetupTextures(int editor);
-void SetupProcedurals();
-void FreeProcedurals();
-
-// ---- picture pools -----------------------------------------------------------------------------
-struct Picture;
-inline constexpr int MaxPoolPictures = 512;
-extern Picture* GfxPictures[MaxPoolPictures];
-extern Picture* MenuPictures[MaxPoolPictures];
-extern Picture* TexturePictures[MaxPoolPictures];
-extern int GfxCount, MenuCount;
-extern FILE* GfxPool;
-extern FILE* MenuPool;
-int OpenRayPool();
-int OpenGfxPool();
-int OpenMenuPool();
-Picture* LoadPoolPicture(FILE* pool, int entry);
-void DrawPicture(uint32_t* frame, int pitch, int picture);
 
 // ---- effect script and demo effects (the layer tables are the script's own) ----------------------
 enum : int { PicLayer1 = 0, PicLayer2 = 1, EffLayer1 = 0, EffLayer2 = 1, EffLayer3 = 2 };
@@ -66,10 +48,7 @@ void LightSmoothing(int w, int h, int stepX, int stepY, void* lightGrid, const i
 void PaintVolumetric(int w, int h, int stepX, int stepY, int shiftX, int shiftY, uint32_t* page, int pitch,
                      void* lightGrid, uint32_t* frame, const int32_t* rowOffsets, uint8_t* flags);
 
-// ---- mesh rotation, frame-rate display, editor ---------------------------------------------------
+// ---- mesh rotation, editor ---------------------------------------------------
 void AnimatePolygonObjects(float t);
-void DrawFrameStats(uint32_t* page, int pitch, int renderWidth, int displayHeight, int frameCount, int stageTime,
-                    int frameMs, int frameHundredths);
-void FillScreenRect(int x1, int y1, int x2, int y2, int r, int g, int b, int blend);
 void EditorKeys(int key, int heldKeyFrames, int* runFrame, int* framestep);
 void EditorOverlay(int key);

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "app/MainLoop.h"
+#include "app/FrameStats.h"
 #include "app/PendingStubs.h"
+#include "app/PicturePools.h"
 #include "app/WinMain.h"
 #include "render/Procedural.h"
 #include "render/RayCalclight.h"

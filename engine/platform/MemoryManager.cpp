@@ -17,7 +17,6 @@ const char* kRule = "=============================";
 const unsigned char kNote[] = {'M' ^ 0x5A, 'e' ^ 0x5A, 'm' ^ 0x5A, 'o' ^ 0x5A, 'r' ^ 0x5A, 'y' ^ 0x5A,
                                ' ' ^ 0x5A, 'b' ^ 0x5A, 'e' ^ 0x5A, 'r' ^ 0x5A, 'e' ^ 0x5A, 'i' ^ 0x5A, 't' ^ 0x5A};
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
 }  // namespace
@@ -82,19 +81,14 @@ void MemoryManager::tff_adr(const char* name, TffFont** out) {
         uint8_t head[TffHeaderSize];
         if (Read(head, 1, TffHeaderSize, f) != size_t(TffHeaderSize)) {
             ErrorCode = 9;
-        } else if (std::memcmp(head, "TFF", 3) != 0 && std::memcmp(head, "tff", 3) != 0) {
-            ErrorCode = 15;
-        } else if (Le16(head + 18) != 0) {
-            // Colour fonts carry an animation part; the engine's font is a 1-bit font.
-            ErrorCode = 15;
+        } else if (int bad = CheckFontHeader(head)) {
+            // Colour fonts carry an animation part; the engine's font is a 1-bit font. The
+            // glyphs and codes the header promises must be there, or drawing would read
+            // past the block.
+            ErrorCode = int16_t(bad);
         } else {
             uint32_t length = Le32(head + 4) % 65536u;
-            int16_t count = int16_t(Le16(head + 8)), width = int16_t(Le16(head + 14)), height = int16_t(Le16(head + 16));
-            // The glyphs the header promises must be there, or drawing would read past the block.
-            uint64_t need = (count > 0 && width > 0 && height > 0) ? uint64_t(count) * uint64_t(width / 8) * uint64_t(height) : 0;
-            if (need == 0 || width % 8 != 0 || need > length) {
-                ErrorCode = 15;
-            } else if (uint8_t* block = static_cast<uint8_t*>(Alloc(length + TffHeaderSize))) {
+            if (uint8_t* block = static_cast<uint8_t*>(Alloc(length + TffHeaderSize))) {
                 std::memcpy(block, head, TffHeaderSize);
                 if (Read(block + TffHeaderSize, 1, length, f) != length) {
                     Free(block);

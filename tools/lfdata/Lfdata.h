@@ -8,6 +8,11 @@
 // ---- subcommands (argv[0] is the subcommand's name) -----------------------------------------
 int CmdLauncherImages(int argc, char** argv);   // launcher-images <run folder>
 int CmdLauncherWave(int argc, char** argv);     // launcher-wave <run folder>
+int CmdRayPool(int argc, char** argv);          // ray-pool <recipe> <run folder>
+int CmdGfxPool(int argc, char** argv);          // gfx-pool <recipe> <run folder>
+int CmdMenuPool(int argc, char** argv);         // menu-pool <recipe> <run folder>
+int CmdEngineFont(int argc, char** argv);       // font <glyph art> <run folder>
+int CmdPoolDump(int argc, char** argv);         // pool-dump <pool file>
 
 // ---- shared helpers --------------------------------------------------------------------------
 // Little-endian bytes, field by field.
@@ -51,3 +56,56 @@ constexpr int LauncherWaveRate = 22050;
 std::vector<int16_t> SynthLauncherTheme(int rate);
 // A PCM wave file of 16-bit samples.
 std::vector<uint8_t> EncodeWavPcm16(const std::vector<int16_t>& samples, int rate, int channels);
+
+// ---- recipes: our own text format for pictures -------------------------------------------------
+// One picture per line, words separated by blanks, ';' starts a comment. Words of the form
+// key=value are the line's arguments; the others are its positional words.
+struct RecipeLine {
+    int line = 0;
+    std::vector<std::string> words;
+    std::vector<std::pair<std::string, std::string>> args;
+    bool Has(const char* key) const;
+    std::string Text(const char* key, const char* fallback) const;
+    double Num(const char* key, double fallback) const;
+    // A colour written RRGGBB in hex.
+    uint32_t Colour(const char* key, uint32_t fallback) const;
+};
+// False with a message on stderr when the file cannot be read.
+bool ReadRecipe(const std::string& path, std::vector<RecipeLine>* lines);
+// "WxH" to width and height.
+bool ParseSize(const std::string& word, int* width, int* height);
+
+// ---- pools ----------------------------------------------------------------------------------------
+// One picture of a pool: RGB565 texels (0 = transparent in the engine's blits).
+struct PoolPicture {
+    int width = 0, height = 0;
+    int compression = 2;
+    std::vector<uint16_t> texels;
+};
+uint16_t ToRgb565(uint32_t rgb);
+// The picture of an image: pixels of 0 stay 0 (transparent); other pixels never become 0.
+PoolPicture ToPoolPicture(const LfImage& img, int compression);
+// Writes a graphics pool of the pictures, entry i = pictures[i], with the engine's own
+// writers, to the run folder's systemName ("data\ray.dat"). Changes the working folder
+// to the run folder. False with a message on failure.
+bool WritePicturePool(const std::string& runDir, const char* systemName, const std::vector<PoolPicture>& pictures);
+// Reads a recipe whose lines start with an entry number and a size; entries must run
+// from 0 without gaps. make draws one line's picture (false: an unknown kind).
+bool BuildPoolFromRecipe(const std::string& recipe, const std::string& runDir, const char* systemName,
+                         bool (*make)(const RecipeLine& line, int width, int height, LfImage* out));
+
+// ---- textures ----------------------------------------------------------------------------------
+// The picture of one texture recipe line ("checkers", "bricks", "marble", "wood", "noise",
+// "gradient", "bump", "mask", "flare").
+bool MakeTexture(const RecipeLine& line, int width, int height, LfImage* out);
+// Tileable value noise in 0..1 over a lattice of period cells across the picture.
+double TileNoise(double x, double y, int period, uint32_t seed);
+double TileFbm(double x, double y, int period, int octaves, uint32_t seed);
+
+// ---- effect and menu pictures ----------------------------------------------------------------
+bool MakeEffectPicture(const RecipeLine& line, int width, int height, LfImage* out);
+
+// ---- the engine's font ---------------------------------------------------------------------------
+// A 1-bit font record (20-byte header, glyph rows) from glyph art: lines "<char> <row> ..."
+// of '#' and '.', all glyphs of one size; a missing small letter takes its capital.
+bool BuildFontFromArt(const std::string& artPath, std::vector<uint8_t>* font);

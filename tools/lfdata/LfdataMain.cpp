@@ -12,6 +12,11 @@ struct Command {
 const Command Commands[] = {
     {"launcher-images", CmdLauncherImages, "launcher-images <run folder>   IMAGES\\BACK.BMP, B1.BMP, B2.BMP"},
     {"launcher-wave", CmdLauncherWave, "launcher-wave <run folder>     WAVES\\MAIN.WAV"},
+    {"ray-pool", CmdRayPool, "ray-pool <recipe> <run folder>   data\\ray.dat (textures)"},
+    {"gfx-pool", CmdGfxPool, "gfx-pool <recipe> <run folder>   data\\gfx.dat (effect pictures)"},
+    {"menu-pool", CmdMenuPool, "menu-pool <recipe> <run folder>  data\\menu.dat (menu pictures)"},
+    {"font", CmdEngineFont, "font <glyph art> <run folder>    data\\chars.tff"},
+    {"pool-dump", CmdPoolDump, "pool-dump <pool file> [<entry> <bmp>]  lists the entries of a pool, or saves one"},
 };
 }  // namespace
 

@@ -1,0 +1,96 @@
+// The readers' file names and the sizing of a file by its type before a loader
+// allocates for it.
+#include <strings.h>
+
+#include <cstring>
+
+#include "platform/Datei.h"
+
+namespace {
+
+// The shared name buffer of the readers.
+char g_name[261];
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+}  // namespace
+
+const char* Datei::BuildName(const char* name, const char* ext) {
+    if (!name) name = "";
+    size_t dot = std::strcspn(name, ".");
+    size_t extLen = std::strlen(ext);
+    // A name too long for the buffer is cut before its extension, never past the buffer.
+    size_t keep = dot;
+    if (keep + 1 + extLen >= sizeof g_name) keep = sizeof g_name - 2 - extLen;
+    std::memcpy(g_name, name, keep);
+    g_name[keep] = '.';
+    std::memcpy(g_name + keep + 1, ext, extLen + 1);
+    NormaliseName(g_name);
+    return g_name;
+}
+
+uint32_t Datei::SizeByType(const char* name, int type) {
+    const char* ext = nullptr;
+    switch (type) {
+        case 0: ext = "PCX"; break;
+        case 1: case 5: ext = "TBF"; break;
+        case 3: ext = "TFF"; break;
+        case 4: ext = "VOC"; break;
+        case 6: ext = "TMF"; break;
+        case 7: ext = "MOD"; break;
+        default: break;
+    }
+    char own[261];
+    if (ext) {
+        std::snprintf(own, sizeof own, "%s", BuildName(name, ext));
+    } else {
+        std::snprintf(own, sizeof own, "%s", name ? name : "");
+        NormaliseName(own);
+    }
+    FILE* f = Open(own, "rb");
+    if (!f) { ErrorCode = 8; return 0; }
+    uint8_t head[1084] = {};
+    size_t got = std::fread(head, 1, sizeof head, f);
+    std::fseek(f, 0, SEEK_END);
+    long fileSize = std::ftell(f);
+    Close(f);
+    if (fileSize < 0) { ErrorCode = 9; return 0; }
+    uint64_t size = uint64_t(fileSize), result = size;
+    switch (type) {
+        case 0:
+            if (got < 128) { ErrorCode = 9; return 0; }
+            if (head[0] != 10 || head[1] != 5) { ErrorCode = 15; return 0; }
+            result = uint64_t(int16_t(Le16(head + 10)) - int16_t(Le16(head + 6)) + 1) * Le16(head + 66) * head[65] + 4;
+            break;
+        case 1: case 5:
+            if (got < size_t(TbfHeaderSize)) { ErrorCode = 9; return 0; }
+            if (strncasecmp(reinterpret_cast<char*>(head), "TBF", 3) != 0 &&
+                strncasecmp(reinterpret_cast<char*>(head), "TPF", 3) != 0) { ErrorCode = 15; return 0; }
+            result = uint64_t(Le32(head + 8)) + 4;
+            break;
+        case 3:
+            if (got < 20) { ErrorCode = 9; return 0; }
+            if (strncasecmp(reinterpret_cast<char*>(head), "TFF", 3) != 0) { ErrorCode = 15; return 0; }
+            result = uint64_t(Le32(head + 4) % 65536u) + 20;
+            break;
+        case 4:
+            if (size < 26) { ErrorCode = 9; return 0; }
+            result = size - 26;
+            break;
+        case 7: {
+            bool tagged = got >= 1084 && (std::memcmp(head + 1080, "M.K.", 4) == 0 || std::memcmp(head + 1080, "M!K!", 4) == 0 ||
+                                          std::memcmp(head + 1080, "FLT4", 4) == 0 || std::memcmp(head + 1080, "FLT8", 4) == 0);
+            uint64_t skip = tagged ? 1084 : 604;
+            if (size < skip) { ErrorCode = 9; return 0; }
+            result = size - skip + 572;
+            break;
+        }
+        default: break;
+    }
+    // A size a 32-bit loader cannot allocate is a damaged file, not a size.
+    if (result > 0xFFFFFFFBull) { ErrorCode = 15; return 0; }
+    return uint32_t(result);
+}
