@@ -29,6 +29,8 @@ asan: deps
 
 bench: build
 	@bash scripts/bench $(BUILD)/run
+	@$(BUILD)/bench_read_image
+	@$(BUILD)/browser_db_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
