@@ -56,6 +56,9 @@ echo "engine window $win: $geometry"
 # Past the five-second warm-up, frames are being presented; then Esc.
 sleep 7
 kill -0 "$epid" 2> /dev/null || fail "engine ended before Esc: $(cat "$work/engine.log")"
+# The window may have been made anew when the display mode was set: take the one there now.
+win="$(xdotool search --onlyvisible --name 'Lumenfall' 2> /dev/null | tail -1)"
+[ -n "$win" ] || fail "no engine window after the warm-up"
 xdotool windowactivate --sync "$win" 2> /dev/null || xdotool windowfocus "$win" 2> /dev/null || true
 xdotool key --window "$win" Escape
 for _ in $(seq 100); do kill -0 "$epid" 2> /dev/null || break; sleep 0.1; done
