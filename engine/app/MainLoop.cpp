@@ -11,6 +11,7 @@
 #include "app/WinMain.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
+#include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
 #include "render/rayshadow.h"

@@ -22,7 +22,6 @@ private:
 class SoundSystem : public ErrorBase {};
 
 // ---- texture and procedural set-up ---------------------------------------------------------------
-void CalcTextureAdd();
 void SetupTextures(int editor);
 void SetupProcedurals();
 void FreeProcedurals();
@@ -67,7 +66,6 @@ void PaintVolumetric(int w, int h, int stepX, int stepY, int shiftX, int shiftY,
                      void* lightGrid, uint32_t* frame, const int32_t* rowOffsets, uint8_t* flags);
 
 // ---- mesh rotation, frame-rate display, editor ---------------------------------------------------
-void AnimatePolygonObjects(float t);
 void DrawFrameStats(uint32_t* page, int pitch, int renderWidth, int displayHeight, int frameCount, int stageTime,
                     int frameMs, int frameHundredths);
 void FillScreenRect(int x1, int y1, int x2, int y2, int r, int g, int b, int blend);

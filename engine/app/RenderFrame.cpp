@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/MainLoop.h"
+#include "app/MeshRotation.h"
 #include "app/PendingStubs.h"
 #include "app/WinMain.h"
 #include "render/Procedural.h"
@@ -12,6 +13,8 @@
 #include "render/RayVolumCalc.h"
 #include "render/raybool.h"
 #include "render/rayglowdepth.h"
+#include "render/raykernels.h"
+#include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/rayrender.h"
 #include "scene/EngineSettings.h"
