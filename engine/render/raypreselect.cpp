@@ -227,9 +227,8 @@ void GenActTexture(int frame) {
 }
 
 void GenxyzDummy(int pathFrame, float ox, float oy, float oz) {
-    // The reference point is the frame's ray origin, with y in the sense of the spheres' ObjPosY,
-    // so that the eye terms and the plane terms of the traces share one origin.
-    const float rx = EyeX + ox, ry = -(EyeY + oy), rz = EyeZ + oz;
+    // The frame's ray origin with y in the sense of the spheres' ObjPosY.
+    const float rx = EyeX + ox, ry = oy - EyeY, rz = EyeZ + oz;
     ShadowCasterCount = 0;
     const int pf = pathFrame >= 0 ? pathFrame % MaxFrames : 0;
     for (int k = 0; k < GlobalObjCount; ++k) {

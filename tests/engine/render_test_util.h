@@ -102,7 +102,8 @@ inline void PrepareEye(const float O[3]) {
         ObjColumnRange[i][0] = -100000;
         ObjColumnRange[i][1] = 100000;
     }
-    GenxyzDummy(0, O[0], O[1], O[2]);
+    // The origin is the eye plus the view offset, whose y enters with the opposite sense.
+    GenxyzDummy(0, O[0], -O[1], O[2]);
     RaySetupxyzNull(O[0], O[1], O[2]);
 }
 
