@@ -11,6 +11,8 @@
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
+#include "render/rayrender.h"
+#include "scene/RenderBuffers.h"
 #include "scene/EngineSettings.h"
 #include "scene/SceneTables.h"
 
@@ -27,6 +29,7 @@ inline void Clean() {
     FarDist2 = 1e8f;
     ViewRange = 1e4f;
     GlobalObjCount = 0;
+    AnimTime = 0;
 }
 
 inline int NewObject(int type) {
@@ -127,6 +130,51 @@ inline int TraceMirror(int m, const float S[3], const float D[3], const std::vec
     for (int a = 0; a < 3; ++a) RayHitState.RayDir[a] = D[a] / l;
     RayTraceMirrPass1();
     return RayHitState.MirrorHitObject;
+}
+
+// The frame's stages from the line set-up to the first render pass, for the camera set with
+// SetCameraPos and a view pyramid already built; bspRemoved counts what the BSP removed.
+inline void RunFrameStages(int W, int H, int* bspRemoved = nullptr) {
+    GridStepX = GridStepY = 4;
+    HalfStepX = HalfStepY = 2;
+    RotateViewTables(EyePitch, EyeHeading, EyeBank);
+    InvRenderWidth = 1.0f / W;
+    InvRenderHeight = 1.0f / H;
+    FogBase = 1.0f;
+    FogPerDist2 = 1.0f / FarDist2;
+    for (int k = 0; k < W; ++k) ColumnScale[k] = float(k) / float(W);
+    const float(*c)[3] = ViewWorld;
+    const float* v = ViewWorld[0];
+    RayOrigin[0] = EyeX + v[0];
+    RayOrigin[1] = EyeY - v[1];
+    RayOrigin[2] = EyeZ + v[2];
+    SetupLineValues(1.0f / W, 1.0f / H, v[0], v[1], v[2], c[1][0], c[2][0], c[3][0], c[4][0], c[1][1], c[2][1],
+                    c[3][1], c[4][1], c[1][2], c[2][2], c[3][2], c[4][2], W, H);
+    SetupRayBox(W, H, float(W) / 4.0f);
+    std::memset(ObjMoved, 1, sizeof ObjMoved);
+    SetupGlobalObjTables(0);
+    SetupNormBoxes();
+    SetupBspViewPyramidPositions();
+    GenxyzDummy(0, v[0], v[1], v[2]);
+    int vc = 0, uc = 0;
+    GenObjectVisibility(v[0], v[1], v[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, W, H, nullptr, &vc, &uc);
+    BspSetupTable();
+    BspRemoveUnseen();
+    const int before = VisibleObjCount;
+    BspSearchHidden();
+    if (bspRemoved) *bspRemoved += before - VisibleObjCount;
+    BspUpdateLRTopTable();
+    MirrorsVisible = CheckCalcMirr(VisibleObjCount);
+    if (MirrorsVisible) {
+        SetupPlaneCutBoxes(VisibleObjCount, VisibleObjList, W, H, GridStepX, GridStepY);
+        FlushMirrBspTable();
+        SetupObjMirrorTable();
+        MirrorSelectTables(VisibleObjCount);
+    }
+    SetupExcludeTable();
+    SetupColumnBandSlots();
+    RaySetupxyzNull(RayOrigin[0], RayOrigin[1], RayOrigin[2]);
+    RayRenderPass1(W, H, H, W / 2);
 }
 
 }  // namespace rendertest

@@ -51,50 +51,6 @@ struct Rng {
     float Range(float a, float b) { return a + (b - a) * Next(); }
 };
 
-void PrepareFrame() {
-    GridStepX = GridStepY = 4;
-    HalfStepX = HalfStepY = 2;
-    ViewRange = 20000.0f;
-    FarDist2 = ViewRange * ViewRange;
-    InvRenderWidth = 1.0f / W;
-    InvRenderHeight = 1.0f / H;
-    FogBase = 1.0f;
-    FogPerDist2 = 1.0f / FarDist2;
-    for (int k = 0; k < W; ++k) ColumnScale[k] = float(k) / float(W);
-    const float(*c)[3] = ViewWorld;
-    const float* v = ViewWorld[0];
-    RayOrigin[0] = EyeX + v[0];
-    RayOrigin[1] = EyeY - v[1];
-    RayOrigin[2] = EyeZ + v[2];
-    SetupLineValues(1.0f / W, 1.0f / H, v[0], v[1], v[2], c[1][0], c[2][0], c[3][0], c[4][0], c[1][1], c[2][1],
-                    c[3][1], c[4][1], c[1][2], c[2][2], c[3][2], c[4][2], W, H);
-    SetupRayBox(W, H, float(W) / 4.0f);
-    std::memset(ObjMoved, 1, sizeof ObjMoved);
-    SetupGlobalObjTables(0);
-    SetupNormBoxes();
-    SetupBspViewPyramidPositions();
-    GenxyzDummy(0, v[0], v[1], v[2]);
-    int vc = 0, uc = 0;
-    GenObjectVisibility(v[0], v[1], v[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, W, H, nullptr, &vc, &uc);
-    BspSetupTable();
-    BspRemoveUnseen();
-    const int before = VisibleObjCount;
-    BspSearchHidden();
-    g_bspRemoved += before - VisibleObjCount;
-    BspUpdateLRTopTable();
-    MirrorsVisible = CheckCalcMirr(VisibleObjCount);
-    if (MirrorsVisible) {
-        SetupPlaneCutBoxes(VisibleObjCount, VisibleObjList, W, H, GridStepX, GridStepY);
-        FlushMirrBspTable();
-        SetupObjMirrorTable();
-        MirrorSelectTables(VisibleObjCount);
-    }
-    SetupExcludeTable();
-    SetupColumnBandSlots();
-    RaySetupxyzNull(RayOrigin[0], RayOrigin[1], RayOrigin[2]);
-    RayRenderPass1(W, H, H, W / 2);
-}
-
 // A random scene around the eye that keeps clear of the rules named above.
 void BuildScene(Rng& r) {
     Clean();
@@ -201,7 +157,7 @@ TEST_F(Conservative, PreselectedHitsEqualBruteForce) {
     int samples = 0, hits = 0, mirrorRays = 0, mirrorHits = 0, hidden = 0, offsetMisses = 0, wallMisses = 0;
     for (int scene = 0; scene < 150; ++scene) {
         BuildScene(rng);
-        PrepareFrame();
+        RunFrameStages(W, H, &g_bspRemoved);
         hidden += GlobalObjCount - VisibleObjCount;
         for (int i = 0; i < ObjCount; ++i) all[i] = i;
         std::memcpy(g_savedRange, ObjColumnRange, sizeof(int32_t) * 2 * size_t(ObjCount));
