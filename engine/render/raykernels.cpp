@@ -72,3 +72,43 @@ void AddVolumetricBlock(uint32_t* pixels, int pitch, int rowOffset, int k, int n
         rowOffset += pitch;
     }
 }
+
+void AddVolumetricBlock16(uint16_t* pixels, int pitch, int rowOffset, int k, int n, int m, int x, int redL, int redR,
+                          int greenL, int greenR, int blueL, int blueR, int dRedL, int dRedR, int dGreenL,
+                          int dGreenR, int dBlueL, int dBlueR) {
+    for (int row = 0; row < m; ++row) {
+        int vr = redL + 128, vg = greenL + 128, vb = blueL + 128;
+        const int sr = (redR - redL) >> k, sg = (greenR - greenL) >> k, sb = (blueR - blueL) >> k;
+        uint16_t* p = pixels + rowOffset + x;
+        for (int i = 0; i < n; ++i) {
+            const unsigned v = p[i];
+            int r = int(v >> 11) + (vr >> 11), g = int((v >> 5) & 63) + (vg >> 10), b = int(v & 31) + (vb >> 11);
+            if (r > 31) r = 31;
+            if (g > 63) g = 63;
+            if (b > 31) b = 31;
+            p[i] = uint16_t(r << 11 | g << 5 | b);
+            vr += sr; vg += sg; vb += sb;
+        }
+        redL += dRedL; redR += dRedR; greenL += dGreenL; greenR += dGreenR; blueL += dBlueL; blueR += dBlueR;
+        rowOffset += pitch;
+    }
+}
+
+void CopyTwoBlocks(int count, uint32_t* dst1, const uint32_t* src1, uint32_t* dst2, const uint32_t* src2) {
+    if (count <= 0) return;
+    const size_t words = size_t((count + 3) / 4) * 4;
+    std::memcpy(dst1, src1, words * 4);
+    std::memcpy(dst2, src2, words * 4);
+}
+
+void RollObjectStates(int count, const int32_t* list, int32_t* a, int32_t* b, int on, const int32_t* types,
+                      uint8_t* bytes, int32_t* c, int32_t* d) {
+    for (int k = 0; k < count; ++k) {
+        const int j = list[k];
+        if (a[j] >= 0 && b[j] < 0 && on != 0 && types[j] != 9) bytes[j] = 0;
+        if (b[j] >= 0) c[j] = 1;
+        a[j] = b[j];
+        b[j] = -1;
+        d[j] = -2;
+    }
+}

@@ -20,3 +20,13 @@ inline void MoveToFront(int i, int32_t* list) {
     for (int k = i; k > 0; --k) list[k] = list[k - 1];
     list[0] = v;
 }
+
+// Kernels that nothing in the engine calls; kept complete for the pixel formats they serve.
+// AddVolumetricBlock for RGB565 pixels (red and blue gain value / 2048, green value / 1024).
+void AddVolumetricBlock16(uint16_t* pixels, int pitch, int rowOffset, int shift, int width, int rows, int x, int redL,
+                          int redR, int greenL, int greenR, int blueL, int blueR, int dRedL, int dRedR, int dGreenL,
+                          int dGreenR, int dBlueL, int dBlueR);
+// Copies ceil(count / 4) * 4 words from each source to its destination.
+void CopyTwoBlocks(int count, uint32_t* dst1, const uint32_t* src1, uint32_t* dst2, const uint32_t* src2);
+void RollObjectStates(int count, const int32_t* list, int32_t* a, int32_t* b, int on, const int32_t* types,
+                      uint8_t* bytes, int32_t* c, int32_t* d);

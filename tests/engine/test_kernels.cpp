@@ -91,3 +91,30 @@ TEST(Kernels, RoundingModeOfTheFrame) {
     }
     std::fesetround(FE_TONEAREST);
 }
+
+TEST(Kernels, AddVolumetricBlock16CapsEachChannel) {
+    uint16_t px[2] = {uint16_t(30 << 11 | 10 << 5 | 1), 0};
+    // Red 4096 (+2, capped at 31), green 2048 (+2), blue 2048 (+1), over one pixel and one row.
+    AddVolumetricBlock16(px, 2, 0, 0, 1, 1, 0, 4096, 4096, 2048, 2048, 2048, 2048, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(px[0], uint16_t(31 << 11 | 12 << 5 | 2));
+    EXPECT_EQ(px[1], 0);
+}
+
+TEST(Kernels, CopyTwoBlocksAndRollObjectStates) {
+    uint32_t s1[8] = {1, 2, 3, 4, 5, 6, 7, 8}, s2[8] = {9, 9, 9, 9, 9, 9, 9, 9}, d1[8] = {}, d2[8] = {};
+    CopyTwoBlocks(5, d1, s1, d2, s2);
+    EXPECT_EQ(d1[7], 8u) << "five rounds up to eight words";
+    EXPECT_EQ(d2[0], 9u);
+    const int32_t list[2] = {0, 1};
+    int32_t a[2] = {3, -1}, b[2] = {-1, 4}, c[2] = {0, 0}, d[2] = {0, 0};
+    const int32_t types[2] = {1, 1};
+    uint8_t bytes[2] = {7, 7};
+    RollObjectStates(2, list, a, b, 1, types, bytes, c, d);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[1], 7);
+    EXPECT_EQ(c[1], 1);
+    EXPECT_EQ(a[0], -1);
+    EXPECT_EQ(a[1], 4);
+    EXPECT_EQ(b[1], -1);
+    EXPECT_EQ(d[0], -2);
+}
