@@ -187,9 +187,13 @@ TEST_F(Conservative, PreselectedHitsEqualBruteForce) {
                     continue;
                 }
                 ASSERT_EQ(HitDistGrid[rec * 2], db) << at;
-                if (hb != r.f[0]) ASSERT_EQ(r.f[0] >= 0 ? 0 : -1, hb >= 0 ? 0 : -1) << at;
+                if (hb != r.f[0]) {
+                    ASSERT_EQ(r.f[0] >= 0 ? 0 : -1, hb >= 0 ? 0 : -1) << at;
+                }
                 if (hb < 0 || r.f[1] == -2) {
-                    if (hb >= 0) ASSERT_FALSE(ObjMirror[hb] > 0) << "no reflected ray at a mirror, " << at;
+                    if (hb >= 0) {
+                        ASSERT_FALSE(ObjMirror[hb] > 0) << "no reflected ray at a mirror, " << at;
+                    }
                     continue;
                 }
                 // The reflected ray over every object but the mirror itself.

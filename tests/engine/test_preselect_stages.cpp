@@ -144,8 +144,11 @@ TEST_F(Preselect, VisibilityRules) {
         const int o = c.build();
         Prepare(640, 480);
         EXPECT_EQ(Contains(VisibleObjList, VisibleObjCount, o), c.visible) << c.name;
-        if (c.visible) EXPECT_NE(ObjBandMask[o], 0) << c.name;
-        else EXPECT_EQ(ObjBandMask[o], 0) << c.name;
+        if (c.visible) {
+            EXPECT_NE(ObjBandMask[o], 0) << c.name;
+        } else {
+            EXPECT_EQ(ObjBandMask[o], 0) << c.name;
+        }
     }
 }
 

@@ -105,14 +105,19 @@ TEST_F(Trace, HitDistancePerType) {
         c.build();
         const int hit = TraceEye(c.O, c.D, {0});
         EXPECT_EQ(hit, c.hit ? 0 : -1) << c.name;
-        if (c.hit) EXPECT_NEAR(RayHitState.NearestDist2, c.dist2, 1e-3f * (1 + c.dist2)) << c.name;
-        else EXPECT_EQ(RayHitState.NearestDist2, FarDist2) << c.name;
+        if (c.hit) {
+            EXPECT_NEAR(RayHitState.NearestDist2, c.dist2, 1e-3f * (1 + c.dist2)) << c.name;
+        } else {
+            EXPECT_EQ(RayHitState.NearestDist2, FarDist2) << c.name;
+        }
         // The reflected-ray trace computes the same terms from its own origin.
         if (ObjType[0] != 2 && ObjType[0] != 3 && ObjType[0] != 4 && ObjType[0] != 16) {
             const int m = NewObject(0);
             const int mh = TraceMirror(m, c.O, c.D, {0});
             EXPECT_EQ(mh, c.hit ? 0 : -1) << c.name << " (reflected)";
-            if (c.hit) EXPECT_NEAR(RayHitState.NearestDist2, c.dist2, 1e-3f * (1 + c.dist2)) << c.name;
+            if (c.hit) {
+                EXPECT_NEAR(RayHitState.NearestDist2, c.dist2, 1e-3f * (1 + c.dist2)) << c.name;
+            }
         }
     }
 }
