@@ -255,6 +255,34 @@ int CheckLightHidden(int l, const int* planes, int count) {
     return 1;
 }
 
+// The side planes are those of the view pyramid (the frame keeps one set).
+int CheckObjectLightView(int o, int l) {
+    float r[8][3];
+    const float* b = ObjNormBox[o];
+    Corners(b, r);
+    const float L[3] = {LightPosX[l], -LightPosY[l], LightPosZ[l]};
+    const float reach = (UsesBoundRadius(ObjType[o]) ? ObjBoundRadius[o] : ObjRadius[o]) + LightRangeG[l];
+    float p[8][3];
+    bool havePoints = false;
+    for (int id = 6; id <= 12; id += 2) {
+        const float* n = SideNormal(id);
+        if (!AllNegative(n, r, 8)) continue;
+        if (!havePoints) {
+            for (int c = 0; c < 8; ++c) {
+                const float cx = b[c & 1] - L[0], cy = b[2 + ((c >> 1) & 1)] - L[1], cz = b[4 + ((c >> 2) & 1)] - L[2];
+                const float len = std::sqrt(cx * cx + cy * cy + cz * cz);
+                const float k = len > 0 ? reach / len : 0.0f;
+                p[c][0] = L[0] + k * cx - EyeX;
+                p[c][1] = EyeY + L[1] + k * cy;
+                p[c][2] = L[2] + k * cz - EyeZ;
+            }
+            havePoints = true;
+        }
+        if (AllNegative(n, p, 8)) return 0;
+    }
+    return 1;
+}
+
 int CheckLightBoxInPyramid(int l) {
     const float R = LightRangeG[l];
     const float cube[6] = {LightPosX[l] - R, LightPosX[l] + R, -LightPosY[l] - R, -LightPosY[l] + R,

@@ -7,6 +7,7 @@ int CheckPlaneOcclusion(int plane, int object);
 int CheckMirrorPlaneView(int plane, int object);
 int CheckSeenThrough(int mirror, int object);
 int CheckLightHidden(int light, const int* planes, int count);
+int CheckObjectLightView(int object, int light);
 int CheckLightBoxInPyramid(int light);
 int CheckLightSphereInPyramid(int light);
 int CheckLightInPyramid(int light);

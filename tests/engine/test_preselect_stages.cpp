@@ -227,3 +227,55 @@ TEST_F(Preselect, MirrorListsNeverHoldTheirMirror) {
     // With reflection off no reflecting object is found by the pipeline (the stage does not run).
     EngineSettings.reflection = 0;
 }
+
+TEST_F(Preselect, LightAndViewPlaneTests) {
+    SetupViewPyramid(1.0f);
+    RotateViewTables(0, 0, 0);
+    InvRenderWidth = 1.0f / 640;
+    InvRenderHeight = 1.0f / 480;
+    LightCount = 1;
+    struct Case { std::string name; float x, y, z, range; int inPyramid, box, sphere; };
+    // Light y is stored with the opposite sense of the view: y -20 is up the screen.
+    const std::vector<Case> cases = {
+        {"ahead", 0, 0, 50, 5, 1, 1, 1},
+        {"behind, short range", 0, 0, -50, 5, 0, 0, 0},
+        {"behind, range reaching into the view", 0, 0, -50, 80, 0, 1, 1},
+        {"far to the side", -500, 0, 50, 100, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        LightPosX[0] = c.x; LightPosY[0] = c.y; LightPosZ[0] = c.z;
+        LightRangeG[0] = c.range;
+        EXPECT_EQ(CheckLightInPyramid(0), c.inPyramid) << c.name;
+        EXPECT_EQ(CheckLightBoxInPyramid(0), c.box) << c.name;
+        EXPECT_EQ(CheckLightSphereInPyramid(0), c.sphere) << c.name;
+    }
+    // An object behind the eye counts when the light's reach toward it enters the view.
+    const int o = Sphere(0, 0, -60, 5);
+    std::memset(ObjMoved, 1, sizeof ObjMoved);
+    AllInGlobalList();
+    SetupNormBoxes();
+    LightPosX[0] = 0; LightPosY[0] = 0; LightPosZ[0] = -200;
+    LightRangeG[0] = 20;
+    EXPECT_EQ(CheckObjectLightView(o, 0), 0);
+    LightRangeG[0] = 400;
+    EXPECT_EQ(CheckObjectLightView(o, 0), 1);
+    // A light behind a wall, its range cube wholly behind it, is hidden.
+    const int wall = Plane(4, 50, -40, 40, -40, 40, -1);
+    ObjNoRecvShadow[wall] = 1;
+    AllInGlobalList();
+    SetupBspViewPyramidPositions();
+    LightPosZ[0] = 80;
+    LightRangeG[0] = 5;
+    const int planes[1] = {wall};
+    EXPECT_EQ(CheckLightHidden(0, planes, 1), 0);
+    LightRangeG[0] = 40;
+    EXPECT_EQ(CheckLightHidden(0, planes, 1), 1) << "its range reaches in front of the wall";
+    // The screen centre projects to the middle line and column.
+    EXPECT_EQ(ProjectToScreen(480, 0, 0, 0, 100), 240);
+    EXPECT_EQ(ProjectToScreen(640, 1, 0, 0, 100), 320);
+    // The view-plane test of one side plane: a box ahead is inside the left plane, one behind
+    // the eye on the view axis lies outside it (the plane runs on behind the eye).
+    const int ahead = Sphere(0, 0, 50, 1), back = Sphere(0, 0, -50, 1);
+    EXPECT_EQ(CheckBoxViewPlane(ahead, 1, 6), 1);
+    EXPECT_EQ(CheckBoxViewPlane(back, 1, 6), 0);
+}
