@@ -13,6 +13,7 @@
 #include "app/WinMain.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
+#include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
 #include "render/rayshadow.h"

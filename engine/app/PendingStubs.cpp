@@ -1,6 +1,5 @@
 #include "app/PendingStubs.h"
 
-void CalcTextureAdd() {}
 
 void ReadEffectScript() {}
 void ExpandEffectScript() {}
@@ -16,6 +15,5 @@ void DepthOfFieldBlur(int, int, int, int, uint32_t*, int, float, float, float) {
 void LightSmoothing(int, int, int, int, void*, const int32_t*, uint8_t*) {}
 void PaintVolumetric(int, int, int, int, int, int, uint32_t*, int, void*, uint32_t*, const int32_t*, uint8_t*) {}
 
-void AnimatePolygonObjects(float) {}
 void EditorKeys(int, int, int*, int*) {}
 void EditorOverlay(int) {}

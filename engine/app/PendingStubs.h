@@ -21,9 +21,6 @@ private:
 };
 class SoundSystem : public ErrorBase {};
 
-// ---- texture and procedural set-up ---------------------------------------------------------------
-void CalcTextureAdd();
-
 // ---- effect script and demo effects (the layer tables are the script's own) ----------------------
 enum : int { PicLayer1 = 0, PicLayer2 = 1, EffLayer1 = 0, EffLayer2 = 1, EffLayer3 = 2 };
 void ReadEffectScript();
@@ -48,7 +45,6 @@ void LightSmoothing(int w, int h, int stepX, int stepY, void* lightGrid, const i
 void PaintVolumetric(int w, int h, int stepX, int stepY, int shiftX, int shiftY, uint32_t* page, int pitch,
                      void* lightGrid, uint32_t* frame, const int32_t* rowOffsets, uint8_t* flags);
 
-// ---- mesh rotation, editor ---------------------------------------------------
-void AnimatePolygonObjects(float t);
+// ---- editor ---------------------------------------------------------------------------------------
 void EditorKeys(int key, int heldKeyFrames, int* runFrame, int* framestep);
 void EditorOverlay(int key);

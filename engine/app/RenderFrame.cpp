@@ -5,6 +5,7 @@
 
 #include "app/MainLoop.h"
 #include "app/FrameStats.h"
+#include "app/MeshRotation.h"
 #include "app/PendingStubs.h"
 #include "app/PicturePools.h"
 #include "app/WinMain.h"
@@ -14,6 +15,8 @@
 #include "render/RayVolumCalc.h"
 #include "render/raybool.h"
 #include "render/rayglowdepth.h"
+#include "render/raykernels.h"
+#include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/rayrender.h"
 #include "scene/EngineSettings.h"
@@ -64,7 +67,9 @@ namespace {
 // enters the timeline, so the totals and the frame count describe the same frames.
 int64_t g_frameSub[SubStageCount];
 
-void Rotate(float a, float b, float c) {
+}  // namespace
+
+void RotateViewTables(float a, float b, float c) {
     const float k = 0.017453292f;
     float ca = std::cos(a * k), sa = std::sin(a * k);
     float cb = std::cos(b * k), sb = std::sin(b * k);
@@ -88,6 +93,8 @@ void Rotate(float a, float b, float c) {
         ViewPlaneNormalSq[i] = nx * nx + ny * ny + nz * nz;
     }
 }
+
+namespace {
 
 void SetGrid(int step) {
     GridStepX = GridStepY = HalfStepX = HalfStepY = step;
@@ -136,7 +143,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     InvRenderHeight = 1.0f / float(h);
     InvVolNodes = s.volnodes != 0 ? 1.0f / float(s.volnodes) : 0.0f;
     MovePrimitives(animFrame, mouseLookOff, 0.0f, realFrame);
-    Rotate(EyePitch, EyeHeading, EyeBank);
+    RotateViewTables(EyePitch, EyeHeading, EyeBank);
     {
         double fraction = double(int64_t(double(realFrame) * 1000.0) % 1000) * 0.001;
         AnimatePolygonObjects(float(animFrame + fraction));
@@ -162,7 +169,9 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
         FramePitch = sd.bytesPerLine >> 2;
         SetGrid(s.gridsize);
         RayOrigin[0] = EyeX + wv[0];
-        RayOrigin[1] = EyeY + wv[1];
+        // The world tables keep y in the opposite sense of the ray frame: the origin lies one
+        // unit ahead of the eye on the view axis, as the eye terms of the objects assume.
+        RayOrigin[1] = EyeY - wv[1];
         RayOrigin[2] = EyeZ + wv[2];
         XSplit = w / 2;
     });

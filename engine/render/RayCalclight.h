@@ -6,3 +6,7 @@ extern float LightShadeThreshold;
 
 void SetAreaLightData();
 void SetAreaRadioLightData(const float* cosTable);
+// Light at the current first-pass hit and at the point seen in its mirror: the shading vectors
+// and the light sums (the per-light loop over the light lists is still to come: the sums stay 0).
+void RayCalcLightPass1(int column, int line);
+void RayCalcLightMirrPass1();

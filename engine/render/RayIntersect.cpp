@@ -1,5 +1,432 @@
 #include "render/RayIntersect.h"
 
-uint8_t ObjSeeThrough[MaxObjects];
+#include <cmath>
 
-void RaySetupxyzNull(float, float, float) {}
+#include "app/RenderFrame.h"
+#include "render/raybool.h"
+#include "render/raymappinglight.h"
+#include "render/raymoveprimitive.h"
+#include "render/raypreselect.h"
+#include "scene/raymath.h"
+
+RayHitStateRec RayHitState;
+uint8_t ObjSeeThrough[MaxObjects];
+float ObjHitX[MaxObjects], ObjHitY[MaxObjects], ObjHitZ[MaxObjects];
+float ObjHitT[MaxObjects];
+float ObjBaryU[MaxObjects], ObjBaryV[MaxObjects];
+uint8_t ObjQuadHalf[MaxObjects];
+float ObjEyeBox[MaxObjects][6];
+uint8_t ObjEyeInRadius[MaxObjects];
+
+namespace {
+
+enum TraceKind { EyePass1 = 0, MirrPass1 = 1, EyePass2 = 2, MirrPass2 = 3 };
+
+inline int Hi16(float x) { return int(int16_t(uint32_t(RoundInt(x)) >> 16)); }
+
+// Texel lookup of the see-through test at the hit (H in the ray frame, t the ray parameter).
+bool SeeThroughHole(int o, int type, float hx, float hy, float hz, float t, bool eye) {
+    int u, v;
+    switch (type) {
+    case 1: {
+        const RayHitStateRec& s = RayHitState;
+        float px = hx, py = hy, pz = hz;
+        if (eye) {
+            px = EyeX - t * s.RayDir[0]; py = EyeY + t * s.RayDir[1]; pz = EyeZ - t * s.RayDir[2];
+        }
+        const float cx = ObjPosX[o], cy = -ObjPosY[o], cz = ObjPosZ[o];
+        u = TableAtan2Int(-(pz - cz), -(px - cx)) + ObjTexAngleIndex[o];
+        v = RoundInt((py - cy) * ObjRadius64[o] + 64.0f);
+        break;
+    }
+    case 2:
+        u = Hi16((hx - ObjTexOrgU[o]) * ObjTexScaleFixX[o]);
+        v = Hi16((hz - ObjTexOrgV[o]) * ObjTexScaleFixZ[o]);
+        break;
+    case 3:
+        u = Hi16((hz - ObjTexOrgU[o]) * ObjTexScaleFixZ[o]);
+        v = Hi16((hy - ObjTexOrgV[o]) * ObjTexScaleFixY[o]);
+        break;
+    case 4: case 14:
+        u = Hi16((hx - ObjTexOrgU[o]) * ObjTexScaleFixX[o]);
+        v = Hi16((hy - ObjTexOrgV[o]) * ObjTexScaleFixY[o]);
+        break;
+    case 5: case 7:
+        u = Hi16((hx - ObjBoxMinX[o]) * ObjTexScaleFixX[o]);
+        v = Hi16((hz - ObjBoxMinZ[o]) * ObjTexScaleFixZ[o]);
+        break;
+    case 6:
+        u = Hi16((hx - ObjBoxMinX[o]) * ObjTexScaleFixX[o]);
+        v = Hi16((hy - ObjBoxMinY[o]) * ObjTexScaleFixY[o]);
+        break;
+    case 12:
+        u = RoundInt((hx - ObjBoxMinX[o]) * ObjTexScaleX[o] + ObjTexX1[o]);
+        v = RoundInt((hz - ObjBoxMinZ[o]) * ObjTexScaleZ[o] + ObjTexY1[o]);
+        break;
+    case 13:
+        u = RoundInt((hz - ObjBoxMinZ[o]) * ObjTexScaleZ[o] + ObjTexY1[o]);
+        v = RoundInt((hy - ObjBoxMinY[o]) * ObjTexScaleY[o] + ObjTexX1[o]);
+        break;
+    case 16: {
+        const int tt = ObjTexType[o];
+        const float a = tt == 2 ? hy : hx;
+        const float b = tt == 1 ? hy : hz;
+        u = Hi16((a - ObjTexOrgU[o]) * ObjTexScaleFixX[o]);
+        v = Hi16((b - ObjTexOrgV[o]) * ObjTexScaleFixZ[o]);
+        break;
+    }
+    default:
+        return false;
+    }
+    return TexelAt(ObjTexture[o], u, v) == 0;
+}
+
+inline bool InBox3(int o, float x, float y, float z) {
+    return ObjBoxMinX[o] <= x && x <= ObjBoxMaxX[o] && ObjBoxMinY[o] <= y && y <= ObjBoxMaxY[o] &&
+           ObjBoxMinZ[o] <= z && z <= ObjBoxMaxZ[o];
+}
+
+// Barycentric test of a triangle by its projection record.
+bool TriangleBary(int o, float hx, float hy, float hz, float& a, float& b) {
+    const float* pr = ObjProj[o];
+    const float v0x = ObjVertX[o][0], v0y = ObjVertY[o][0], v0z = ObjVertZ[o][0];
+    float p, q;
+    if (pr[5] == 1.0f) {
+        p = hx - v0x; q = -hy - v0y;
+    } else if (pr[5] == 2.0f) {
+        p = hx - v0x; q = hz - v0z;
+    } else {
+        p = -hy - v0y; q = hz - v0z;
+    }
+    a = (q * pr[0] - pr[1] * p) * pr[4];
+    b = (p * pr[2] - pr[3] * q) * pr[4];
+    return a + b <= 1.001f && a >= -0.001f && b >= -0.001f;
+}
+
+bool QuadHalf(int o, int j1, int j2, const float h[3], float& a, float& b) {
+    const float v0[3] = {ObjVertX[o][0], ObjVertY[o][0], ObjVertZ[o][0]};
+    const float e1[3] = {ObjVertX[o][j1] - v0[0], ObjVertY[o][j1] - v0[1], ObjVertZ[o][j1] - v0[2]};
+    const float e2[3] = {ObjVertX[o][j2] - v0[0], ObjVertY[o][j2] - v0[1], ObjVertZ[o][j2] - v0[2]};
+    const float r[3] = {h[0] - v0[0], h[1] - v0[1], h[2] - v0[2]};
+    const float c[3] = {e2[1] * e1[2] - e2[2] * e1[1], e2[2] * e1[0] - e2[0] * e1[2], e2[0] * e1[1] - e2[1] * e1[0]};
+    int k = std::fabs(c[2]) >= std::fabs(c[1]) ? 2 : 1;
+    if (std::fabs(c[0]) > std::fabs(c[k])) k = 0;
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    const float det = -c[k];  // (E1 x E2) on the dropped axis
+    if (det == 0) return false;
+    const float inv = 1.0f / det;
+    a = (r[i] * e2[j] - r[j] * e2[i]) * inv;
+    b = (e1[i] * r[j] - e1[j] * r[i]) * inv;
+    return a + b <= 1.001f && a >= -0.001f && b >= -0.001f;
+}
+
+template <int K>
+void Walk(const int32_t* list, int count, int column, int line, const float* O) {
+    RayHitStateRec& s = RayHitState;
+    constexpr bool eye = K == EyePass1 || K == EyePass2;
+    constexpr bool oneSided = !eye;
+    const float Dx = s.RayDir[0], Dy = s.RayDir[1], Dz = s.RayDir[2];
+    const float Ox = O[0], Oy = O[1], Oz = O[2];
+    float nearest = s.NearestDist2;
+    int hitObj = -1, hitPos = -1;
+    for (int i = 0; i < count; ++i) {
+        const int o = list[i];
+        if constexpr (eye) {
+            if (column < ObjColumnRange[o][0] || column > ObjColumnRange[o][1]) continue;
+        } else if constexpr (K == MirrPass2) {
+            const int32_t* sb = PlaneCutScreen[o];
+            if (line < sb[0] || line > sb[1] || column < sb[2] || column > sb[3]) continue;
+        }
+        const int type = ObjType[o];
+        float t = 0, hx = 0, hy = 0, hz = 0, d2 = 0;
+        float ba = 0, bb = 0;
+        int half = 0;
+        switch (type) {
+        case 1: case 10: case 11: {
+            float dx, dy, dz;
+            if constexpr (eye) {
+                dx = ObjEyeDelta[o][0]; dy = ObjEyeDelta[o][1]; dz = ObjEyeDelta[o][2];
+            } else {
+                dx = Ox - ObjPosX[o]; dy = -(Oy + ObjPosY[o]); dz = Oz - ObjPosZ[o];
+            }
+            const float r2 = ObjRadiusSq[o];
+            if (type == 1) {
+                const float c1 = Dx * dy - Dy * dx;
+                float disc = r2 - c1 * c1;
+                if (disc < 0) continue;
+                const float c2 = Dy * dz - Dz * dy;
+                disc -= c2 * c2;
+                if (disc < 0) continue;
+                const float c3 = Dz * dx - Dx * dz;
+                disc -= c3 * c3;
+                if (disc < 0) continue;
+                t = Dx * dx + Dy * dy + Dz * dz - ObjFactor[o] * std::sqrt(disc);
+            } else {
+                const float ka = ObjInvRadX[o], kb = ObjInvRadY[o], kc = ObjInvRadZ[o];
+                float A, B, C;
+                if constexpr (eye) {
+                    const float* e = ObjEyeDelta[o];
+                    A = ka * Dx * Dx + kb * Dy * Dy + kc * Dz * Dz;
+                    B = Dx * e[0] + Dy * e[1] + Dz * e[2];
+                    C = ka * (r2 - e[3]) + kb * (r2 - e[4]) + kc * (r2 - e[5]) - r2;
+                } else {
+                    A = ka * Dx * Dx + kb * Dy * Dy + kc * Dz * Dz;
+                    B = ka * Dx * dx + kb * Dy * dy + kc * Dz * dz;
+                    C = ka * dx * dx + kb * dy * dy + kc * dz * dz - r2;
+                }
+                const float disc = B * B - A * C;
+                if (disc < 0) continue;
+                const float f = type == 11 ? 1.0f : ObjFactor[o];
+                t = (B - f * std::sqrt(disc)) / A;
+            }
+            ObjHitT[o] = t;
+            if (!(t > 0)) continue;
+            hx = Ox - t * Dx; hy = Oy + t * Dy; hz = Oz - t * Dz;
+            if (type == 11 && !(ObjBoxMinX[o] <= hx && hx <= ObjBoxMaxX[o] && ObjBoxMinY[o] <= -hy &&
+                                -hy <= ObjBoxMaxY[o] && ObjBoxMinZ[o] <= hz && hz <= ObjBoxMaxZ[o]))
+                continue;
+            const float tx = t * Dx, ty = t * Dy, tz = t * Dz;
+            d2 = tx * tx + ty * ty + tz * tz;
+            break;
+        }
+        case 2: case 12: {
+            const float K0 = eye ? ObjEyeBox[o][2] : Oy - ObjPosY[o];
+            if (!(K0 * Dy < 0)) continue;
+            if constexpr (oneSided) {
+                if (type == 2 && !((Dy < 0 && ObjNormY[o] < 0 && K0 >= 0) || (Dy > 0 && ObjNormY[o] > 0 && K0 <= 0)))
+                    continue;
+            }
+            const float u = K0 * s.RatioXY, w = K0 * s.RatioZY;
+            hx = Ox + u; hz = Oz + w; hy = ObjPosY[o];
+            if (!(ObjBoxMinX[o] <= hx && hx <= ObjBoxMaxX[o] && ObjBoxMinZ[o] <= hz && hz <= ObjBoxMaxZ[o])) continue;
+            if (type == 12) {
+                const float ex = hx - ObjPosX[o], ez = hz - ObjPosZ[o];
+                const float in = ex * ex * ObjCoefA[o] + ez * ez * ObjCoefC[o] < ObjCoefB[o] ? 1.0f : 0.0f;
+                if (in != ObjFactor[o]) continue;
+            }
+            d2 = u * u + w * w + K0 * K0;
+            t = -K0 / Dy;
+            break;
+        }
+        case 3: case 13: {
+            const float K0 = eye ? ObjEyeBox[o][0] : Ox - ObjPosX[o];
+            if (K0 * Dx < 0) continue;
+            if constexpr (oneSided) {
+                if (type == 3 && !((Dx < 0 && K0 <= 0 && ObjNormX[o] < 0) || (Dx > 0 && K0 >= 0 && ObjNormX[o] > 0)))
+                    continue;
+            }
+            const float u = K0 * s.RatioYX, w = K0 * s.RatioZX;
+            hx = ObjPosX[o]; hy = Oy + u; hz = Oz + w;
+            if (!(ObjBoxMinY[o] <= hy && hy <= ObjBoxMaxY[o] && ObjBoxMinZ[o] <= hz && hz <= ObjBoxMaxZ[o])) continue;
+            if (type == 13) {
+                const float ey = hy - ObjPosY[o], ez = hz - ObjPosZ[o];
+                const float in = ey * ey * ObjCoefB[o] + ez * ez * ObjCoefC[o] < ObjCoefA[o] ? 1.0f : 0.0f;
+                if (in != ObjFactor[o]) continue;
+            }
+            d2 = u * u + w * w + K0 * K0;
+            t = K0 / Dx;
+            break;
+        }
+        case 4: case 14: {
+            const float K0 = eye ? ObjEyeBox[o][4] : Oz - ObjPosZ[o];
+            if (K0 * Dz < 0) continue;
+            if constexpr (oneSided) {
+                if (type == 4 && !((Dz < 0 && K0 <= 0 && ObjNormZ[o] < 0) || (Dz > 0 && K0 >= 0 && ObjNormZ[o] > 0)))
+                    continue;
+            }
+            const float u = K0 * s.RatioXZ, w = K0 * s.RatioYZ;
+            hx = Ox + u; hy = Oy + w; hz = ObjPosZ[o];
+            if (!(ObjBoxMinX[o] <= hx && hx <= ObjBoxMaxX[o] && ObjBoxMinY[o] <= hy && hy <= ObjBoxMaxY[o])) continue;
+            if (type == 14) {
+                const float ey = hy - ObjPosY[o], ex = hx - ObjPosX[o];
+                const float in = ey * ey * ObjCoefB[o] + ex * ex * ObjCoefA[o] < ObjCoefC[o] ? 1.0f : 0.0f;
+                if (in != ObjFactor[o]) continue;
+            }
+            d2 = u * u + w * w + K0 * K0;
+            t = K0 / Dz;
+            break;
+        }
+        case 5: case 6: case 7: {
+            float dx, dy, dz;
+            if constexpr (eye) {
+                dx = ObjEyeDelta[o][0]; dy = ObjEyeDelta[o][1]; dz = ObjEyeDelta[o][2];
+            } else {
+                dx = Ox - ObjPosX[o]; dy = -(Oy + ObjPosY[o]); dz = Oz - ObjPosZ[o];
+            }
+            const float r2 = ObjRadiusSq[o];
+            float Da, Db, da, db;
+            if (type == 5) { Da = Dx; Db = Dy; da = dx; db = dy; }
+            else if (type == 6) { Da = Dx; Db = Dz; da = dx; db = dz; }
+            else { Da = Dy; Db = Dz; da = dy; db = dz; }
+            const float disc = Da * Da * (r2 - db * db) + Db * Db * (r2 - da * da) + 2.0f * (Da * da) * (Db * db);
+            if (disc < 0) continue;
+            const float sv = Da * da + Db * db - ObjFactor[o] * std::sqrt(disc);
+            if (sv < 0) continue;
+            t = sv / (Da * Da + Db * Db);
+            hx = Ox - t * Dx; hy = Oy + t * Dy; hz = Oz - t * Dz;
+            if (!InBox3(o, hx, hy, hz)) continue;
+            const float tx = t * Dx, ty = t * Dy, tz = t * Dz;
+            d2 = tx * tx + ty * ty + tz * tz;
+            break;
+        }
+        case 15: case 16: case 17: {
+            const float den = ObjFaceNormX[o] * Dx - ObjFaceNormY[o] * Dy + ObjFaceNormZ[o] * Dz;
+            float P;
+            if constexpr (eye) {
+                P = ObjEyeDelta[o][3];
+            } else {
+                P = (Ox - ObjPosX[o]) * ObjFaceNormX[o] + ObjFaceNormY[o] * (Oy + ObjPosY[o]) +
+                    (Oz - ObjPosZ[o]) * ObjFaceNormZ[o];
+            }
+            if (type == 16) {
+                if constexpr (eye) {
+                    if (!(den < 0)) continue;
+                } else {
+                    if (!(P < 0)) continue;
+                }
+            }
+            t = P / den;
+            if (!(t > 0)) continue;
+            hx = Ox - t * Dx; hy = Oy + t * Dy; hz = Oz - t * Dz;
+            if (!(ObjBoxMinX[o] <= hx && hx <= ObjBoxMaxX[o] && ObjBoxMinY[o] <= -hy && -hy <= ObjBoxMaxY[o] &&
+                  ObjBoxMinZ[o] <= hz && hz <= ObjBoxMaxZ[o]))
+                continue;
+            if (type == 15) {
+                if (!TriangleBary(o, hx, hy, hz, ba, bb)) continue;
+            } else if (type == 17) {
+                const float h[3] = {hx, -hy, hz};
+                if (!QuadHalf(o, 1, 2, h, ba, bb)) {
+                    if (!QuadHalf(o, 2, 3, h, ba, bb)) continue;
+                    half = 1;
+                }
+            }
+            const float tx = t * Dx, ty = t * Dy, tz = t * Dz;
+            d2 = tx * tx + ty * ty + tz * tz;
+            break;
+        }
+        default:
+            continue;
+        }
+        if (!(d2 < nearest)) continue;
+        if (ObjBoolKind[o] != 0 && CheckBoolForType(type, o, Ox - hx, hy - Oy, Oz - hz, Ox, Oy, Oz) != 0) continue;
+        if (ObjSeeThrough[o] != 0 && type != 10 && type != 11 && type != 15 && type != 17 &&
+            SeeThroughHole(o, type, hx, hy, hz, t, eye))
+            continue;
+        nearest = d2;
+        hitObj = o;
+        hitPos = i;
+        switch (type) {
+        case 2: case 12: ObjHitX[o] = hx; ObjHitZ[o] = hz; break;
+        case 3: case 13: ObjHitY[o] = hy; ObjHitZ[o] = hz; break;
+        case 4: case 14: ObjHitX[o] = hx; ObjHitY[o] = hy; break;
+        default: ObjHitX[o] = hx; ObjHitY[o] = hy; ObjHitZ[o] = hz; break;
+        }
+        if (type == 15 || type == 17) {
+            ObjBaryU[o] = ba; ObjBaryV[o] = bb; ObjQuadHalf[o] = uint8_t(half);
+        }
+    }
+    s.NearestDist2 = nearest;
+    if (hitObj >= 0) {
+        if constexpr (eye) {
+            s.HitObject = hitObj;
+            if constexpr (K == EyePass1) s.HitListPos = hitPos;
+        } else {
+            s.MirrorHitObject = hitObj;
+        }
+    }
+}
+
+}  // namespace
+
+void SetRayTerms() {
+    RayHitStateRec& s = RayHitState;
+    const float Dx = s.RayDir[0], Dy = s.RayDir[1], Dz = s.RayDir[2];
+    s.Dx2 = Dx * Dx; s.Dy2 = Dy * Dy; s.Dz2 = Dz * Dz;
+    s.RatioYX = Dy / Dx; s.RatioZX = -Dz / Dx;
+    s.RatioZY = Dz / Dy; s.RatioXY = Dx / Dy;
+    s.RatioYZ = Dy / Dz; s.RatioXZ = -Dx / Dz;
+}
+
+void RaySetupxyzNull(float ox, float oy, float oz) {
+    for (int g = 0; g < GlobalObjCount; ++g) {
+        const int i = GlobalObjList[g];
+        float* b = ObjEyeBox[i];
+        switch (ObjType[i]) {
+        case 2: case 12: {
+            const float K = oy - ObjPosY[i];
+            b[0] = ObjBoxMinX[i] - ox; b[1] = ObjBoxMaxX[i] - ox; b[2] = K; b[3] = K * K;
+            b[4] = ObjBoxMinZ[i] - oz; b[5] = ObjBoxMaxZ[i] - oz;
+            ObjHitY[i] = ObjPosY[i];
+            break;
+        }
+        case 3: case 13: {
+            const float K = ox - ObjPosX[i];
+            b[0] = K; b[1] = K * K; b[2] = ObjBoxMinY[i] - oy; b[3] = ObjBoxMaxY[i] - oy;
+            b[4] = ObjBoxMinZ[i] - oz; b[5] = ObjBoxMaxZ[i] - oz;
+            ObjHitX[i] = ObjPosX[i];
+            break;
+        }
+        case 4: case 14: {
+            const float K = oz - ObjPosZ[i];
+            b[0] = ObjBoxMinX[i] - ox; b[1] = ObjBoxMaxX[i] - ox; b[2] = ObjBoxMinY[i] - oy;
+            b[3] = ObjBoxMaxY[i] - oy; b[4] = K; b[5] = K * K;
+            ObjHitZ[i] = ObjPosZ[i];
+            break;
+        }
+        case 5: case 6: case 7: {
+            b[0] = ObjBoxMinX[i] - ox; b[1] = ObjBoxMaxX[i] - ox; b[2] = ObjBoxMinY[i] - oy;
+            b[3] = ObjBoxMaxY[i] - oy; b[4] = ObjBoxMinZ[i] - oz; b[5] = ObjBoxMaxZ[i] - oz;
+            const float* e = ObjEyeDelta[i];
+            const int t = ObjType[i];
+            const bool a = t == 6 ? e[EYE_R2Z] >= 0 : e[EYE_R2Y] >= 0;
+            const bool c = t == 7 ? e[EYE_R2Z] >= 0 : e[EYE_R2X] >= 0;
+            ObjEyeInRadius[i] = (a || c) ? 1 : 0;
+            break;
+        }
+        case 15: case 16: case 17:
+            b[0] = ox - ObjBoxMinX[i]; b[1] = ox - ObjBoxMaxX[i];
+            b[2] = -(ObjBoxMinY[i] + oy); b[3] = -(ObjBoxMaxY[i] + oy);
+            b[4] = oz - ObjBoxMinZ[i]; b[5] = oz - ObjBoxMaxZ[i];
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void RayTracePass1(int column) {
+    RayHitStateRec& s = RayHitState;
+    s.NearestDist2 = FarDist2;
+    s.HitObject = -1;
+    s.HitListPos = -1;
+    Walk<EyePass1>(s.TraceList, s.TraceCount, column, 0, RayOrigin);
+}
+
+void RayTraceMirrPass1() {
+    RayHitStateRec& s = RayHitState;
+    const float rest = ViewRange - std::sqrt(s.PrimaryDist2);
+    s.NearestDist2 = rest * rest;
+    s.MirrorHitObject = -1;
+    SetRayTerms();
+    const int m = s.HitObject;
+    s.MirrorList = MirrorObjList[m];
+    s.MirrorCount = MirrorObjCount[m];
+    Walk<MirrPass1>(s.MirrorList, s.MirrorCount, 0, 0, s.SecondaryOrigin);
+}
+
+void RayTracePass2(int column) {
+    RayHitStateRec& s = RayHitState;
+    for (int a = 0; a < 3; ++a) s.RayDir[a] = s.PixelDir[a] * s.PixelDirNorm;
+    SetRayTerms();
+    s.NearestDist2 = FarDist2;
+    s.HitObject = -2;
+    s.MirrorHitObject = -2;
+    Walk<EyePass2>(s.TraceList, s.TraceCount, column, 0, RayOrigin);
+}
+
+void RayTraceMirrPass2(int column, int line) {
+    RayHitStateRec& s = RayHitState;
+    s.MirrorHitObject = -1;
+    SetRayTerms();
+    Walk<MirrPass2>(s.MirrorList, s.MirrorCount, column, line, s.SecondaryOrigin);
+}

@@ -1,5 +1,15 @@
-// Geometric yes/no tests of the preselection stages.
+// Geometric yes/no tests of the preselection stages: view pyramid, wall planes, mirrors.
 #pragma once
 
 int CheckBoxInPyramid(int object);
 int CheckBoxViewPlane(int object, float yScale, int plane);
+int CheckPlaneOcclusion(int plane, int object);
+int CheckMirrorPlaneView(int plane, int object);
+int CheckSeenThrough(int mirror, int object);
+int CheckLightHidden(int light, const int* planes, int count);
+int CheckObjectLightView(int object, int light);
+int CheckLightBoxInPyramid(int light);
+int CheckLightSphereInPyramid(int light);
+int CheckLightInPyramid(int light);
+int CheckLightSplitSide(int light, int a, int b, float t, int flip);
+int ProjectToScreen(int size, int flag, float x, float y, float z);

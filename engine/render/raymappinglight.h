@@ -1,4 +1,30 @@
-// Shading vectors, bump and texture mapping.
+// Shading vectors, bump and texture mapping of a hit, and the directions of secondary rays.
 #pragma once
+#include <cstdint>
 
-void SetupShadingVectors();
+#include "scene/SceneTables.h"
+#include "scene/TextureSetup.h"
+
+// The texture pictures as the texture set-up prepared them (RGB565, row-major, a power-of-two
+// width: a position wraps by the masks). A texture without pixels reads as a texel that is
+// never 0.
+inline uint16_t TexelAt(int tex, int u, int v) {
+    if (tex < 0 || tex >= MaxTextures || !TexPixels[tex]) return 0xFFFF;
+    return TexPixels[tex][((v & TexHeightMask[tex]) << TexWidthShift[tex]) + (u & TexWidthMask[tex])];
+}
+
+// World position at which the planar texture mapping of an object starts.
+extern float ObjTexOrgU[MaxObjects], ObjTexOrgV[MaxObjects];
+
+void CalcTextureCoords(int field, int object);
+void CalcMirrTextureCoords(int field, int object);
+void CalcShadingVectors(int object, int field);
+void BumpVector(int object, float cx, float cy, float cz, float hx, float hy, float hz, float* bx, float* by,
+                float* bz);
+void RayDirRefract();
+void RayDirWaves();
+void MirrorReflectDir();
+void AddTexturedLight(int light);
+void CalcTextureAdd();
+// The texture position of a hit as floats in 16.16 units (eye: origin of the eye position).
+void TexturePosition(int object, bool eye, float* u, float* v);

@@ -115,7 +115,8 @@ TEST_F(Frame, ViewPyramidTurnsWithTheCamera) {
     for (const Case& c : cases) {
         std::memcpy(ViewPyramid[1], c.in, sizeof c.in);
         SetCameraPos(0, 0, 0, c.pitch, c.heading, c.bank);
-        RenderFrame(320, 240, 0, 0, 1, 0, 0.0f);
+        // Mouse-look on: the camera keeps the position and angles just set.
+        RenderFrame(320, 240, 0, 0, 0, 0, 0.0f);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(ViewWorld[1][i], c.out[i], 1e-4) << i;
     }
     SetCameraPos(0, 0, 0, 0, 0, 0);

@@ -1,0 +1,285 @@
+// Trace functions: hand-computed hits per object type, nearest of two, holes, boolean cuts and
+// the one-sided planes of reflected rays. Rays are given in the ray frame: a ray from O with
+// direction D reaches (Ox - t Dx, Oy + t Dy, Oz - t Dz).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "render_test_util.h"
+
+using namespace rendertest;
+
+namespace {
+
+struct TraceCase {
+    std::string name;
+    std::function<void()> build;  // object 0 is the one under test
+    float O[3], D[3];
+    bool hit;
+    float dist2;
+};
+
+class Trace : public ::testing::Test {
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+};
+
+const float kTri[4][3] = {{-1, -1, 5}, {1, -1, 5}, {-1, 1, 5}, {-1, 1, 5}};
+const float kQuad[4][3] = {{-1, -1, 5}, {1, -1, 5}, {1, 1, 5}, {-1, 1, 5}};
+
+}  // namespace
+
+TEST_F(Trace, HitDistancePerType) {
+    const std::vector<TraceCase> cases = {
+        {"sphere ahead", [] { Sphere(0, 0, 10, 2); }, {0, 0, 0}, {0, 0, -1}, true, 64},
+        {"sphere far root", [] { ObjFactor[Sphere(0, 0, 10, 2)] = -1; }, {0, 0, 0}, {0, 0, -1}, true, 144},
+        {"sphere behind", [] { Sphere(0, 0, -10, 2); }, {0, 0, 0}, {0, 0, -1}, false, 0},
+        {"inside, near root behind", [] { Sphere(0, 0, 0, 2); }, {0, 0, 0}, {0, 0, -1}, false, 0},
+        {"inside, inverted sphere", [] { ObjFactor[Sphere(0, 0, 0, 2)] = -1; }, {0, 0, 0}, {0, 0, -1}, true, 4},
+        // Object y 3 is ray-frame y -3: a ray toward -y meets it at t = 2.
+        {"sphere y sense", [] { Sphere(0, 3, 0, 1); }, {0, 0, 0}, {0, -1, 0}, true, 4},
+        {"sphere y sense, other way", [] { Sphere(0, 3, 0, 1); }, {0, 0, 0}, {0, 1, 0}, false, 0},
+        {"plane y", [] { Plane(2, -5, -1, 1, -1, 1, 1); }, {0, 0, 0}, {0, -1, 0}, true, 25},
+        {"plane y away", [] { Plane(2, -5, -1, 1, -1, 1, 1); }, {0, 0, 0}, {0, 1, 0}, false, 0},
+        {"plane y outside box", [] { Plane(2, -5, 1, 2, -1, 1, 1); }, {0, 0, 0}, {0, -1, 0}, false, 0},
+        {"plane y on box edge", [] { Plane(2, -5, 0, 2, -1, 1, 1); }, {0, 0, 0}, {0, -1, 0}, true, 25},
+        {"plane x", [] { Plane(3, 4, -1, 1, -1, 1, -1); }, {0, 0, 0}, {-1, 0, 0}, true, 16},
+        {"plane x from behind (two-sided)", [] { Plane(3, 4, -1, 1, -1, 1, 1); }, {0, 0, 0}, {-1, 0, 0}, true, 16},
+        {"plane z", [] { Plane(4, 6, -1, 1, -1, 1, -1); }, {0, 0, 0}, {0, 0, -1}, true, 36},
+        {"plane z oblique", [] { Plane(4, 6, -10, 10, -10, 10, -1); }, {0, 0, 0}, {-3, 0, -4}, true, 56.25f},
+        {"elliptic disc inside", [] {
+             int i = Plane(14, 6, -2, 2, -2, 2, -1);
+             ObjCoefA[i] = ObjCoefB[i] = ObjCoefC[i] = 1;
+             ObjPosX[i] = ObjPosY[i] = 0;
+         }, {-0.5f, 0, 0}, {0, 0, -1}, true, 36},
+        {"elliptic disc outside", [] {
+             int i = Plane(14, 6, -2, 2, -2, 2, -1);
+             ObjCoefA[i] = ObjCoefB[i] = ObjCoefC[i] = 1;
+             ObjPosX[i] = ObjPosY[i] = 0;
+         }, {-1.5f, 0, 0}, {0, 0, -1}, false, 0},
+        {"elliptic hole outside", [] {
+             int i = Plane(14, 6, -2, 2, -2, 2, -1);
+             ObjCoefA[i] = ObjCoefB[i] = ObjCoefC[i] = 1;
+             ObjPosX[i] = ObjPosY[i] = 0;
+             ObjFactor[i] = 0;
+         }, {-1.5f, 0, 0}, {0, 0, -1}, true, 36},
+        {"cylinder z side", [] {
+             int i = Sphere(0, 0, 0, 1, 5);
+             ObjBoxMinZ[i] = -5; ObjBoxMaxZ[i] = 5;
+         }, {-10, 0, 0}, {-1, 0, 0}, true, 81},
+        {"cylinder z beyond its end", [] {
+             int i = Sphere(0, 0, 0, 1, 5);
+             ObjBoxMinZ[i] = -5; ObjBoxMaxZ[i] = 5;
+         }, {-10, 0, 6}, {-1, 0, 0}, false, 0},
+        {"cylinder y", [] {
+             int i = Sphere(0, 0, 10, 2, 6);
+             ObjBoxMinY[i] = -5; ObjBoxMaxY[i] = 5;
+         }, {0, 0, 0}, {0, 0, -1}, true, 64},
+        {"cylinder x", [] {
+             int i = Sphere(0, 0, 10, 2, 7);
+             ObjBoxMinX[i] = -5; ObjBoxMaxX[i] = 5;
+         }, {0, 0, 0}, {0, 0, -1}, true, 64},
+        {"ellipsoid", [] {
+             int i = Sphere(0, 0, 10, 1, 10);
+             ObjInvRadZ[i] = 0.25f;
+         }, {0, 0, 0}, {0, 0, -1}, true, 64},
+        {"clipped ellipsoid, near hit cut by its box", [] {
+             int i = Sphere(0, 0, 10, 1, 11);
+             ObjInvRadZ[i] = 0.25f;
+             ObjBoxMinZ[i] = 9; ObjBoxMaxZ[i] = 12;
+         }, {0, 0, 0}, {0, 0, -1}, false, 0},
+        {"triangle front", [] { Polygon(15, kTri); }, {0, 0, 0}, {0, 0, -1}, true, 25},
+        {"triangle back face", [] { Polygon(15, kTri); }, {0, 0, 10}, {0, 0, 1}, true, 25},
+        {"triangle outside its edge", [] { Polygon(15, kTri); }, {0.2f, 0, 0}, {0, 0, -1}, false, 0},
+        {"triangle on its edge", [] { Polygon(15, kTri); }, {0, 0, 0}, {0, 0, -1}, true, 25},
+        {"four-point polygon front", [] { Polygon(16, kQuad); }, {0, 0, 0}, {0, 0, -1}, true, 25},
+        {"four-point polygon back", [] { Polygon(16, kQuad); }, {0, 0, 10}, {0, 0, 1}, false, 0},
+        {"quad first half", [] { Polygon(17, kQuad); }, {0.5f, 0.5f, 0}, {0, 0, -1}, true, 25},
+        {"quad second half", [] { Polygon(17, kQuad); }, {-0.5f, -0.5f, 0}, {0, 0, -1}, true, 25},
+        {"quad outside", [] { Polygon(17, kQuad); }, {-1.5f, 0, 0}, {0, 0, -1}, false, 0},
+    };
+    for (const TraceCase& c : cases) {
+        Clean();
+        c.build();
+        const int hit = TraceEye(c.O, c.D, {0});
+        EXPECT_EQ(hit, c.hit ? 0 : -1) << c.name;
+        if (c.hit) {
+            EXPECT_NEAR(RayHitState.NearestDist2, c.dist2, 1e-3f * (1 + c.dist2)) << c.name;
+        } else {
+            EXPECT_EQ(RayHitState.NearestDist2, FarDist2) << c.name;
+        }
+        // The reflected-ray trace computes the same terms from its own origin.
+        if (ObjType[0] != 2 && ObjType[0] != 3 && ObjType[0] != 4 && ObjType[0] != 16) {
+            const int m = NewObject(0);
+            const int mh = TraceMirror(m, c.O, c.D, {0});
+            EXPECT_EQ(mh, c.hit ? 0 : -1) << c.name << " (reflected)";
+            if (c.hit) {
+                EXPECT_NEAR(RayHitState.NearestDist2, c.dist2, 1e-3f * (1 + c.dist2)) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(Trace, HitPointsBarycentricsAndQuadHalves) {
+    const float O[3] = {0.5f, 0.5f, 0}, D[3] = {0, 0, -1};
+    Polygon(17, kQuad);
+    ASSERT_EQ(TraceEye(O, D, {0}), 0);
+    EXPECT_NEAR(ObjHitX[0], 0.5f, 1e-5);
+    EXPECT_NEAR(ObjHitY[0], 0.5f, 1e-5);
+    EXPECT_NEAR(ObjHitZ[0], 5.0f, 1e-5);
+    EXPECT_EQ(ObjQuadHalf[0], 0);
+    EXPECT_NEAR(ObjBaryU[0], 0.5f, 1e-5);
+    EXPECT_NEAR(ObjBaryV[0], 0.25f, 1e-5);
+    const float O2[3] = {-0.5f, -0.5f, 0};
+    ASSERT_EQ(TraceEye(O2, D, {0}), 0);
+    EXPECT_EQ(ObjQuadHalf[0], 1);
+    EXPECT_NEAR(ObjBaryU[0], 0.25f, 1e-5);
+    EXPECT_NEAR(ObjBaryV[0], 0.5f, 1e-5);
+
+    Clean();
+    Polygon(15, kTri);
+    ASSERT_EQ(TraceEye(O, D, {0}), 0);
+    // Hit (0.5, 0.5) in the ray frame is (0.5, -0.5) in the triangle's own y sense.
+    EXPECT_NEAR(ObjBaryU[0], 0.75f, 1e-5);
+    EXPECT_NEAR(ObjBaryV[0], 0.25f, 1e-5);
+
+    Clean();
+    Sphere(0, 0, 10, 2);
+    const float O3[3] = {0, 0, 0};
+    ASSERT_EQ(TraceEye(O3, D, {0}), 0);
+    EXPECT_NEAR(ObjHitT[0], 8.0f, 1e-5);
+    EXPECT_NEAR(ObjHitZ[0], 8.0f, 1e-5);
+}
+
+TEST_F(Trace, NearestOfTwoAndListOrder) {
+    struct Case { const char* name; float z0, z1; int want; };
+    const Case cases[] = {
+        {"nearer first", 10, 20, 0},
+        {"nearer second", 20, 10, 1},
+        {"equal: the earlier in the list stays", 10, 10, 0},
+    };
+    const float O[3] = {0, 0, 0}, D[3] = {0, 0, -1};
+    for (const Case& c : cases) {
+        Clean();
+        Sphere(0, 0, c.z0, 2);
+        Sphere(0, 0, c.z1, 2);
+        EXPECT_EQ(TraceEye(O, D, {0, 1}), c.want) << c.name;
+        EXPECT_EQ(RayHitState.HitListPos, c.want) << c.name;
+    }
+    Clean();
+    EXPECT_EQ(TraceEye(O, D, {}), -1) << "empty list";
+    EXPECT_EQ(RayHitState.HitListPos, -1);
+    EXPECT_EQ(RayHitState.NearestDist2, FarDist2);
+    // A hit beyond the fog limit counts as none.
+    Sphere(0, 0, 200, 2);
+    FarDist2 = 100.0f * 100.0f;
+    EXPECT_EQ(TraceEye(O, D, {0}), -1);
+}
+
+TEST_F(Trace, ColumnRangeSkipsObjects) {
+    const float O[3] = {0, 0, 0}, D[3] = {0, 0, -1};
+    Sphere(0, 0, 10, 2);
+    PrepareEye(O);
+    ObjColumnRange[0][0] = 10;
+    ObjColumnRange[0][1] = 20;
+    SetRay(O, D);
+    const int32_t list[1] = {0};
+    RayHitState.TraceList = list;
+    RayHitState.TraceCount = 1;
+    const int cols[] = {9, 10, 20, 21};
+    const int want[] = {-1, 0, 0, -1};
+    for (int k = 0; k < 4; ++k) {
+        RayTracePass1(cols[k]);
+        EXPECT_EQ(RayHitState.HitObject, want[k]) << cols[k];
+    }
+}
+
+TEST_F(Trace, HolesLetTheRayThrough) {
+    static uint16_t hole[4] = {0, 0, 0, 0};
+    static uint16_t solid[4] = {1, 1, 1, 1};
+    struct Case { const char* name; uint16_t* texels; uint8_t seeThrough; int want; };
+    const Case cases[] = {
+        {"hole", hole, 1, 1},
+        {"solid texel", solid, 1, 0},
+        {"not see-through", hole, 0, 0},
+    };
+    const float O[3] = {0, 0, 0}, D[3] = {0, 0, -1};
+    for (const Case& c : cases) {
+        Clean();
+        const int front = Plane(4, 6, -1, 1, -1, 1, -1);
+        Plane(4, 30, -1, 1, -1, 1, -1);
+        ObjSeeThrough[front] = c.seeThrough;
+        ObjTexture[front] = 3;
+        TexPixels[3] = c.texels;
+        TexWidthShift[3] = 1;
+        TexWidthMask[3] = 1;
+        TexHeightMask[3] = 1;
+        EXPECT_EQ(TraceEye(O, D, {0, 1}), c.want) << c.name;
+    }
+}
+
+TEST_F(Trace, BooleanCutsLetTheRayFindTheSurfaceBehind) {
+    struct Case { const char* name; int bodyKind, cutterKind; int want; };
+    // Object 0: a sphere of radius 2 at z 10; object 1: a sphere of radius 1 at z 8 whose inside
+    // holds the front of object 0; object 2: a wall at z 30.
+    const Case cases[] = {
+        {"body cut by the cutter; cutter wall outside the body", 2, 1, 2},
+        {"ordinary objects", 0, 0, 1},
+        {"intersection kind without partners stays", 0, 3, 1},
+        {"unknown kind cuts everywhere", 0, 4, 0},
+    };
+    const float O[3] = {0, 0, 0}, D[3] = {0, 0, -1};
+    for (const Case& c : cases) {
+        Clean();
+        Sphere(0, 0, 10, 2);
+        Sphere(0, 0, 8, 1);
+        Plane(4, 30, -5, 5, -5, 5, -1);
+        ObjBoolKind[0] = c.bodyKind;
+        ObjBoolKind[1] = c.cutterKind;
+        AllInGlobalList();
+        SetupExcludeTable();
+        EXPECT_EQ(TraceEye(O, D, {0, 1, 2}), c.want) << c.name;
+    }
+}
+
+TEST_F(Trace, ReflectedRaysSeePlanesFromTheirFrontOnly) {
+    struct Case { const char* name; int type; float normal; int want; };
+    const Case cases[] = {
+        {"z plane facing the ray", 4, -1, 0},
+        {"z plane facing away", 4, 1, -1},
+        {"rounded z plane stays two-sided", 14, 1, 0},
+    };
+    const float S[3] = {0, 0, 0}, D[3] = {0, 0, -1};
+    for (const Case& c : cases) {
+        Clean();
+        const int p = Plane(c.type, 6, -1, 1, -1, 1, c.normal);
+        ObjCoefA[p] = ObjCoefB[p] = ObjCoefC[p] = 1;
+        ObjPosX[p] = ObjPosY[p] = 0;
+        const int m = NewObject(0);
+        EXPECT_EQ(TraceMirror(m, S, D, {p}), c.want) << c.name;
+        // Eye rays see axis planes from both sides.
+        EXPECT_EQ(TraceEye(S, D, {p}), 0) << c.name;
+    }
+    // A four-point polygon seen by a reflected ray needs the origin on its front.
+    Clean();
+    const int poly = Polygon(16, kQuad);
+    const int m = NewObject(0);
+    EXPECT_EQ(TraceMirror(m, S, D, {poly}), poly);
+    const float S2[3] = {0, 0, 10}, D2[3] = {0, 0, 1};
+    EXPECT_EQ(TraceMirror(m, S2, D2, {poly}), -1);
+    // The reflected ray searches only the rest of the view range.
+    Clean();
+    Sphere(0, 0, 10, 2);
+    const int m2 = NewObject(0);
+    ViewRange = 20;
+    MirrorObjList[m2][0] = 0;
+    MirrorObjCount[m2] = 1;
+    RayHitState.HitObject = m2;
+    RayHitState.PrimaryDist2 = 13 * 13;
+    for (int a = 0; a < 3; ++a) RayHitState.SecondaryOrigin[a] = S[a], RayHitState.RayDir[a] = D[a];
+    RayTraceMirrPass1();
+    EXPECT_EQ(RayHitState.MirrorHitObject, -1);
+    EXPECT_FLOAT_EQ(RayHitState.NearestDist2, 49.0f);
+}
