@@ -138,6 +138,7 @@ protected:
         WorkFolderTest::SetUp();
         probe_.SetProcessor("GenuineIntel", 2, 0, 6, 8, 3, 0, 1u << 23);
         probe_.mhz = {1000};
+        WriteSceneDescription("demo", "[ScenePart]\nFirstFrame=0\nLastFrame=9999\nName=All\n");
         SetModalRunner(nullptr);
         SetPopupRunner(nullptr);
     }
