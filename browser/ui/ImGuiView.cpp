@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Dialog.h"
+#include "FileDialog.h"
 #include "ListCtrl.h"
 #include "Painter.h"
 #include "PopupMenu.h"
@@ -544,6 +545,7 @@ void Stop() {
 }
 
 void InstallRunners() {
+    SetFileDialogInWindow(true);
     SetModalRunner(WindowRunner);
     SetPopupRunner(WindowPopup);
 }

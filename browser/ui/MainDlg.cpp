@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "FileDialog.h"
 #include "Resources.h"
 #include "model/AppBox.h"
 #include "model/Error.h"
@@ -316,7 +317,11 @@ void CMainDLG::OnCheckOption() {
 void CMainDLG::OnImportDuplicate() { UpdateData(true); }
 
 void CMainDLG::OnImportDatabase() {
-    const int32_t n = Database->Import(ImportDuplicate != 0);
+    // The model's import asks the host for the file; in the window the layer's own dialog
+    // asks, and the model reads what was chosen.
+    std::string path;
+    if (!AskOpenFileName(this, "Import Database", "*.ldb", &path)) return;
+    const int32_t n = Database->ImportFile(path, ImportDuplicate != 0);
     if (n == -1) return;
     AppMessageBox(std::to_string(n) + " " + GetString(152), host::MB_OK | host::MB_ICONASTERISK);
     List->FillList();
