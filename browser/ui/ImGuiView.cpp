@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -41,6 +42,7 @@ bool g_menuOpened = false;
 int g_hoverId = 0;
 std::chrono::steady_clock::time_point g_hoverSince;
 bool g_tooltipWaiting = false;
+bool g_refocus = false;
 
 ImU32 Col(uint32_t rgb, int a = 255) {
     return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, a);
@@ -250,18 +252,18 @@ void DrawSheet(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
     const CRect& r = c.rect;
     ImGui::SetCursorScreenPos(ImVec2(o.x + r.left, o.y + r.top));
     ImGui::PushID("sheet");
-    ImGui::BeginGroup();
-    if (ImGui::BeginTabBar("##tabs")) {
-        for (int i = 0; i < sheet.GetPageCount(); ++i) {
-            CPropertyPage* page = sheet.GetPage(i);
-            if (ImGui::BeginTabItem((U8(page->Caption) + "##" + std::to_string(i)).c_str())) {
-                if (sheet.GetActiveIndex() != i) Queue([&sheet, i] { sheet.SetActivePage(i); });
-                ImGui::EndTabItem();
-            }
-        }
-        ImGui::EndTabBar();
+    // Tabs as buttons: the page shown is always the sheet's own.
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        CPropertyPage* page = sheet.GetPage(i);
+        const bool current = sheet.GetActiveIndex() == i;
+        if (i > 0) ImGui::SameLine(0, 2);
+        ImGui::PushStyleColor(ImGuiCol_Button, current ? IM_COL32(255, 255, 255, 255) : IM_COL32(200, 198, 192, 255));
+        ImGui::PushID(i);
+        if (ImGui::Button(U8(page->Caption).c_str(), ImVec2(0, float(CPropertySheet::TabHeight - 2))) && !current)
+            Queue([&sheet, i] { sheet.SetActivePage(i); });
+        ImGui::PopID();
+        ImGui::PopStyleColor();
     }
-    ImGui::EndGroup();
     ImGui::PopID();
     const CRect pr = sheet.PageRect();
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -393,6 +395,12 @@ void DrawFrame() {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImVec2 origin;
         if (k == 0) {
+            // After a dialog over it has gone the main window takes the focus back, so that
+            // the first click on it counts.
+            if (active && g_refocus) {
+                ImGui::SetNextWindowFocus();
+                g_refocus = false;
+            }
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(io.DisplaySize);
             ImGui::Begin(("##dlg" + std::to_string(k)).c_str(), nullptr,
@@ -447,10 +455,12 @@ void DrawFrame() {
     }
 }
 
-void RunActions() {
+// True when anything ran: its effects are drawn in the frames that follow.
+bool RunActions() {
     std::vector<std::function<void()>> now;
     now.swap(g_actions);
     for (auto& a : now) a();
+    return !now.empty();
 }
 
 // Frames until the dialog has ended; a frame only after input or a change.
@@ -471,7 +481,7 @@ void RunUntil(const std::function<bool()>& done) {
             host::ui::EndFrame(true);
             if (settle > 0 && !event) --settle;
         }
-        RunActions();
+        if (RunActions()) settle = 2;
     }
 }
 
@@ -481,6 +491,7 @@ void WindowRunner(CDialog& dlg) {
     RunUntil([&dlg] { return dlg.IsEnded(); });
     g_stack.pop_back();
     g_actions.clear();
+    g_refocus = true;
 }
 
 int WindowPopup(const CPopupMenu& menu, int x, int y) {
@@ -491,6 +502,7 @@ int WindowPopup(const CPopupMenu& menu, int x, int y) {
     g_menuOpened = false;
     RunUntil([] { return g_menuDone; });
     g_menu = nullptr;
+    g_refocus = true;
     return g_menuAnswer;
 }
 

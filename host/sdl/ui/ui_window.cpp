@@ -5,6 +5,7 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -85,24 +86,50 @@ void SetTitle(const char* title) {
     if (g_window) SDL_SetWindowTitle(g_window, title);
 }
 
+namespace {
+
+// This ImGui reads the state of a button or key once per frame: a press and its release in
+// one batch of events would be no press at all. A release that follows its own press in
+// the same batch waits for the next frame.
+std::vector<SDL_Event> g_deferred;
+
+bool Handle(const SDL_Event& e, std::vector<uint32_t>* downs) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) g_closeRequest = true;
+    if (e.type == SDL_QUIT) g_closeRequest = true;
+    if (e.type == SDL_MOUSEBUTTONDOWN) downs->push_back(0x10000u | e.button.button);
+    if (e.type == SDL_KEYDOWN) downs->push_back(uint32_t(e.key.keysym.scancode));
+    const bool releaseOfThisBatch =
+        (e.type == SDL_MOUSEBUTTONUP &&
+         std::find(downs->begin(), downs->end(), 0x10000u | e.button.button) != downs->end()) ||
+        (e.type == SDL_KEYUP &&
+         std::find(downs->begin(), downs->end(), uint32_t(e.key.keysym.scancode)) != downs->end());
+    if (releaseOfThisBatch || !g_deferred.empty()) {
+        // Everything after a held-back release waits too, so the order stays.
+        g_deferred.push_back(e);
+        return true;
+    }
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    return true;
+}
+
+}  // namespace
+
 bool Pump(bool wait, int timeoutMs) {
     if (!g_window) return false;
     bool any = false;
+    std::vector<uint32_t> downs;
+    if (!g_deferred.empty()) {
+        std::vector<SDL_Event> held;
+        held.swap(g_deferred);
+        for (const SDL_Event& e : held) any = Handle(e, &downs) || any;
+        host::ReapChildren();
+        return true;   // the held-back events make this frame; new ones come with the next
+    }
     SDL_Event e;
     if (wait && !SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-        if (SDL_WaitEventTimeout(&e, timeoutMs)) {
-            any = true;
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) g_closeRequest = true;
-            if (e.type == SDL_QUIT) g_closeRequest = true;
-            ImGui_ImplSDL2_ProcessEvent(&e);
-        }
+        if (SDL_WaitEventTimeout(&e, timeoutMs)) any = Handle(e, &downs);
     }
-    while (SDL_PollEvent(&e)) {
-        any = true;
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) g_closeRequest = true;
-        if (e.type == SDL_QUIT) g_closeRequest = true;
-        ImGui_ImplSDL2_ProcessEvent(&e);
-    }
+    while (SDL_PollEvent(&e)) any = Handle(e, &downs) || any;
     host::ReapChildren();
     return any;
 }
