@@ -43,6 +43,8 @@ int g_hoverId = 0;
 std::chrono::steady_clock::time_point g_hoverSince;
 bool g_tooltipWaiting = false;
 bool g_refocus = false;
+int g_mouseX = -1, g_mouseY = -1;
+const CDialog* g_mouseDlg = nullptr;
 
 ImU32 Col(uint32_t rgb, int a = 255) {
     return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, a);
@@ -418,10 +420,16 @@ void DrawFrame() {
         }
         ImGui::PopStyleVar();
         DrawDialogContents(dlg, origin, active);
-        if (active && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
-            (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
+        if (active && ImGui::IsMousePosValid()) {
+            // Every new place of the mouse over the dialog, as the window messages bring it.
             const int x = int(io.MousePos.x - origin.x), y = int(io.MousePos.y - origin.y);
-            dlg.OnMouseMove(x, y);
+            if ((x != g_mouseX || y != g_mouseY || &dlg != g_mouseDlg) && x >= 0 && y >= 0 && x < dlg.Width &&
+                y < dlg.Height) {
+                g_mouseX = x;
+                g_mouseY = y;
+                g_mouseDlg = &dlg;
+                dlg.OnMouseMove(x, y);
+            }
         }
         if (active && !ImGui::IsAnyItemActive() && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopup)) {
             if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) Queue([&dlg] { dlg.OnCancel(); });

@@ -92,10 +92,24 @@ namespace {
 // one batch of events would be no press at all. A release that follows its own press in
 // the same batch waits for the next frame.
 std::vector<SDL_Event> g_deferred;
+// Where the window's events last saw the mouse.
+bool g_mouseKnown = false;
+int g_mouseX = 0, g_mouseY = 0;
 
 bool Handle(const SDL_Event& e, std::vector<uint32_t>* downs) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) g_closeRequest = true;
     if (e.type == SDL_QUIT) g_closeRequest = true;
+    if (e.type == SDL_MOUSEMOTION) {
+        g_mouseKnown = true;
+        g_mouseX = e.motion.x;
+        g_mouseY = e.motion.y;
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) g_mouseKnown = false;
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        g_mouseKnown = true;
+        g_mouseX = e.button.x;
+        g_mouseY = e.button.y;
+    }
     if (e.type == SDL_MOUSEBUTTONDOWN) downs->push_back(0x10000u | e.button.button);
     if (e.type == SDL_KEYDOWN) downs->push_back(uint32_t(e.key.keysym.scancode));
     const bool releaseOfThisBatch =
@@ -143,6 +157,10 @@ bool TakeCloseRequest() {
 void BeginFrame() {
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    // The window's own events say where the mouse is; the global state the backend asks
+    // can lag behind a pointer that was moved without a device (warped).
+    if (g_mouseKnown) io.MousePos = ImVec2(float(g_mouseX), float(g_mouseY));
     ImGui::NewFrame();
 }
 
