@@ -46,6 +46,9 @@ LUMENFALL_HOST=headless LUMENFALL_BOX_ANSWERS="OK" ./Tallyscope.exe -opt1 >headl
 [ "$(entries Data/Database.ldb)" = 1 ] || lf_fail "the headless run did not add the run"
 
 lf_start_xvfb 1280x1024x24
+# The system's message bus library, which SDL's desktop start uses, keeps memory until exit
+# that a sanitizer build would count as lost; leaks are checked by the runs without a display.
+export LSAN_OPTIONS="detect_leaks=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 start() {
   LUMENFALL_HOST=sdl ./Tallyscope.exe -opt1 >"browser$1.log" 2>&1 &
