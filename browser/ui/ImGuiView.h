@@ -1,0 +1,27 @@
+// Shows the dialog layer in the browser's window with Dear ImGui: the modal runs, the popup
+// menus and the painting of the dialogs. Without a display the same drawing goes to SDL's
+// dummy driver, so the main dialog can still be saved as a picture.
+#pragma once
+#include <string>
+#include <vector>
+
+class CDialog;
+
+namespace view {
+
+// Opens the window for a dialog of that client size; false when no window can be had.
+bool Start(const char* titleUtf8, int width, int height);
+void Stop();
+// The window's runners for modal dialogs and popup menus.
+void InstallRunners();
+
+// Draws the dialogs of the modal stack once (in memory when not shown).
+void RenderOnce(bool present);
+bool SavePicture(const std::string& path);
+
+// The headless run: the main dialog is drawn once and saved to picturePath (when the window
+// could start), then the commands are carried out in order as if their buttons were
+// pressed; every other modal dialog is answered with OK at once.
+void InstallHeadlessRunner(const std::string& picturePath, const std::vector<int>& commands);
+
+}  // namespace view

@@ -1,0 +1,305 @@
+#include "ui_window.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host/backend.h"
+#include "host/host.h"
+#include "host/paths.h"
+
+namespace host::ui {
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+bool g_closeRequest = false;
+bool g_dummy = false;
+int g_width = 0, g_height = 0;
+std::vector<uint32_t> g_lastFrame;   // what the last EndFrame drew, for pictures
+
+}  // namespace
+
+bool Open(const char* title, int width, int height) {
+    if (g_window) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "ui: SDL cannot start: %s\n", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    g_dummy = driver && std::strcmp(driver, "dummy") == 0;
+    g_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_SHOWN);
+    if (!g_window) {
+        std::fprintf(stderr, "ui: no window: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    // The software renderer draws the same on every machine and on the dummy driver.
+    g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    if (!g_renderer) {
+        std::fprintf(stderr, "ui: no renderer: %s\n", SDL_GetError());
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    g_width = width;
+    g_height = height;
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;   // no layout file beside the program
+    io.LogFilename = nullptr;
+    ImGui_ImplSDL2_InitForSDLRenderer(g_window);
+    ImGui_ImplSDLRenderer_Init(g_renderer);
+    SDL_StartTextInput();
+    g_closeRequest = false;
+    return true;
+}
+
+void Close() {
+    if (!g_window) return;
+    ImGui_ImplSDLRenderer_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_DestroyRenderer(g_renderer);
+    SDL_DestroyWindow(g_window);
+    g_renderer = nullptr;
+    g_window = nullptr;
+    g_lastFrame.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool IsOpen() { return g_window != nullptr; }
+bool HasDisplay() { return g_window && !g_dummy; }
+
+void SetTitle(const char* title) {
+    if (g_window) SDL_SetWindowTitle(g_window, title);
+}
+
+namespace {
+
+// This ImGui reads the state of a button or key once per frame: a press and its release in
+// one batch of events would be no press at all. A release that follows its own press in
+// the same batch waits for the next frame.
+std::vector<SDL_Event> g_deferred;
+// Where the window's events last saw the mouse.
+bool g_mouseKnown = false;
+int g_mouseX = 0, g_mouseY = 0;
+
+bool Handle(const SDL_Event& e, std::vector<uint32_t>* downs) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) g_closeRequest = true;
+    if (e.type == SDL_QUIT) g_closeRequest = true;
+    if (e.type == SDL_MOUSEMOTION) {
+        g_mouseKnown = true;
+        g_mouseX = e.motion.x;
+        g_mouseY = e.motion.y;
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) g_mouseKnown = false;
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        g_mouseKnown = true;
+        g_mouseX = e.button.x;
+        g_mouseY = e.button.y;
+    }
+    if (e.type == SDL_MOUSEBUTTONDOWN) downs->push_back(0x10000u | e.button.button);
+    if (e.type == SDL_KEYDOWN) downs->push_back(uint32_t(e.key.keysym.scancode));
+    const bool releaseOfThisBatch =
+        (e.type == SDL_MOUSEBUTTONUP &&
+         std::find(downs->begin(), downs->end(), 0x10000u | e.button.button) != downs->end()) ||
+        (e.type == SDL_KEYUP &&
+         std::find(downs->begin(), downs->end(), uint32_t(e.key.keysym.scancode)) != downs->end());
+    if (releaseOfThisBatch || !g_deferred.empty()) {
+        // Everything after a held-back release waits too, so the order stays.
+        g_deferred.push_back(e);
+        return true;
+    }
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    return true;
+}
+
+}  // namespace
+
+bool Pump(bool wait, int timeoutMs) {
+    if (!g_window) return false;
+    bool any = false;
+    std::vector<uint32_t> downs;
+    if (!g_deferred.empty()) {
+        std::vector<SDL_Event> held;
+        held.swap(g_deferred);
+        for (const SDL_Event& e : held) any = Handle(e, &downs) || any;
+        host::ReapChildren();
+        return true;   // the held-back events make this frame; new ones come with the next
+    }
+    SDL_Event e;
+    if (wait && !SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        if (SDL_WaitEventTimeout(&e, timeoutMs)) any = Handle(e, &downs);
+    }
+    while (SDL_PollEvent(&e)) any = Handle(e, &downs) || any;
+    host::ReapChildren();
+    return any;
+}
+
+bool TakeCloseRequest() {
+    bool r = g_closeRequest;
+    g_closeRequest = false;
+    return r;
+}
+
+void BeginFrame() {
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    // The window's own events say where the mouse is; the global state the backend asks
+    // can lag behind a pointer that was moved without a device (warped).
+    if (g_mouseKnown) io.MousePos = ImVec2(float(g_mouseX), float(g_mouseY));
+    ImGui::NewFrame();
+}
+
+void EndFrame(bool present) {
+    ImGui::Render();
+    SDL_SetRenderDrawColor(g_renderer, 212, 208, 200, 255);
+    SDL_RenderClear(g_renderer);
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(g_renderer, &w, &h);
+    if (w > 0 && h > 0) {
+        g_lastFrame.resize(size_t(w) * size_t(h));
+        if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_RGB888, g_lastFrame.data(), w * 4) == 0) {
+            g_width = w;
+            g_height = h;
+        } else {
+            g_lastFrame.clear();
+        }
+    }
+    if (present) SDL_RenderPresent(g_renderer);
+}
+
+bool ReadPixels(uint32_t* out, int width, int height) {
+    if (g_lastFrame.empty() || width != g_width || height != g_height) return false;
+    for (size_t i = 0; i < g_lastFrame.size(); ++i) out[i] = g_lastFrame[i] & 0x00FFFFFFu;
+    return true;
+}
+
+bool SavePicture(const std::string& path) {
+    if (g_lastFrame.empty()) return false;
+    const bool bmp = path.size() >= 4 && SDL_strcasecmp(path.c_str() + path.size() - 4, ".bmp") == 0;
+    if (!bmp) return WritePng(path, g_lastFrame.data(), g_width, g_height);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(g_lastFrame.data(), g_width, g_height, 32, g_width * 4,
+                                                        SDL_PIXELFORMAT_RGB888);
+    if (!s) return false;
+    const bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+std::string Cp1252ToUtf8(const std::string& in) {
+    std::string out(in.size() * 3 + 1, '\0');
+    out.resize(host::Cp1252ToUtf8(in.c_str(), out.data(), out.size()));
+    return out;
+}
+
+std::string Utf8ToCp1252(const std::string& in) {
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in.c_str());
+    while (*p) {
+        uint32_t cp = *p;
+        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+        if (cp >= 0x80 && cp < 0xC0) {   // a stray continuation byte
+            out += '?';
+            ++p;
+            continue;
+        }
+        cp = extra == 3 ? cp & 0x07 : extra == 2 ? cp & 0x0F : extra == 1 ? cp & 0x1F : cp;
+        ++p;
+        int got = 0;
+        for (; got < extra && (*p & 0xC0) == 0x80; ++got, ++p) cp = (cp << 6) | (*p & 0x3F);
+        const int c = got == extra ? host::CodePointToCp1252(cp) : -1;
+        out += c > 0 ? char(c) : '?';
+    }
+    return out;
+}
+
+namespace {
+
+uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
+    static uint32_t table[256];
+    static bool made = false;
+    if (!made) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        made = true;
+    }
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+void Be32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
+}
+
+void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    Be32(out, uint32_t(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    Be32(out, Crc32(body.data(), body.size()));
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const uint32_t* px, int width, int height) {
+    if (!px || width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);   // no filter
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = px[size_t(y) * size_t(width) + size_t(x)];
+            raw.push_back(uint8_t(c >> 16));
+            raw.push_back(uint8_t(c >> 8));
+            raw.push_back(uint8_t(c));
+        }
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    size_t pos = 0;
+    do {
+        const size_t n = raw.size() - pos < 65535 ? raw.size() - pos : 65535;
+        z.push_back(pos + n == raw.size() ? 1 : 0);
+        z.push_back(uint8_t(n));
+        z.push_back(uint8_t(n >> 8));
+        z.push_back(uint8_t(~n));
+        z.push_back(uint8_t(~n >> 8));
+        z.insert(z.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
+        pos += n;
+    } while (pos < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    Be32(z, (b << 16) | a);
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    Be32(ihdr, uint32_t(width));
+    Be32(ihdr, uint32_t(height));
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    Chunk(out, "IHDR", ihdr);
+    Chunk(out, "IDAT", z);
+    Chunk(out, "IEND", {});
+    return host::WriteFileAtomic(path.c_str(), out.data(), out.size());
+}
+
+}  // namespace host::ui

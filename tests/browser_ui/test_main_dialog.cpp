@@ -1,0 +1,387 @@
+// The main dialog through the layer: start-up, enabling, exit rules, commands, zoom and
+// scrolling, and the notifications from the list.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "ui/App.h"
+#include "ui_fixture.h"
+
+using namespace ui_test;
+using host::IDNO;
+using host::IDYES;
+
+namespace {
+
+class MainDialog : public UiTest {};
+
+TEST_F(MainDialog, AddIsOfferedOnlyForExactlyOpt1WithALog) {
+    struct Case {
+        const char* commandLine;
+        bool log;
+        bool enabled;
+    };
+    const Case cases[] = {{"-opt1", true, true},   {"", true, false},        {"-opt1 ", true, false},
+                          {"-OPT1", true, false},  {"-opt1 -opt1", true, false}, {"-opt1", false, false}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path("Data/log.blf"));
+        if (c.log) WriteLog();
+        WriteDatabase({});
+        char old[4096];
+        ASSERT_NE(getcwd(old, sizeof old), nullptr);
+        ASSERT_EQ(chdir(Work().c_str()), 0);
+        int seen = -1;
+        SetModalRunner([&](CDialog& d) {
+            seen = d.IsWindowEnabled(IDC_ADD);
+            d.OnCommand(IDC_EXIT);
+        });
+        CApp app;
+        app.Probe = &probe_;
+        EXPECT_EQ(app.InitInstance(c.commandLine), 0);
+        app.ExitInstance();
+        ASSERT_EQ(chdir(old), 0);
+        EXPECT_EQ(seen, c.enabled ? 1 : 0) << "'" << c.commandLine << "' log " << c.log;
+    }
+}
+
+TEST_F(MainDialog, DatabaseButtonsFollowTheEntryCount) {
+    WriteLog();
+    for (int n : {0, 1, 2}) {
+        std::vector<CBenchData> recs;
+        for (int i = 0; i < n; ++i) recs.push_back(Record("cpu" + std::to_string(i), 1000 + i, 640, 480, 40));
+        WriteDatabase(recs);
+        CMainDLG& d = Open();
+        EXPECT_EQ(d.IsWindowEnabled(IDC_REMOVE_DUPLICATE), n >= 2) << n;
+        EXPECT_EQ(d.IsWindowEnabled(IDC_CLEAR), n >= 1) << n;
+    }
+}
+
+TEST_F(MainDialog, DisablingAnEnabledButtonMovesTheFocusToExit) {
+    WriteLog();
+    WriteDatabase({Record("a", 1000, 640, 480, 40)});
+    CMainDLG& d = Open();
+    d.SetFocus(IDC_CLEAR);
+    host::headless::ScriptBoxAnswers({IDYES});
+    d.OnCommand(IDC_CLEAR);
+    EXPECT_EQ(d.Database->GetEntryCount(), 0);
+    EXPECT_FALSE(d.IsWindowEnabled(IDC_CLEAR));
+    EXPECT_EQ(d.GetFocus(), IDC_EXIT);
+}
+
+TEST_F(MainDialog, ExitAsksOnlyAfterAChangeAndNoSaves) {
+    WriteLog();
+    WriteDatabase({Record("a", 1000, 640, 480, 40)});
+    const std::string before = ReadBytes("Data/Database.ldb");
+    struct Case {
+        bool add;
+        int answer;
+        bool asked, written;
+    };
+    for (const Case& c : {Case{false, 0, false, false}, Case{true, IDYES, true, false}, Case{true, IDNO, true, true}}) {
+        WriteBytes("Data/Database.ldb", before);
+        CMainDLG& d = Open();
+        if (c.add) d.OnCommand(IDC_ADD);   // the comment dialog answers OK at once
+        host::headless::Reset();
+        if (c.answer) host::headless::ScriptBoxAnswers({c.answer});
+        d.OnCommand(IDC_EXIT);
+        EXPECT_TRUE(d.IsEnded());
+        const auto texts = BoxTexts();
+        EXPECT_EQ(!texts.empty() && texts[0] == "Database changed !\nExit without saving ?", c.asked);
+        EXPECT_EQ(ReadBytes("Data/Database.ldb") != before, c.written) << c.add << " " << c.answer;
+    }
+}
+
+TEST_F(MainDialog, ExitAndSaveWritesEvenWithoutAChange) {
+    WriteLog();
+    WriteDatabase({Record("a", 1000, 640, 480, 40)});
+    const std::string before = ReadBytes("Data/Database.ldb");
+    CMainDLG& d = Open();
+    std::filesystem::remove(Path("Data/Database.ldb"));
+    d.OnCommand(IDC_EXIT_SAVE);
+    EXPECT_TRUE(d.IsEnded());
+    EXPECT_EQ(ReadBytes("Data/Database.ldb"), before);
+}
+
+TEST_F(MainDialog, AddAppendsTheRunWithTheDateCommentAndAsksAboutAnEqualEntry) {
+    WriteLog();
+    WriteDatabase({});
+    CMainDLG& d = Open();
+    std::string shown;
+    SetModalRunner([&](CDialog& dlg) {
+        shown = dlg.GetDlgItemText(IDC_COMMENT);
+        dlg.OnOK();
+    });
+    d.OnCommand(IDC_ADD);
+    ASSERT_EQ(d.Database->GetEntryCount(), 1);
+    EXPECT_EQ(shown, "Date: 2004-07-03");
+    EXPECT_EQ(d.Database->First()->Comment, "Date: 2004-07-03");
+    EXPECT_EQ(d.Database->First()->Score, d.YourSystem->Score);
+    EXPECT_EQ(List().GetItemCount(), 1);
+    EXPECT_EQ(List().Rows[0].image, 1);   // added since start
+
+    host::headless::ScriptBoxAnswers({IDNO});
+    d.OnCommand(IDC_ADD);
+    EXPECT_EQ(d.Database->GetEntryCount(), 1);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().back(), "Entry with equal data allready exists !\nAdd anyway ?");
+    host::headless::ScriptBoxAnswers({IDYES});
+    d.OnCommand(IDC_ADD);
+    EXPECT_EQ(d.Database->GetEntryCount(), 2);
+}
+
+TEST_F(MainDialog, RemoveDuplicateReportsTheCount) {
+    WriteLog();
+    const CBenchData a = Record("a", 1000, 640, 480, 40);
+    WriteDatabase({a, a, Record("b", 1000, 640, 480, 40), a});
+    CMainDLG& d = Open();
+    d.OnCommand(IDC_REMOVE_DUPLICATE);
+    EXPECT_EQ(d.Database->GetEntryCount(), 2);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().back(), "2 Entry(s) removed !");
+    EXPECT_EQ(List().GetItemCount(), 2);
+}
+
+TEST_F(MainDialog, ZoomStepsWidthsAndDisablesAtTheEnds) {
+    WriteLog();
+    WriteDatabase({});
+    CMainDLG& d = Open();
+    auto zoomText = [&] {
+        RecordingPainter p = Paint();
+        auto t = p.TextsIn(d.ZoomRect);
+        return t.empty() ? std::string() : t[0];
+    };
+    EXPECT_EQ(zoomText(), "x1.000");
+    d.OnCommand(IDC_ZOOM_IN);
+    d.OnCommand(IDC_ZOOM_IN);
+    EXPECT_EQ(d.TimelineWidth, 80);
+    EXPECT_EQ(zoomText(), "x4.000");
+    EXPECT_FALSE(d.IsWindowEnabled(IDC_ZOOM_IN));
+    d.OnCommand(IDC_ZOOM_IN);   // the handler refuses too
+    EXPECT_EQ(d.TimelineWidth, 80);
+    for (int i = 0; i < 5; ++i) d.OnCommand(IDC_ZOOM_OUT);
+    EXPECT_EQ(d.TimelineWidth, 2560);
+    EXPECT_EQ(zoomText(), "x0.125");
+    EXPECT_FALSE(d.IsWindowEnabled(IDC_ZOOM_OUT));
+    EXPECT_EQ(d.Item(IDC_SCROLL).scrollMax, 10000 - 2560);
+}
+
+TEST_F(MainDialog, KeepCenterZoomsAroundTheCentreWithinTheTimeline) {
+    WriteLog();
+    WriteDatabase({});
+    CMainDLG& d = Open();
+    d.CheckDlgButton(IDC_KEEP_CENTER, 1);
+    d.OnCommand(IDC_KEEP_CENTER);
+    EXPECT_EQ(d.KeepCenter, 1);
+    EXPECT_FALSE(d.IsWindowEnabled(IDC_ZOOM_OUT));   // would start at frame -160
+    d.OnHScroll(SB_THUMBTRACK, 1000, IDC_SCROLL);
+    EXPECT_TRUE(d.IsWindowEnabled(IDC_ZOOM_OUT));
+    d.OnCommand(IDC_ZOOM_OUT);   // centre 1160
+    EXPECT_EQ(d.TimelineWidth, 640);
+    EXPECT_EQ(d.TimelineStart, 840);
+    d.OnCommand(IDC_ZOOM_IN);
+    d.OnCommand(IDC_ZOOM_IN);    // centre 1160 -> 160 wide
+    EXPECT_EQ(d.TimelineStart, 1080);
+    d.OnHScroll(SB_THUMBTRACK, 9840, IDC_SCROLL);
+    d.CheckDlgButton(IDC_KEEP_CENTER, 0);
+    d.OnCommand(IDC_KEEP_CENTER);
+    d.OnCommand(IDC_ZOOM_OUT);   // without keeping the centre: start kept, then clamped
+    EXPECT_EQ(d.TimelineStart, 10000 - 320);
+}
+
+TEST_F(MainDialog, ScrollingMovesByLinesAndPagesAndClamps) {
+    WriteLog();
+    WriteDatabase({});
+    CMainDLG& d = Open();
+    struct Step {
+        int code, pos, expect;
+    };
+    const Step steps[] = {{SB_LINELEFT, 0, 0},       {SB_LINERIGHT, 0, 20},       {SB_PAGERIGHT, 0, 340},
+                          {SB_PAGELEFT, 0, 20},      {SB_THUMBTRACK, 9800, 9680}, {SB_THUMBTRACK, 9800, 9680},
+                          {SB_PAGERIGHT, 0, 9680},   {SB_THUMBTRACK, -5, 0},      {SB_ENDSCROLL, 0, 0}};
+    for (const Step& s : steps) {
+        d.OnHScroll(s.code, s.pos, IDC_SCROLL);
+        EXPECT_EQ(d.TimelineStart, s.expect) << s.code;
+        EXPECT_EQ(d.GetScrollPos(IDC_SCROLL), s.expect);
+    }
+    d.OnHScroll(SB_THUMBTRACK, 9800, IDC_SCROLL);
+    d.OnHScroll(SB_THUMBTRACK, 9800, IDC_SCROLL);
+    d.OnHScroll(SB_THUMBTRACK, 9800, IDC_SCROLL);
+    EXPECT_EQ(d.TimelineStart, 9680);
+}
+
+TEST_F(MainDialog, ScaleTopIsTheNextMultipleOfTen) {
+    WriteLog();
+    WriteDatabase({});
+    CMainDLG& d = Open();
+    struct Case {
+        float best;
+        int top;
+    };
+    for (const Case& c : {Case{9.9f, 10}, Case{10.1f, 20}, Case{45.2f, 50}, Case{50.0f, 50}, Case{3.0f, 10},
+                          Case{0.0f, 10}}) {
+        d.BaseRecord.Reset();
+        d.RefRecord.Reset();
+        d.RefRecord.MaxFPS = c.best;
+        d.BaseRecord.MinFPS = c.best / 2;
+        d.UpdateScale();
+        EXPECT_EQ(d.FPSScaleTop, c.top) << c.best;
+        EXPECT_FLOAT_EQ(d.MaxFPSAll, c.best);
+    }
+}
+
+TEST_F(MainDialog, ToolTipsComeFromTheStringTable) {
+    WriteLog();
+    WriteDatabase({});
+    CMainDLG& d = Open();
+    EXPECT_EQ(d.ToolTipText(IDC_ADD), "Add data of Your System to database");
+    EXPECT_EQ(d.ToolTipText(IDC_DATABASE_LIST), "Select an entry and compare data with Your/Base system");
+    EXPECT_EQ(d.ToolTipText(IDC_MINMAX), "Mark minimal and maxmal fraterates");
+    EXPECT_EQ(d.ToolTipText(IDC_IMPORT), "Import and add data of other databases");
+    EXPECT_EQ(d.ToolTipText(IDC_TIMELINE), "No ToolTip available");
+    EXPECT_THROW(d.OnToolTip(0), CError);
+}
+
+// ---- the list's notifications ---------------------------------------------------------------
+
+class MainWithEntries : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        WriteLog();
+        WriteSceneDescription("demo", "[ScenePart]\nFirstFrame=0\nLastFrame=1\nName=Start\n");
+        // The log's run: 640 x 480, scene "demo", shadows, reflections, anti-aliasing.
+        CBenchData same = Record("same", 1200, 640, 480, 20);
+        WriteDatabase({Record("other", 900, 1024, 768, 50), same, Record("third", 1500, 800, 600, 10)});
+        Open();
+    }
+};
+
+TEST_F(MainWithEntries, FocusingARowMakesItTheReferenceAndShowsItsScore) {
+    CMainDLG& d = *dlg_;
+    List().OnToggleFilter();   // off: every entry is listed
+    const int row = RowOf("third");
+    ASSERT_GE(row, 0);
+    List().ClickItem(row);
+    const CDatabaseEntry* e = d.Database->FindEntry(List().RefEntryID);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Comment, "third");
+    EXPECT_EQ(d.RefID, e->ID);
+    EXPECT_EQ(d.GetDlgItemText(IDC_REF_SCORE), std::to_string(e->Score));
+    EXPECT_EQ(d.RefRecord.System.CPUName, "third");
+    // Focusing it again changes nothing and tells nothing.
+    const int32_t ref = d.RefID;
+    List().SetItemState(row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    EXPECT_EQ(d.RefID, ref);
+}
+
+TEST_F(MainWithEntries, CheckingARowMakesItTheBaseAndUnchecksTheOther) {
+    CMainDLG& d = *dlg_;
+    d.Database->SetFilterOn(false);
+    List().FillList();
+    const int a = RowOf("other"), b = RowOf("third");
+    List().SetCheck(a, true);
+    EXPECT_EQ(d.BaseRecord.Comment, "other");
+    EXPECT_NE(d.BaseID, 0);
+    EXPECT_FALSE(d.IsWindowEnabled(IDC_ADD));   // the base is no longer this machine's run
+    EXPECT_EQ(d.BaseRecord.Score, d.Database->FindEntry(d.BaseID)->Score);
+    List().SetCheck(RowOf("third"), true);
+    (void)b;
+    EXPECT_EQ(d.BaseRecord.Comment, "third");
+    EXPECT_FALSE(List().GetCheck(RowOf("other")));
+    // Checking the focused row works as well.
+    List().ClickItem(RowOf("other"));
+    List().SetCheck(RowOf("other"), true);
+    EXPECT_EQ(d.BaseRecord.Comment, "other");
+}
+
+TEST_F(MainWithEntries, UncheckingTheBaseSwitchesTheFilterOffAndTellsOnce) {
+    CMainDLG& d = *dlg_;
+    // With the filter on only the entry of the log's settings is listed.
+    ASSERT_EQ(List().GetItemCount(), 1);
+    List().SetCheck(0, true);
+    EXPECT_EQ(d.BaseRecord.Comment, "same");
+    host::headless::Reset();
+    List().SetCheck(0, false);
+    EXPECT_EQ(d.BaseID, 0);
+    EXPECT_FALSE(d.Database->IsFilterOn());
+    EXPECT_EQ(List().GetItemCount(), 3);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0].rfind("The filter was deactivated", 0), 0u);
+    // Once per run only.
+    List().OnToggleFilter();
+    List().SetCheck(0, true);
+    List().SetCheck(0, false);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(d.BaseID, 0);
+}
+
+TEST_F(MainWithEntries, SwitchingTheFilterOnDropsAReferenceOfOtherSettings) {
+    CMainDLG& d = *dlg_;
+    List().OnToggleFilter();   // off
+    EXPECT_EQ(List().GetItemCount(), 3);
+    List().ClickItem(RowOf("other"));
+    EXPECT_NE(d.RefID, -1);
+    List().OnToggleFilter();   // on
+    EXPECT_EQ(d.RefID, -1);
+    EXPECT_EQ(List().GetItemCount(), 1);
+    EXPECT_EQ(d.GetDlgItemText(IDC_REF_SCORE), "0");
+}
+
+TEST_F(MainWithEntries, PopupMenuGreysWithoutReferenceAndRemovesAfterAsking) {
+    CMainDLG& d = *dlg_;
+    List().OnToggleFilter();
+    std::vector<CPopupMenu::Entry> seen;
+    int choose = 0;
+    SetPopupRunner([&](const CPopupMenu& m, int, int) {
+        seen = m.Items;
+        return choose;
+    });
+    List().OnRButtonDown(10, 10);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].text, "Filter by settings of Your/Base system");
+    EXPECT_FALSE(seen[0].checked);
+    EXPECT_TRUE(seen[1].grayed);
+    EXPECT_TRUE(seen[2].grayed);
+    choose = ID_REMOVE_ENTRY;
+    List().OnRButtonDown(10, 10);   // greyed: nothing chosen
+    EXPECT_EQ(d.Database->GetEntryCount(), 3);
+
+    List().ClickItem(RowOf("other"));
+    host::headless::ScriptBoxAnswers({IDNO, IDYES});
+    List().OnRButtonDown(10, 10);
+    EXPECT_FALSE(seen[2].grayed);
+    EXPECT_EQ(d.Database->GetEntryCount(), 3);
+    List().OnRButtonDown(10, 10);
+    EXPECT_EQ(d.Database->GetEntryCount(), 2);
+    EXPECT_EQ(RowOf("other"), -1);
+    EXPECT_EQ(d.RefID, -1);
+    EXPECT_TRUE(d.Database->IsModified());
+}
+
+TEST_F(MainWithEntries, RemovingTheBaseEntrySwitchesBackToThisMachine) {
+    CMainDLG& d = *dlg_;
+    List().OnToggleFilter();
+    List().SetCheck(RowOf("third"), true);
+    List().ClickItem(RowOf("third"));
+    ASSERT_EQ(d.BaseRecord.Comment, "third");
+    host::headless::ScriptBoxAnswers({IDYES});
+    List().OnRemoveEntry();
+    EXPECT_EQ(d.BaseID, 0);
+    EXPECT_EQ(d.RefID, -1);
+    EXPECT_EQ(d.BaseRecord.Score, d.YourSystem->Score);
+    EXPECT_EQ(BoxTexts().back().rfind("Entry used as base for comparison is not longer present", 0), 0u);
+}
+
+TEST_F(MainWithEntries, ClearDatabaseAsksAndEmptiesTheList) {
+    CMainDLG& d = *dlg_;
+    host::headless::ScriptBoxAnswers({IDNO});
+    d.OnCommand(IDC_CLEAR);
+    EXPECT_EQ(d.Database->GetEntryCount(), 3);
+    host::headless::ScriptBoxAnswers({IDYES});
+    d.OnCommand(IDC_CLEAR);
+    EXPECT_EQ(d.Database->GetEntryCount(), 0);
+    EXPECT_EQ(List().GetItemCount(), 0);
+    EXPECT_FALSE(d.IsWindowEnabled(IDC_CLEAR));
+}
+
+}  // namespace

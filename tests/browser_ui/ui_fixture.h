@@ -1,0 +1,197 @@
+// Shared set-up of the browser window's tests: a work folder with a results log and a
+// database made here, a scripted machine, box answers, a scripted modal runner, and a
+// painter that records what is painted.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/browser_test_util.h"
+#include "browser/log_fixture.h"
+#include "browser/scripted_probe.h"
+#include "model/Error.h"
+#include "ui/Dialog.h"
+#include "ui/MainDlg.h"
+#include "ui/Painter.h"
+#include "ui/PopupMenu.h"
+#include "ui/Resources.h"
+
+namespace ui_test {
+
+struct Op {
+    enum Kind { Fill, Rect, Line, Text, Gradient } kind = Fill;
+    CRect rect;            // Fill, Rect, Text field, Gradient
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    uint32_t colour = 0;   // fill / pen / text / gradient right
+    uint32_t colour2 = 0;  // Rect fill / gradient left
+    PenStyle style = PenStyle::Solid;
+    std::string text;
+    FontId font = FontId::Small;
+    TextAlign align = TextAlign::Left;
+};
+
+class RecordingPainter : public CPainter {
+public:
+    void FillRect(const CRect& r, uint32_t c) override { Add(Op::Fill, r, c); }
+    void Rectangle(const CRect& r, const Pen& p, uint32_t fill) override {
+        Op& o = Add(Op::Rect, r, p.colour);
+        o.colour2 = fill;
+        o.style = p.style;
+    }
+    void Line(int x1, int y1, int x2, int y2, const Pen& p) override {
+        Op& o = Add(Op::Line, CRect(), p.colour);
+        o.x1 = x1;
+        o.y1 = y1;
+        o.x2 = x2;
+        o.y2 = y2;
+        o.style = p.style;
+    }
+    void Text(const CRect& f, const std::string& t, uint32_t c, FontId font, TextAlign a) override {
+        Op& o = Add(Op::Text, f, c);
+        o.text = t;
+        o.font = font;
+        o.align = a;
+    }
+    void GradientFillH(const CRect& r, uint32_t l, uint32_t rr) override {
+        Op& o = Add(Op::Gradient, r, rr);
+        o.colour2 = l;
+    }
+
+    std::vector<Op> Of(Op::Kind k) const {
+        std::vector<Op> out;
+        for (const Op& o : ops)
+            if (o.kind == k) out.push_back(o);
+        return out;
+    }
+    std::vector<Op> Lines(uint32_t colour) const {
+        std::vector<Op> out;
+        for (const Op& o : ops)
+            if (o.kind == Op::Line && o.colour == colour) out.push_back(o);
+        return out;
+    }
+    // The texts painted inside the rectangle.
+    std::vector<std::string> TextsIn(const CRect& r) const {
+        std::vector<std::string> out;
+        for (const Op& o : ops)
+            if (o.kind == Op::Text && o.rect.left >= r.left && o.rect.right <= r.right && o.rect.top >= r.top &&
+                o.rect.bottom <= r.bottom)
+                out.push_back(o.text);
+        return out;
+    }
+    const Op* FindText(const std::string& t) const {
+        for (const Op& o : ops)
+            if (o.kind == Op::Text && o.text == t) return &o;
+        return nullptr;
+    }
+    std::vector<Op> ops;
+
+private:
+    Op& Add(Op::Kind k, const CRect& r, uint32_t c) {
+        Op o;
+        o.kind = k;
+        o.rect = r;
+        o.colour = c;
+        ops.push_back(o);
+        return ops.back();
+    }
+};
+
+const uint32_t kRed = Rgb(255, 127, 127);
+const uint32_t kBlue = Rgb(127, 127, 255);
+
+// A record as a database entry holds it: n frames of the given time, the rates and score
+// derived by the model itself.
+inline CBenchData Record(const std::string& cpu, int mhz, int x, int y, float frameMs, int frames = 100,
+                         const std::string& scene = "demo") {
+    CBenchData r;
+    r.Reset();
+    r.Settings.Screen_X_Size = x;
+    r.Settings.Screen_Y_Size = y;
+    r.Settings.Screen_Bitdepth = 32;
+    r.Settings.Shadows = 1;
+    r.Settings.Reflections = 1;
+    r.Settings.AntiAlias = 1;
+    r.Settings.DepthOfField = 1;
+    r.Settings.ActSceneName = scene;
+    r.System.CPUName = cpu;
+    r.System.CPUMHz = mhz;
+    r.System.MemoryMB = 512;
+    r.FramesRendered = frames;
+    for (int i = 0; i < frames; ++i) r.Timeline[i] = frameMs;
+    r.AllFrameTime = frameMs * float(frames);
+    r.MinFrameTime = frameMs;
+    r.MaxFrameTime = frameMs;
+    r.RenderingPass1 = r.AllFrameTime / 2;
+    r.CalcFPS();
+    r.Score = r.ComputeScore();
+    r.Comment = cpu;
+    return r;
+}
+
+class UiTest : public browser_test::WorkFolderTest {
+protected:
+    void SetUp() override {
+        WorkFolderTest::SetUp();
+        probe_.SetProcessor("GenuineIntel", 2, 0, 6, 8, 3, 0, 1u << 23);
+        probe_.mhz = {1000};
+        WriteSceneDescription("demo", "[ScenePart]\nFirstFrame=0\nLastFrame=9999\nName=All\n");
+        SetModalRunner(nullptr);
+        SetPopupRunner(nullptr);
+    }
+    void TearDown() override {
+        SetModalRunner(nullptr);
+        SetPopupRunner(nullptr);
+        dlg_.reset();
+        WorkFolderTest::TearDown();
+    }
+
+    // The known log with depth of field as a flag, as the database keeps settings.
+    static std::vector<std::string> RunLog() {
+        return log_fixture::Replace(log_fixture::KnownLog(), "DepthOfField=", "DepthOfField=1");
+    }
+    void WriteLog(const std::vector<std::string>& lines = RunLog()) {
+        WriteBytes("Data/log.blf", log_fixture::Join(lines));
+    }
+    // Saves a database of these records as the work folder's file.
+    void WriteDatabase(const std::vector<CBenchData>& records) {
+        CSystemAnalyse analyse(&probe_);
+        CDatabase db(&analyse);
+        for (const CBenchData& r : records) db.AddDatabaseEntry(r);
+        ASSERT_TRUE(db.SaveDatabase(Work()));
+    }
+    void WriteSceneDescription(const std::string& scene, const std::string& text) {
+        WriteBytes("scn/" + scene + "/" + scene + ".sdf", text);
+    }
+
+    // The main dialog made and set up as the program does, with the dialog's window
+    // "open" (the modal run is left to the test).
+    CMainDLG& Open(bool opt1 = true) {
+        dlg_ = std::make_unique<CMainDLG>(nullptr, Work(), &probe_);
+        dlg_->SetOpt1(opt1);
+        dlg_->SetCreated(true);
+        dlg_->OnInitDialog();
+        return *dlg_;
+    }
+    CDatabaseList& List() { return *dlg_->List; }
+    // The row showing the entry with that comment; -1 when none.
+    int RowOf(const std::string& comment) {
+        for (int r = 0; r < List().GetItemCount(); ++r)
+            if (List().GetItemText(r, 7) == comment) return r;
+        return -1;
+    }
+    RecordingPainter Paint() {
+        RecordingPainter p;
+        dlg_->OnPaint(p);
+        return p;
+    }
+    std::vector<std::string> BoxTexts() { return browser_test::BoxTexts(); }
+
+    ScriptedProbe probe_;
+    std::unique_ptr<CMainDLG> dlg_;
+};
+
+}  // namespace ui_test

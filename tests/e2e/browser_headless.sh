@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The result browser without any display: it answers its boxes as scripted, adds the run
+# and leaves with "Exit and Save" by default, and writes a picture of its main dialog to
+# the PNG file whose path it prints.
+#   usage: browser_headless.sh <run folder>
+set -u
+RUN="${1:?usage: browser_headless.sh <run folder>}"
+. "$(dirname "$0")/lib.sh"
+[ -x "$RUN/Tallyscope.exe" ] || lf_fail "no Tallyscope.exe in $RUN"
+W=$(lf_copy_run "$RUN")
+cd "$W" || lf_fail "cannot enter $W"
+mkdir -p Data scn/demo
+printf '[ScenePart]\r\nFirstFrame=0\r\nLastFrame=3\r\nName=Opening\r\n' > scn/demo/demo.sdf
+unset DISPLAY WAYLAND_DISPLAY LUMENFALL_HOST
+
+# Four frames of 30, 50, 40 and 40 ms at 640 x 480, in the engine's results-log format.
+{
+  printf '[Beamtide LogFile]\r\nDate=2026-12-16\r\n\r\n[Settings]\r\nScreen_X_Size=640\r\nScreen_Y_Size=480\r\n'
+  printf 'Screen_Bitdepth=32\r\nShadows=1\r\nReflections=1\r\nVolumeLights=0\r\nRadiosity=0\r\nAntiAlias=1\r\n'
+  printf 'DepthOfField=0\r\nActSceneName=demo\r\n\r\n[Results]\r\nMinFrameTime=30\r\nMaxFrameTime=50\r\n'
+  printf 'AllFrameTime=160\r\nAllVGATime=12\r\nFramesRendered=4\r\n\r\n[detailed Results]\r\nClearBuffer=10\r\n'
+  printf 'RenderingPass1=60\r\nRenderingPass2=70\r\n\r\n[Timeline]\r\n30.00\r\n50.00\r\n40.00\r\n40.00\r\n\r\n'
+  printf '[End of LogFile]\r\n'
+} > Data/log.blf
+entries() { od -An -tu4 -j20 -N4 "$1" | tr -d ' '; }
+
+# 1: no database yet: the box about it, then the run added and saved.
+LUMENFALL_BOX_LOG="$W/boxes1.log" ./Tallyscope.exe -opt1 >out1.log 2>&1 || lf_fail "run 1 failed: $(cat out1.log)"
+grep -q "^Tallyscope	Couldn't read: .*Database.ldb !" boxes1.log || lf_fail "no box about the missing database"
+[ "$(entries Data/Database.ldb)" = 1 ] || lf_fail "the run was not added"
+pic=$(sed -n 's/^Tallyscope: main dialog picture //p' out1.log)
+[ -n "$pic" ] || lf_fail "no picture path printed: $(cat out1.log)"
+[ -f "$pic" ] || lf_fail "no picture at $pic"
+[ "$(head -c 8 "$pic" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || lf_fail "$pic is no PNG"
+[ "$(od -An -tu1 -j16 -N8 "$pic" | tr -s ' ')" = " 0 0 3 232 0 0 2 210" ] || lf_fail "the picture is not 1000 x 722"
+
+# 2: the same run again: "No" to adding an equal entry keeps one, the save still writes.
+rm -f Data/Database.ldb.bak
+LUMENFALL_BOX_ANSWERS="NO" LUMENFALL_BOX_LOG="$W/boxes2.log" LUMENFALL_BROWSER_PICTURE="$W/second.png" \
+  ./Tallyscope.exe -opt1 >out2.log 2>&1 || lf_fail "run 2 failed"
+grep -q "Entry with equal data allready exists" boxes2.log || lf_fail "no question about the equal entry"
+[ "$(entries Data/Database.ldb)" = 1 ] || lf_fail "No still added the run"
+[ -f second.png ] || lf_fail "the picture path was not taken"
+
+# 3: without "-opt1" nothing is added, and Exit leaves an unchanged database alone.
+LUMENFALL_BROWSER_COMMANDS="1048,2" LUMENFALL_BOX_LOG="$W/boxes3.log" ./Tallyscope.exe >out3.log 2>&1 \
+  || lf_fail "run 3 failed"
+[ "$(entries Data/Database.ldb)" = 1 ] || lf_fail "a run without -opt1 was added"
+grep -qs "Database changed" boxes3.log && lf_fail "Exit asked about an unchanged database"
+
+# 4: a log that breaks its own consistency ends with the internal error, not a crash.
+sed -i 's/FramesRendered=4/FramesRendered=5/' Data/log.blf
+LUMENFALL_BOX_LOG="$W/boxes4.log" ./Tallyscope.exe -opt1 >out4.log 2>&1 || lf_fail "run 4 crashed ($?)"
+grep -q "Internal error: CYourSystem::ReadData #02 !" boxes4.log || lf_fail "no internal error box: $(cat boxes4.log)"
+echo "ok"
