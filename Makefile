@@ -16,8 +16,11 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# With a display: the launcher. Without one: the whole benchmark road headless, the engine's
+# run of the demo scene, then the browser, which adds the run, saves and writes a picture.
 run: build
-	cd $(BUILD)/run && if [ -x ./Lumenfall ]; then ./Lumenfall; else ./Lumenfall.dat; fi
+	cd $(BUILD)/run && if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./Lumenfall; \
+	else LUMENFALL_HOST=headless ./Lumenfall.dat && LUMENFALL_HOST=headless ./Tallyscope.exe -opt1; fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
