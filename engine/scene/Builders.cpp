@@ -75,8 +75,9 @@ void ResetBuilderReports() { g_objectsFullReported = g_lightsFullReported = fals
 
 int ObjectsFree() { return MaxObjects - ObjCount; }
 
-int AddSphere(float x, float y, float z, float a, float b, float c, float r, float add, int type, int texture,
-              int cast, int enabled) {
+// The fields every analytic solid sets alike: kind, picture, place, terms, radius, shadow.
+static int BeginSolid(int type, int texture, float x, float y, float z, float a, float b, float c, float r, float add,
+               int cast) {
     const int i = NextObject();
     if (i < 0) return -1;
     ObjType[i] = type;
@@ -85,20 +86,27 @@ int AddSphere(float x, float y, float z, float a, float b, float c, float r, flo
     ObjPosX[i] = x;
     ObjPosY[i] = y;
     ObjPosZ[i] = z;
-    SetBox(i, x - r, x + r, y - r, y + r, z - r, z + r);
     ObjCoefA[i] = a;
     ObjCoefB[i] = b;
     ObjCoefC[i] = c;
     ObjRadius[i] = r;
     ObjInvRadius[i] = Inv(r);
-    ObjInvRadiusSq[i] = Inv(r * r);
     ObjRadius64[i] = 64.0f / r;
     ObjRadiusSq[i] = r * r;
-    ObjQuarterInvRadSq[i] = 0.25f / (r * r);
     ObjMatAdd[i] = add;
     ObjCastShadow[i] = (uint8_t)cast;
-    ObjEnabled[i] = (uint8_t)enabled;
     ObjFactor[i] = 1.0f;
+    return i;
+}
+
+int AddSphere(float x, float y, float z, float a, float b, float c, float r, float add, int type, int texture,
+              int cast, int enabled) {
+    const int i = BeginSolid(type, texture, x, y, z, a, b, c, r, add, cast);
+    if (i < 0) return -1;
+    SetBox(i, x - r, x + r, y - r, y + r, z - r, z + r);
+    ObjInvRadiusSq[i] = Inv(r * r);
+    ObjQuarterInvRadSq[i] = 0.25f / (r * r);
+    ObjEnabled[i] = (uint8_t)enabled;
     return ObjCount++;
 }
 
@@ -111,21 +119,8 @@ int AddEllipsoid(float x, float y, float z, float a, float b, float c, float r, 
 int AddBoxSolid(float x, float y, float z, float minX, float maxX, float minY, float maxY, float minZ, float maxZ,
                 float a, float b, float c, float r, float e, float f, float g, float add, int type, int texture,
                 int cast) {
-    const int i = NextObject();
+    const int i = BeginSolid(type, texture, x, y, z, a, b, c, r, add, cast);
     if (i < 0) return -1;
-    ObjType[i] = type;
-    ObjTexture[i] = texture;
-    ObjParent[i] = -1;
-    ObjPosX[i] = x;
-    ObjPosY[i] = y;
-    ObjPosZ[i] = z;
-    ObjCoefA[i] = a;
-    ObjCoefB[i] = b;
-    ObjCoefC[i] = c;
-    ObjRadius[i] = r;
-    ObjInvRadius[i] = Inv(r);
-    ObjRadius64[i] = 64.0f / r;
-    ObjRadiusSq[i] = r * r;
     ObjInvRadX[i] = Inv(e);
     ObjInvRadY[i] = Inv(f);
     ObjInvRadZ[i] = Inv(g);
@@ -133,10 +128,7 @@ int AddBoxSolid(float x, float y, float z, float minX, float maxX, float minY, f
     ObjBoundRadius[i] = r / k;
     ObjBoundRadiusSq[i] = (r / k) * (r / k);
     SetBox(i, minX, maxX, minY, maxY, minZ, maxZ);
-    ObjMatAdd[i] = add;
-    ObjCastShadow[i] = (uint8_t)cast;
     ObjEnabled[i] = 1;
-    ObjFactor[i] = 1.0f;
     return ObjCount++;
 }
 
@@ -155,23 +147,8 @@ int AddNullObject(float x, float y, float z) {
 int AddCylinder(float x, float y, float z, float a, float b, float c, float r, float add, int type, int texture,
                 int cast, float minX, float maxX, float minY, float maxY, float minZ, float maxZ, float tx1,
                 float ty1, float tx2, float ty2) {
-    const int i = NextObject();
+    const int i = BeginSolid(type, texture, x, y, z, a, b, c, r, add, cast);
     if (i < 0) return -1;
-    ObjType[i] = type;
-    ObjTexture[i] = texture;
-    ObjParent[i] = -1;
-    ObjPosX[i] = x;
-    ObjPosY[i] = y;
-    ObjPosZ[i] = z;
-    ObjCoefA[i] = a;
-    ObjCoefB[i] = b;
-    ObjCoefC[i] = c;
-    ObjRadius[i] = r;
-    ObjInvRadius[i] = Inv(r);
-    ObjRadius64[i] = 64.0f / r;
-    ObjRadiusSq[i] = r * r;
-    ObjMatAdd[i] = add;
-    ObjCastShadow[i] = (uint8_t)cast;
     SetBox(i, minX, maxX, minY, maxY, minZ, maxZ);
     // The box is widened across the axis so the round wall never touches it.
     const float m = 0.01f;
