@@ -7,6 +7,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$run"/. "$work"/
 cd "$work"
+rm -f data/log.blf  # left by an earlier run of the folder
 mkdir -p data
 export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -22,6 +22,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cp -r "$run"/. "$work"/
 cd "$work"
+# A log left by an earlier run of the folder is not this run's.
+rm -f data/log.blf
 mkdir -p data
 
 # A free display number.
