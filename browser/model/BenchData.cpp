@@ -101,6 +101,50 @@ bool CBenchData::operator==(const CBenchData& o) const {
     return true;
 }
 
+namespace {
+
+struct Hasher {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    void Word(uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); }
+    void Float(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        Word(f == 0.0f ? 0u : u);  // 0 and -0 are equal
+    }
+    void Text(const std::string& s) {
+        Word(s.size());
+        for (unsigned char c : s) Word(c);
+    }
+};
+
+}  // namespace
+
+uint64_t CBenchData::Fingerprint() const {
+    Hasher k;
+    for (float CBenchData::* f : ScalarFields) k.Float(this->*f);
+    k.Word(uint32_t(FramesRendered));
+    k.Word(uint32_t(Score));
+    const CBenchSettings& s = Settings;
+    for (int32_t v : {s.AntiAlias, s.Screen_Bitdepth, s.DepthOfField, s.Reflections, s.Shadows, s.VolumeLights,
+                      s.Screen_X_Size, s.Screen_Y_Size, s.Radiosity})
+        k.Word(uint32_t(v));
+    k.Text(s.ActSceneName);
+    const CSystemData& y = System;
+    for (int32_t v : {y.Has3DNow, y.Has3DNowExt, y.BrandIndex, y.CPUMHz, y.Family, y.Reserved5, y.MaxExtLeaf,
+                      y.MaxStdLeaf, y.MemoryMB, y.HasMMX, y.HasMMXExt, y.Model, y.OSBuild, y.OSMajor, y.OSMinor,
+                      y.HasSSE2, y.HasSSE, y.Stepping, y.HasTSC, y.CPUType})
+        k.Word(uint32_t(v));
+    for (const CCacheInfo* c : {&y.L1DataCache, &y.L1CodeCache, &y.L2Cache})
+        for (int32_t v : {c->Associativity, c->LineSize, c->SizeKB, c->UopCache}) k.Word(uint32_t(v));
+    k.Text(y.CPUName);
+    k.Text(y.OSName);
+    k.Text(y.Vendor);
+    for (const auto& row : SubStageTimes)
+        for (float cell : row) k.Float(cell);
+    for (float t : Timeline) k.Float(t);
+    return k.h;
+}
+
 void CBenchData::FindMinMaxFrames() {
     FastestFrame = 0;
     SlowestFrame = 0;

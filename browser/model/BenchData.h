@@ -31,6 +31,8 @@ public:
     // Equal run data; Comment, Date, FastestFrame and SlowestFrame take no part.
     bool operator==(const CBenchData& o) const;
     bool operator!=(const CBenchData& o) const { return !(*this == o); }
+    // A hash over what equality compares: equal records have equal fingerprints.
+    uint64_t Fingerprint() const;
 
     // The first fastest and the first slowest frame of the timeline.
     void FindMinMaxFrames();

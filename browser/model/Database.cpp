@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,26 +41,6 @@ std::string Detail(const std::string& message) {
 bool PathExists(const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0;
-}
-
-// The whole file. False with the system's message when it cannot be opened or read;
-// opened tells which of the two failed.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, bool* opened, std::string* error) {
-    bytes->clear();
-    FILE* f = host::OpenFile(path.c_str(), "rb");
-    *opened = f != nullptr;
-    if (!f) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-    const bool failed = std::ferror(f) != 0;
-    const int readErrno = errno;
-    std::fclose(f);
-    if (failed) *error = std::strerror(readErrno);
-    return !failed;
 }
 
 // Where a file that could not be read is kept before a save replaces it.
@@ -103,7 +84,7 @@ void WriteRecord(Archive& ar, const CBenchData& r) {
     ar.WriteString(r.Date);
     const int n = r.FramesRendered < 0 ? 0 : r.FramesRendered > MaxTimelineFrames ? MaxTimelineFrames
                                                                                    : r.FramesRendered;
-    for (int i = 0; i < n; ++i) ar.WriteFloat(r.Timeline[i]);
+    ar.WriteFloats(r.Timeline, size_t(n));
 }
 
 }  // namespace
@@ -192,7 +173,7 @@ void CDatabase::LoadVersion01xx(Archive& ar, int32_t count) {
         // A negative count of frames is as impossible as one above the timeline.
         if (r.FramesRendered > MaxTimelineFrames || r.FramesRendered < 0)
             throw CError(1, "CDatabase::LoadVersion01xx");
-        for (int32_t i = 0; i < r.FramesRendered; ++i) r.Timeline[i] = ar.ReadFloat();
+        ar.ReadFloats(r.Timeline, size_t(r.FramesRendered));
         ConvertDatabase(r);
         CSystemData named = r.System;
         bool ruled = false;
@@ -232,21 +213,31 @@ std::string CDatabase::ConversionText() const {
 }
 
 void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
-    std::vector<uint8_t> bytes;
-    bool opened = false;
-    std::string error;
-    if (!ReadFileBytes(path, &bytes, &opened, &error)) {
-        // A file that is there but cannot be read must not be replaced by the next save.
+    FILE* f = host::OpenFile(path.c_str(), "rb");
+    if (!f) {
+        // A file that is there but cannot be opened must not be replaced by the next save.
         if (ownFile && PathExists(path)) KeepOldFile = true;
-        throw CInfo(0, opened ? Detail(error) : path);
+        throw CInfo(0, path);
     }
-    Archive ar(bytes.data(), bytes.size());
+    struct stat st{};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        std::fclose(f);
+        if (ownFile) KeepOldFile = true;
+        throw CInfo(0, Detail(std::strerror(err)));
+    }
+    Archive ar(f, uint64_t(st.st_size));
     try {
         Serialize(ar);
     } catch (const ArchiveError& e) {
+        std::fclose(f);
         if (ownFile) KeepOldFile = true;
         throw CInfo(0, path + " (" + e.what() + ")");
+    } catch (...) {
+        std::fclose(f);
+        throw;
     }
+    std::fclose(f);
     if (ownFile && Unsupported) KeepOldFile = true;
 }
 
@@ -277,31 +268,49 @@ void CDatabase::LoadDatabase(const std::string& workFolder) {
 bool CDatabase::SaveDatabase(const std::string& workFolder) {
     const std::string name = workFolder + "\\Data\\Database.ldb";
     const std::string path = host::ResolvePath(name.c_str());
-    Archive ar;
-    Serialize(ar);
-    const std::vector<uint8_t>& bytes = ar.Bytes();
-    if (!host::MakeParentDirs(path.c_str())) {
-        CInfo(1, path).Report();
-        return false;
+    const std::string temp = path + ".tmp";
+    // A new file beside the old one, renamed over it once it is complete on disk.
+    bool ok = host::MakeParentDirs(path.c_str());
+    FILE* f = ok ? std::fopen(temp.c_str(), "wb") : nullptr;
+    if (f) {
+        try {
+            Archive ar(f);
+            Serialize(ar);
+            ar.Flush();
+        } catch (const ArchiveError&) {
+            ok = false;
+        } catch (...) {
+            std::fclose(f);
+            unlink(temp.c_str());
+            throw;
+        }
+        ok = std::fflush(f) == 0 && ok;
+        ok = fsync(fileno(f)) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+    } else {
+        ok = false;
     }
     // After an incomplete load the old file holds entries the list lacks: keep it aside.
     std::string kept;
-    if (KeepOldFile && PathExists(path)) {
+    if (ok && KeepOldFile && PathExists(path)) {
         kept = FreeBackupName(path);
         if (kept.empty() || std::rename(path.c_str(), kept.c_str()) != 0) {
-            CInfo(1, path).Report();
-            return false;
+            kept.clear();
+            ok = false;
         }
     }
-    if (!host::WriteFileAtomic(path.c_str(), bytes.data(), bytes.size())) {
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
         if (!kept.empty()) std::rename(kept.c_str(), path.c_str());
+        kept.clear();
+    }
+    if (!ok) {
+        unlink(temp.c_str());
         CInfo(1, path).Report();
         return false;
     }
-    if (!kept.empty()) {
-        KeepOldFile = false;
-        CInfo(2, "the file that could not be read is kept as " + kept).Report();
-    }
+    if (!kept.empty()) CInfo(2, "the file that could not be read is kept as " + kept).Report();
+    KeepOldFile = false;  // what is on disk now is this list
     Modified = false;
     return true;
 }
@@ -344,20 +353,28 @@ void CDatabase::RemDatabaseEntry(CDatabaseEntry* entry) {
 }
 
 int32_t CDatabase::RemoveDuplicates() {
-    // One pass keeps the first of every group of equal entries, as repeated scans from the
-    // start would, without restarting after each removal.
+    // Keeps the first of every group of equal entries, as repeated scans from the start
+    // would, in one pass; fingerprints spare reading whole records that cannot be equal.
+    std::vector<CDatabaseEntry*> entries;
+    std::vector<uint64_t> prints;
+    int32_t k = 0;
+    for (CDatabaseEntry* e = FirstEntry; e && k < EntryCount; e = e->Next, ++k) {
+        entries.push_back(e);
+        prints.push_back(e->Fingerprint());
+    }
+    std::vector<bool> gone(entries.size(), false);
     int32_t removed = 0;
-    for (CDatabaseEntry* a = FirstEntry; a; a = a->Next) {
-        CDatabaseEntry* b = a->Next;
-        while (b) {
-            CDatabaseEntry* next = b->Next;
-            if (b->Record() == a->Record()) {
-                UnlinkAndDelete(b);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (gone[i]) continue;
+        for (size_t j = i + 1; j < entries.size(); ++j) {
+            if (!gone[j] && prints[j] == prints[i] && entries[j]->Record() == entries[i]->Record()) {
+                gone[j] = true;
                 ++removed;
             }
-            b = next;
         }
     }
+    for (size_t j = 0; j < entries.size(); ++j)
+        if (gone[j]) UnlinkAndDelete(entries[j]);
     if (removed) {
         AdjustIndexEntrys();
         Modified = true;

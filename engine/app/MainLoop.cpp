@@ -120,16 +120,16 @@ int WarmUp() {
     volatile int sink = 0;
     int blocks = 0;
     int64_t start = ReadTimer();
-    int sum = 0;
+    uint32_t sum = 0;   // wraps over the seconds of work, as unsigned arithmetic may
     for (;;) {
         for (int i = 0; i < 700; ++i) {
             float root = std::sqrt(float(i));
             for (int j = 0; j < 700; ++j) {
                 float e = std::exp(float(sum & 1023) * float(j) * 1e-6f);
-                sum += ToInt(root) + ToInt(e);
+                sum += uint32_t(ToInt(root) + ToInt(e));
             }
         }
-        sink = sum;
+        sink = int(sum & 0x7FFFFFFF);
         ++blocks;
         int64_t elapsedMs = (ReadTimer() - start) * 1000 / TimerDivisor;
         if (elapsedMs >= 5000) break;

@@ -182,7 +182,6 @@ void ErrorBase::SetLogFolder(const char* folder, int deleteOldLogs) {
     if (deleteOldLogs == 1) {
         std::string dir = host::ResolvePath(g_logFolder);
         if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
-            std::string names;
             while (dirent* e = readdir(d)) {
                 size_t n = std::strlen(e->d_name);
                 if (n >= 4 && strcasecmp(e->d_name + n - 4, ".log") == 0) {

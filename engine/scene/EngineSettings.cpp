@@ -143,7 +143,7 @@ std::vector<std::vector<char>> Records(FILE* f) {
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.insert(all.end(), buf, buf + n);
-    bool lineFile = std::memchr(all.data(), '\n', all.size()) != nullptr;
+    bool lineFile = !all.empty() && std::memchr(all.data(), '\n', all.size()) != nullptr;
     std::vector<std::vector<char>> out;
     size_t pos = 0;
     while (pos < all.size()) {

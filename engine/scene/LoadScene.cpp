@@ -27,7 +27,8 @@ constexpr int kNameCol = 15;
 float g_scratch[6][MaxFrames];
 
 struct Options {
-    int parentRaw = -1;      // N of the parentobject line, -1 when absent
+    bool hasParent = false;
+    int parentRaw = 0;       // N of the parentobject line
     float bumpScale = 1.0f;
     int mirror = 0;
     float dissolve2 = 0.0f;
@@ -42,6 +43,7 @@ struct Options {
 // The option lines after an object's key, each read only if it is the current line.
 void ReadOptions(SceneLine& ln, Options& o, bool unseenLine, bool boolBlock) {
     if (LineStarts(ln.buf, "parentobject")) {
+        o.hasParent = true;
         o.parentRaw = TruncInt(NumberAt(ln, 13));
         ln.Next();
     }
@@ -71,7 +73,7 @@ void ReadOptions(SceneLine& ln, Options& o, bool unseenLine, bool boolBlock) {
         if (LineStarts(ln.buf, "objedgecolor")) {
             double v[2];
             LineNumbers(ln.buf + (ln.len > 13 ? 13 : ln.len), v, 2);
-            o.boolGroup = TruncInt(v[0] + 0.5) + 256 * TruncInt(v[1] + 0.5);
+            o.boolGroup = TruncInt((double)TruncInt(v[0] + 0.5) + 256.0 * TruncInt(v[1] + 0.5));
         }
         ln.Next();
         if (LineStarts(ln.buf, "polygonedgeszscale")) {
@@ -127,7 +129,10 @@ void ApplyOptions(const Options& o, int first, int last, int parent, ShadowUse u
     }
 }
 
-int ResolveParent(const Options& o) { return o.parentRaw < 0 ? -1 : o.parentRaw + PolyCount; }
+// N plus the polygons built so far; a number beyond the int range names no object.
+int ParentRef(int raw) { return TruncInt((double)raw + (double)PolyCount); }
+
+int ResolveParent(const Options& o) { return o.hasParent ? ParentRef(o.parentRaw) : -1; }
 
 struct Key {
     float x, y, z, h, p, b, sx, sy, sz;
@@ -460,8 +465,10 @@ bool LightBlock(SceneLine& ln, float falloff) {
     for (int f = 0; f < MaxFrames; ++f) py[f] = -py[f];
     if (n != 1) ExpandKeys(tabs, 3);
     ln.Skip(2);
-    int parentRaw = -1;
+    bool hasParent = false;
+    int parentRaw = 0;
     if (LineStarts(ln.buf, "parentobject")) {
+        hasParent = true;
         parentRaw = TruncInt(NumberAt(ln, 13));
         ln.Next();
     }
@@ -527,9 +534,13 @@ bool LightBlock(SceneLine& ln, float falloff) {
         fl.ringSize = 1.0f;
     }
     const float R = (float)rgb[0], G = (float)rgb[1], B = (float)rgb[2];
-    const int parent = parentRaw < 0 ? -1 : parentRaw + PolyCount;
+    const int parent = hasParent ? ParentRef(parentRaw) : -1;
     if (fl.fade & 16) {
         // A flare sphere of its own, with the key y as written in the scene.
+        if (!(fl.intensity * range[0] > 0.0f)) {
+            SceneReport("flare sphere of size 0 not built");
+            return false;
+        }
         const int o = AddSphere(px[0], -py[0], pz[0], 0, 0, 0, fl.intensity * range[0], 0.0f, OBJ_SPHERE, 0, 0, 0);
         if (o < 0) return false;
         const int volnodes = EngineSettings.volnodes > 0 ? EngineSettings.volnodes : 1;
@@ -623,6 +634,11 @@ void CameraBlock(SceneLine& ln) {
 
 void EndPass() {
     for (int l = 0; l < LightCount; ++l) {
+        if (LightFlareObj[l] != -1 && !(LightFlareIntensity[l] * LightRange[l] > 0.0f)) {
+            // A sphere of no size has no inside to glow in, only infinite terms.
+            SceneReport("light %d: lens flare of size 0, no flare sphere", l);
+            LightFlareObj[l] = -1;
+        }
         if (LightFlareObj[l] != -1) {
             // The sphere keeps y in the key sense, the light in the ray sense.
             const int o = AddSphere(LightPosX[l], -LightPosY[l], LightPosZ[l], 0, 0, 0,
@@ -736,7 +752,7 @@ void LoadScene(float falloff) {
             ln.Skip(3);
             const bool mesh = isOcta || isDonut || isPoly || isCube || isProp;
             Options o;
-            ReadOptions(ln, o, !mesh, !mesh);
+            ReadOptions(ln, o, true, !mesh);
             int first = -1, last = -1;
             if (plane >= 0) {
                 first = BuildPlane(name, plane, key, o);
@@ -768,7 +784,7 @@ void LoadScene(float falloff) {
                 if (m >= 0) first = MeshFirstObj[m], last = MeshLastObj[m];
             }
             if (first >= 0) {
-                ApplyOptions(o, first, last, ResolveParent(o), ShadowUse::All, !mesh, !mesh);
+                ApplyOptions(o, first, last, ResolveParent(o), ShadowUse::All, !mesh, true);
                 if (mesh)
                     for (int i = first; i < last; ++i) ObjFactor[i] = 1.0f;
                 built = true;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+#include "platform/WinInfoMsg.h"
+
 namespace {
 int g_count;
 bool g_quiet;
@@ -22,7 +25,9 @@ void Record(const char* fmt, va_list ap) {
     std::vsnprintf(g_last, sizeof g_last, fmt, ap);
     ++g_count;
     if (History().size() < kHistoryMax) History().emplace_back(g_last);
-    if (!g_quiet) std::fprintf(stderr, "scene: %s\n", g_last);
+    // A badly broken scene can report thousands of times; the first hundred tell the story.
+    if (!g_quiet && g_count <= 100) std::fprintf(stderr, "scene: %s\n", g_last);
+    if (!g_quiet && g_count == 101) std::fprintf(stderr, "scene: further problems are not shown\n");
 }
 }  // namespace
 
@@ -36,11 +41,12 @@ void SceneReport(const char* fmt, ...) {
 void SceneFatal(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    bool quiet = g_quiet;
-    g_quiet = false;
-    Record(fmt, ap);
-    g_quiet = quiet;
+    std::vsnprintf(g_last, sizeof g_last, fmt, ap);
     va_end(ap);
+    ++g_count;
+    std::fprintf(stderr, "scene: %s\n", g_last);
+    // The user sees the engine's window, not its standard error.
+    host::MessageBox(InfoBoxWindow, g_last, "ERROR", host::MB_OK | host::MB_ICONHAND);
     std::exit(EXIT_FAILURE);
 }
 

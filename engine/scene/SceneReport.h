@@ -1,5 +1,5 @@
-// Problems met while loading a scene. One place, so the engine can route them to its
-// error base later; for now they go to stderr. Loading goes on with what it has.
+// Problems met while loading a scene, in one place. Reports go to standard error and
+// loading goes on with what it has; a fatal problem is also shown in a box.
 #pragma once
 
 // Reports one problem (printf-style). The text is kept as the last report.

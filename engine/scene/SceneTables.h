@@ -18,6 +18,24 @@ enum : int32_t {
     OBJ_DISC_Y = 12, OBJ_DISC_X = 13, OBJ_DISC_Z = 14, OBJ_TRIANGLE = 15, OBJ_POLY4 = 16, OBJ_QUAD = 17,
 };
 
+// The sense of y an object type keeps its ObjPosY in: +1 the scene's own y (spheres,
+// ellipsoids, the cylinders along z and x, polygons), -1 the negated y that ray points,
+// lights, planes and the cylinder along y use; 0 for types without a position sense.
+// Box y bounds: the negated sense for planes and all three cylinders, the scene's sense
+// for spheres, ellipsoids and polygons.
+inline int ObjYSign(int type) {
+    switch (type) {
+        case OBJ_SPHERE: case OBJ_CYL_Z: case OBJ_CYL_X: case OBJ_ELLIPSOID: case OBJ_ELLIPSOID_BOX:
+        case OBJ_TRIANGLE: case OBJ_POLY4: case OBJ_QUAD:
+            return 1;
+        case OBJ_PLANE_Y: case OBJ_PLANE_X: case OBJ_PLANE_Z: case OBJ_CYL_Y: case OBJ_DISC_Y: case OBJ_DISC_X:
+        case OBJ_DISC_Z:
+            return -1;
+        default:
+            return 0;
+    }
+}
+
 // ---- counters -------------------------------------------------------------------------
 extern int ObjCount, LightCount, LightObjStart, MeshCount, MeshVertCount, PolyCount, MeshGroupCount;
 

@@ -146,22 +146,26 @@ void SaveOne(const char* ext) {
         SceneReport("side file \"%s\" could not be written; the old one stands", name.c_str());
 }
 
-// Texture numbers index 512-entry tables; a number outside them becomes picture 0.
-void CheckTextures(int i) {
+// Texture numbers index 512-entry tables; a number outside them becomes picture 0, and an
+// animation that would run past the last picture is switched off.
+struct TextureCheck {
+    int outside = 0, firstOutside = -1, value = 0;
+    int animations = 0, firstAnimation = -1;
+};
+
+void CheckTextures(int i, TextureCheck& c) {
     int32_t* slots[] = {&ObjMatTex[i], &ObjMatGlo[i], &ObjMatBum[i], &ObjMatPht2[i],
                         &ObjMatDft2[i], &ObjMatShg[i], &ObjMatMir[i]};
     int32_t top = 0;
     for (int32_t* s : slots) {
         if (*s < 0 || *s >= MaxTexturePictures) {
-            SceneReport("object %d: texture number %d outside 0 to %d, taken as 0", i, *s, MaxTexturePictures - 1);
+            if (c.outside++ == 0) c.firstOutside = i, c.value = *s;
             *s = 0;
         }
         if (*s > top) top = *s;
     }
-    const int32_t ani = ObjMatAni[i];
-    if ((int64_t)top + std::llabs((long long)ani) >= MaxTexturePictures) {
-        SceneReport("object %d: texture animation of %d pictures runs past picture %d, not animated", i, ani,
-                    MaxTexturePictures - 1);
+    if ((int64_t)top + std::llabs((long long)ObjMatAni[i]) >= MaxTexturePictures) {
+        if (c.animations++ == 0) c.firstAnimation = i;
         ObjMatAni[i] = 0;
     }
 }
@@ -182,8 +186,9 @@ void LoadSceneSideFiles() {
                 ObjActTexture[i][ACT_MIRROR] = ObjMatMir[i];
             }
     }
+    TextureCheck check;
     for (int i = 0; i < ObjCount; ++i) {
-        CheckTextures(i);
+        CheckTextures(i, check);
         ObjTexture[i] = ObjMatTex[i];
         ObjActTexture[i][ACT_GLOW] = ObjMatGlo[i];
         ObjActTexture[i][ACT_MIRROR] = ObjMatMir[i];
@@ -193,6 +198,12 @@ void LoadSceneSideFiles() {
         ObjActTexture[i][ACT_SHG] = ObjMatShg[i];
         SetupTextureAxes(i);
     }
+    if (check.outside)
+        SceneReport("%d texture numbers outside 0 to %d taken as 0 (the first, %d, at object %d)", check.outside,
+                    MaxTexturePictures - 1, check.value, check.firstOutside);
+    if (check.animations)
+        SceneReport("%d texture animations run past picture %d and are switched off (the first at object %d)",
+                    check.animations, MaxTexturePictures - 1, check.firstAnimation);
 }
 
 void SaveSceneSideFiles() {

@@ -152,7 +152,7 @@ void ClientPoint(WindowId id, int* x, int* y) {
 // ---- audio ------------------------------------------------------------------------------------
 struct Wave {
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec have{};
     std::vector<uint8_t> data;   // whole sound in the device's format
     size_t pos = 0;
     bool loop = false;
@@ -174,7 +174,7 @@ void SDLCALL AudioCallback(void*, Uint8* stream, int len) {
         g_wave.pos += n;
         done += n;
     }
-    if (done < want) std::memset(stream + done, g_wave.spec.silence, want - done);
+    if (done < want) std::memset(stream + done, g_wave.have.silence, want - done);
 }
 
 bool OpenAudio() {
@@ -186,7 +186,7 @@ bool OpenAudio() {
     want.channels = 2;
     want.samples = 1024;
     want.callback = AudioCallback;
-    g_wave.device = SDL_OpenAudioDevice(nullptr, 0, &want, &g_wave.spec,
+    g_wave.device = SDL_OpenAudioDevice(nullptr, 0, &want, &g_wave.have,
                                         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     return g_wave.device != 0;
 }
@@ -200,6 +200,7 @@ bool BInit() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "host: SDL cannot start: %s\n", SDL_GetError());
+        SDL_Quit();   // what did start (the session bus link) is closed again
         return false;
     }
     g_wins.clear();
@@ -233,10 +234,16 @@ WindowId BCreateWindow(const WindowDesc& d) {
     if (d.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (d.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= d.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    const int anywhere = int(SDL_WINDOWPOS_UNDEFINED);
-    int x = d.fullscreen ? anywhere : d.x, y = d.fullscreen ? anywhere : d.y;
+    int x = d.x, y = d.y, outW = width, outH = height;
+    SDL_Rect desk{};
+    if (d.fullscreen && SDL_GetDisplayBounds(0, &desk) == 0 && desk.w > 0 && desk.h > 0) {
+        // Made at the desktop's place and size already: without a window manager to honour
+        // the fullscreen state the window still covers the screen.
+        x = desk.x; y = desk.y; outW = desk.w; outH = desk.h;
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
     Win w;
-    w.window = SDL_CreateWindow(Utf8(d.title).c_str(), x, y, width, height, flags);
+    w.window = SDL_CreateWindow(Utf8(d.title).c_str(), x, y, outW, outH, flags);
     if (!w.window) {
         std::fprintf(stderr, "host: no window: %s\n", SDL_GetError());
         return 0;
@@ -386,6 +393,11 @@ void BPump() {
                 break;
             }
             case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+            case SDL_RENDER_DEVICE_RESET:
+                // Every texture is gone with the device; the next page makes a new one.
+                for (Win& w : g_wins)
+                    if (w.texture) { SDL_DestroyTexture(w.texture); w.texture = nullptr; w.texW = w.texH = 0; }
+                break;
             default: break;   // SDL_QUIT follows the close of the last window, already posted
         }
     }
@@ -473,16 +485,16 @@ bool BPlayWave(const char* path, bool loop) {
         SDL_UnlockAudioDevice(g_wave.device);
     }
     if (!path || !*path) return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec source{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path, &spec, &buf, &len)) return false;
+    if (!SDL_LoadWAV(path, &source, &buf, &len)) return false;
     if (!OpenAudio()) {
         SDL_FreeWAV(buf);
         return false;
     }
-    SDL_AudioStream* s = SDL_NewAudioStream(spec.format, spec.channels, spec.freq,
-                                            g_wave.spec.format, g_wave.spec.channels, g_wave.spec.freq);
+    SDL_AudioStream* s = SDL_NewAudioStream(source.format, source.channels, source.freq,
+                                            g_wave.have.format, g_wave.have.channels, g_wave.have.freq);
     std::vector<uint8_t> converted;
     bool ok = s && SDL_AudioStreamPut(s, buf, int(len)) == 0 && SDL_AudioStreamFlush(s) == 0;
     if (ok) {
@@ -647,3 +659,9 @@ bool ReadWindowPixels(WindowId id, uint32_t* out, int width, int height) {
 namespace host {
 const Backend* SdlBackend() { return &sdl::kBackend; }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL opens the session bus at start and the bus library keeps its buffers until the process
+// ends (SDL leaves the library's own shutdown to the program); not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif

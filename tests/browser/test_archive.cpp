@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "model/Archive.h"
 
@@ -85,4 +87,43 @@ TEST(Archive, ReadsNeverPassTheBytesPresent) {
         Archive ar(reinterpret_cast<const uint8_t*>(c.data()), c.size());
         EXPECT_THROW(ar.ReadString(), ArchiveError) << c.size();
     }
+}
+
+TEST(Archive, ThroughAFileAcrossItsBuffer) {
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    // Values that straddle the 64 KB buffer at odd offsets, and a text longer than it.
+    std::vector<float> floats(30001);
+    for (size_t i = 0; i < floats.size(); ++i) floats[i] = float(i) * 0.5f;
+    const std::string big(100000, 'b');
+    {
+        Archive out(f);
+        out.WriteString("odd");
+        out.WriteFloats(floats.data(), floats.size());
+        out.WriteString(big);
+        out.WriteInt32(-5);
+        out.Flush();
+    }
+    const long size = std::ftell(f);
+    std::rewind(f);
+    Archive in(f, uint64_t(size));
+    EXPECT_EQ(in.ReadString(), "odd");
+    std::vector<float> back(floats.size());
+    in.ReadFloats(back.data(), back.size());
+    EXPECT_EQ(back, floats);
+    EXPECT_EQ(in.ReadString(), big);
+    EXPECT_EQ(in.ReadInt32(), -5);
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_THROW(in.ReadInt32(), ArchiveError);
+    std::fclose(f);
+}
+
+TEST(Archive, AFileShorterThanAnnouncedFailsCleanly) {
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite("\x03" "ab", 1, 3, f);
+    std::rewind(f);
+    Archive in(f, 100);  // the file shrank after its size was taken
+    EXPECT_THROW(in.ReadString(), ArchiveError);
+    std::fclose(f);
 }

@@ -118,6 +118,15 @@ TEST_F(DatabaseEntriesTest, RemoveDuplicatesKeepsTheFirstOfEachGroup) {
     db_->SetModified(false);
     EXPECT_EQ(db_->RemoveDuplicates(), 0);
     EXPECT_FALSE(db_->IsModified());
+    // Zero and negative zero are equal values.
+    auto z = SampleRecord(3);
+    z->Timeline[9000] = 0.0f;
+    auto nz = std::make_unique<CBenchData>(*z);
+    nz->Timeline[9000] = -0.0f;
+    db_->AddDatabaseEntry(*z);
+    db_->AddDatabaseEntry(*nz);
+    EXPECT_EQ(db_->RemoveDuplicates(), 1);
+    EXPECT_EQ(db_->GetEntryCount(), 3);
     // A record holding NaN equals nothing, itself included.
     auto n = SampleRecord(2);
     n->AllVGATime = std::nanf("");

@@ -83,7 +83,9 @@ TEST_F(SceneDataTest, RulesOfTheDescriptionFile) {
         ScenePartAt at;
         const bool found = scene_.GetPartAt(c.frame, *base_, *ref_, &at);
         EXPECT_EQ(found, c.part != nullptr) << c.what;
-        if (found && c.part) EXPECT_EQ(at.Name, c.part) << c.what;
+        if (found && c.part) {
+            EXPECT_EQ(at.Name, c.part) << c.what;
+        }
     }
     // Line feeds alone read the same.
     WriteSdf({"[ScenePart]", "FirstFrame=3", "LastFrame=4", "Name=LF"}, "\n");

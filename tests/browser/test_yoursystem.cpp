@@ -214,6 +214,7 @@ TEST_F(LogReaderTest, BinaryGarbageNeitherCrashesNorPasses) {
     junk += "\n[Timeline]\n1\n";
     WriteLog(junk);
     EXPECT_EQ(ReadError(), "CYourSystem::ReadData #01");
-    WriteLog(std::string("\0\0\0[Results]\r\nFramesRendered=\0\r\n", 34));
+    static const char kNuls[] = "\0\0\0[Results]\r\nFramesRendered=\0\r\n";
+    WriteLog(std::string(kNuls, sizeof kNuls - 1));
     EXPECT_NE(ReadError(), "");
 }

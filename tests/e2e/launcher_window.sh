@@ -48,7 +48,8 @@ for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$(head -n1 "$WORK/display")"
 
-LUMENFALL_HOST=sdl ./Lumenfall >"$WORK/launcher.log" 2>&1 &
+# The display libraries keep blocks the leak checker cannot trace; our own leaks are checked headless.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMENFALL_HOST=sdl ./Lumenfall >"$WORK/launcher.log" 2>&1 &
 LAUNCHER_PID=$!
 
 # The window comes up small and is then placed at the size of its background.

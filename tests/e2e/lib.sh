@@ -1,13 +1,16 @@
 # Helpers for the whole-program tests in a real X server. Source it:
 #   . "$(dirname "$0")/lib.sh"
-# Everything started or made here is removed when the test's shell exits.
+# Everything started or made here is removed when the test's shell exits. A helper that
+# prints a value runs in a subshell when called as v=$(helper); its failure then ends only
+# that subshell, so write v=$(helper) || exit 1 (or || lf_fail ...).
 #   lf_need_xvfb                 exit 0 with "skipped: ..." when Xvfb is not installed
 #   lf_start_xvfb [WxHxD]        starts Xvfb on a free display, sets DISPLAY and XAUTHORITY
 #   lf_screenshot FILE.png       the root window as PNG
 #   lf_pixel FILE.png X Y        prints the pixel as RRGGBB (upper case)
 #   lf_wait_window TITLE [SECS]  prints the id of the window with exactly that title (status 1: none)
 #   lf_window_geometry WID       sets LF_WX LF_WY LF_WW LF_WH (position on the screen and size)
-#   lf_key WID KEY...            focuses the window and types the keys (xdotool names: a, Escape, ...)
+#   lf_key WID KEY...            focuses the window (the pointer goes to its corner) and types
+#                                the keys (xdotool names: a, Escape, ctrl+s, ...)
 #   lf_click WID X Y [BUTTON]    clicks at a position of the window (button 1 left, 3 right)
 #   lf_wait_for FILE TEXT [SECS] waits until the file holds a line with that text
 #   lf_wait_exit PID [SECS]      waits for a background process; prints nothing, returns its status
@@ -57,6 +60,7 @@ lf_start_xvfb() {
   dir=$(lf_tmpdir)
   cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
   # The server takes every cookie of its file; clients look theirs up by display number.
+  : >"$dir/auth"
   xauth -q -f "$dir/auth" add ":9999" MIT-MAGIC-COOKIE-1 "$cookie" || lf_fail "xauth cannot write $dir/auth"
   # The server picks a free display number itself and writes it to the fd.
   Xvfb -displayfd 7 -screen 0 "$screen" -nolisten tcp -auth "$dir/auth" 7>"$dir/display" 2>"$dir/xvfb.log" &
@@ -87,11 +91,16 @@ lf_pixel() {
 }
 
 lf_wait_window() {
-  local title=$1 secs=${2:-20} i wid
+  local title=$1 secs=${2:-20} i wid pattern
+  # xwininfo, not "xdotool search": SDL's message boxes name their window in a text type
+  # that xdotool does not read.
+  pattern=$(printf '%s' "$title" | sed 's/[][\.*^$/]/\\&/g')
   for ((i = 0; i < secs * 10; i++)); do
-    wid=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1)
-    if [ -n "$wid" ]; then
-      echo "$wid"
+    wid=$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-fA-F]*\) \"$pattern\": .*/\1/p" | head -n1)
+    # A window can be made anew once while its renderer starts: take one that stays.
+    if [ -n "$wid" ] && xwininfo -id "$wid" 2>/dev/null | grep -q "IsViewable" &&
+       sleep 0.3 && xwininfo -id "$wid" 2>/dev/null | grep -q "IsViewable"; then
+      echo $((wid))
       return 0
     fi
     sleep 0.1
@@ -108,6 +117,7 @@ lf_window_geometry() {
 lf_key() {
   local wid=$1
   shift
+  [ -n "$wid" ] || lf_fail "lf_key: no window"
   # Without a window manager the keyboard goes to the window under the pointer or in focus.
   xdotool mousemove --window "$wid" 1 1 >/dev/null 2>&1 || true
   xdotool windowfocus --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus "$wid"
@@ -116,6 +126,7 @@ lf_key() {
 
 lf_click() {
   local wid=$1 x=$2 y=$3 button=${4:-1}
+  [ -n "$wid" ] || lf_fail "lf_click: no window"
   xdotool mousemove --window "$wid" "$x" "$y" click "$button"
 }
 

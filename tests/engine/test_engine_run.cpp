@@ -176,3 +176,46 @@ TEST_F(EngineRun, WindowedRunsPresentEveryFrame) {
     EXPECT_EQ(Value(Log(), "Screen_X_Size"), "512");
     EXPECT_EQ(Value(Log(), "FramesRendered"), "6");
 }
+
+TEST_F(EngineRun, SpaceSwitchesMouseLookWhichRecentresTheMouse) {
+    struct Case { const char* keys; int mouseLookOff; };
+    const Case cases[] = {{"2:SPACE,6:ESC", 0}, {"2:SPACE,3:SPACE,6:ESC", 1}, {"6:ESC", 1}};
+    for (const Case& c : cases) {
+        WriteConfig({"lengthframe=01000"});
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), 0);
+        EXPECT_EQ(MouseLookOff, c.mouseLookOff) << c.keys;
+        if (c.mouseLookOff == 0) {
+            EXPECT_EQ(MouseStateRec.x, 160) << c.keys;
+            EXPECT_EQ(MouseStateRec.y, 120) << c.keys;
+        }
+    }
+}
+
+TEST_F(EngineRun, StartUpProbesTheSixteenBitScreenModes) {
+    WriteConfig({});
+    ASSERT_EQ(Run(), 0);
+    // The headless display offers every size of the table at 16 bits per pixel.
+    for (int m = 0; m < 7; ++m) EXPECT_EQ(ScreenModeAvailable[m], 1) << m;
+    EXPECT_EQ(DisplayPixelFormat, 16);
+    EXPECT_EQ(TimerDivisor, 1000000);
+}
+
+TEST_F(EngineRun, FrameAndStageTimesFollowTheTimerArithmetic) {
+    // 123457 us per clock read. A frame is 107 reads from t0 to t1: 15 main brackets, 38
+    // sub-stage brackets (no mirror in view), the closing read: 13209.899 ms.
+    WriteConfig({"lengthframe=00010"});
+    ASSERT_EQ(Run({{"LUMENFALL_CLOCK", "step:123457"}}), 0);
+    std::string log = Log();
+    EXPECT_EQ(Timeline[0], 1320989u);
+    EXPECT_EQ(Value(log, "MinFrameTime"), "13209");
+    EXPECT_EQ(Value(log, "MaxFrameTime"), "13209");
+    EXPECT_NE(log.find("\r\n13209.89\r\n"), std::string::npos);
+    // ClearBuffer: 19 reads = 2345.683 ms a frame, kept as 2345 ms and 68 hundredths.
+    EXPECT_NEAR(StageTime[0], 234568.0f, 0.1f);
+    EXPECT_EQ(Value(log, "ClearBuffer"), "23456");
+    // A sub-stage: one read, 123.457 ms a frame, summed as ticks.
+    EXPECT_EQ(SubStageTime[0], 1234570);
+    EXPECT_EQ(Value(log, "   InitVariables"), "1234");
+    // Presenting is bracketed by two reads: 123 whole ms a frame.
+    EXPECT_EQ(Value(log, "AllVGATime"), "1230");
+}

@@ -172,6 +172,13 @@ TEST_F(Platform, FilesLeftOpenAreClosedWithTheLayer) {
     }
     Datei again;
     EXPECT_EQ(again.GetOpenCount(), 0);
+    host::headless::Reset();
+    {
+        Datei loud;
+        ASSERT_NE(loud.Open("a.dat", "rb"), nullptr);
+    }
+    ASSERT_EQ(host::headless::Boxes().size(), 1u);
+    EXPECT_EQ(host::headless::Boxes()[0].text, "There are still 1 files open! They will be closed.");
 }
 
 TEST_F(Platform, PixelConversionAndNames) {
@@ -213,6 +220,7 @@ TEST_F(Platform, AllocationsKeepTheRunningTotal) {
 
 TEST_F(Platform, LimitOnlyWarnsAndLeaksAreReported) {
     host::headless::Reset();
+    void* leak = nullptr;
     {
         MemoryManager m;
         m.SetLimit(1000);
@@ -224,16 +232,17 @@ TEST_F(Platform, LimitOnlyWarnsAndLeaksAreReported) {
         EXPECT_EQ(host::headless::Boxes()[0].text, "Memory Limit exceeded with 0 byte!");
         m.Free(a);
         m.Free(b);
-        void* leak = m.Alloc(10);
-        (void)leak;
+        leak = m.Alloc(10);
         host::headless::Reset();
-        m.Free(leak);   // freed, so nothing is reported below
     }
-    EXPECT_TRUE(host::headless::Boxes().empty());
+    ASSERT_EQ(host::headless::Boxes().size(), 1u);
+    EXPECT_EQ(host::headless::Boxes()[0].text, "There are still 14 byte of memory allocated!");
     {
         MemoryManager m;
         m.SetMessageMode(0);
+        m.Free(leak);   // the total goes below zero: warned only with messages on
         void* quiet = m.Alloc(10);
+        host::headless::Reset();
         m.Free(quiet);
     }
     EXPECT_TRUE(host::headless::Boxes().empty());

@@ -139,7 +139,8 @@ TEST_F(Frame, PerFrameValues) {
 
 TEST_F(Frame, WarmUpRunsFiveSecondsOfBlocks) {
     struct Case { int64_t step; int blocks; };
-    const Case cases[] = {{1000000, 5}, {300000, 17}, {5000000, 1}, {4999999, 2}};
+    // 250 blocks are as many as a real five seconds run on a fast machine.
+    const Case cases[] = {{1000000, 5}, {300000, 17}, {5000000, 1}, {4999999, 2}, {20000, 250}};
     for (const Case& c : cases) {
         host::headless::SetClockStep(c.step);
         SetupTimer(host::PerformanceFrequency());

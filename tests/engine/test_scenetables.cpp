@@ -24,3 +24,22 @@ TEST(SceneTables, ResetRestoresEveryDefault) {
         EXPECT_EQ(ObjEnabled[i], 0);
     }
 }
+
+TEST(SceneTables, ResetAlsoClearsSideFileAndVolumetricFields) {
+    ObjMatGen[MaxObjects + 2] = 9;
+    ObjActTexture[3][5] = 4;
+    ObjVolSpaceIdx[7] = -3;
+    ObjMatPho[1] = 2.0f;
+    LightFlareRingSize[4] = 3.0f;
+    LightFlareRotation[31] = 200;
+    static uint16_t cells[4];
+    ObjProcSpace[2] = cells;
+    ResetSceneTables();
+    EXPECT_EQ(ObjMatGen[MaxObjects + 2], 0);
+    EXPECT_EQ(ObjActTexture[3][5], 0);
+    EXPECT_EQ(ObjVolSpaceIdx[7], 0);
+    EXPECT_EQ(ObjMatPho[1], 0.0f);
+    EXPECT_EQ(LightFlareRingSize[4], 0.0f);
+    EXPECT_EQ(LightFlareRotation[31], 0);
+    EXPECT_EQ(ObjProcSpace[2], nullptr);
+}

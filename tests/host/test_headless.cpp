@@ -37,6 +37,20 @@ TEST_F(HeadlessTest, ScriptedKeysArriveAfterTheirFrame) {
     EXPECT_EQ(host::PresentCount(), 2u);
 }
 
+TEST_F(HeadlessTest, MoveWindowSetsTheClientSize) {
+    host::WindowId w = host::CreateWindow(host::WindowDesc{});
+    ASSERT_NE(w, 0);
+    host::MoveWindow(w, 100, 50, 320, 200);
+    int cw = 0, ch = 0;
+    host::GetClientSize(w, &cw, &ch);
+    EXPECT_EQ(cw, 320);
+    EXPECT_EQ(ch, 200);
+    host::MoveWindow(w, 0, 0, 0, -5);   // no size: nothing changes
+    host::GetClientSize(w, &cw, &ch);
+    EXPECT_EQ(cw, 320);
+    EXPECT_EQ(ch, 200);
+}
+
 TEST_F(HeadlessTest, BoxesTakeScriptedAnswersThenTheirFirstButton) {
     host::headless::ScriptBoxAnswers({host::IDCANCEL});
     EXPECT_EQ(host::MessageBox(0, "a\nb", "ERROR", host::MB_OKCANCEL), host::IDCANCEL);

@@ -81,6 +81,19 @@ TEST_F(SdlTest, PresentShowsThePageWithItsPitch) {
     ASSERT_TRUE(host::sdl::ReadWindowPixels(w, shownSmall.data(), 32, 24));
     EXPECT_EQ(shownSmall[0] & 0xFFFFFF, 0x00FF8000u);
     EXPECT_EQ(shownSmall[32 * 24 - 1] & 0xFFFFFF, 0x00FF8000u);
+
+    // Moving with a new size: the window's output follows, the page fills it.
+    host::MoveWindow(w, 5, 7, 50, 40);
+    host::GetClientSize(w, &cw, &ch);
+    EXPECT_EQ(cw, 50);
+    EXPECT_EQ(ch, 40);
+    std::vector<uint32_t> moved(50 * 40, 0x000000FFu);
+    host::Present(w, moved.data(), 50, 40, 50);
+    std::vector<uint32_t> shownMoved(50 * 40, 0);
+    ASSERT_TRUE(host::sdl::ReadWindowPixels(w, shownMoved.data(), 50, 40));
+    EXPECT_EQ(shownMoved[0] & 0xFFFFFF, 0x000000FFu);
+    EXPECT_EQ(shownMoved[50 * 40 - 1] & 0xFFFFFF, 0x000000FFu);
+
     host::DestroyWindow(w);
     EXPECT_FALSE(host::WindowExists(w));
 }

@@ -1,12 +1,18 @@
 // A window of 320 x 240 through the host layer that shows four coloured quarters every
-// frame and reports each key message on its standard output ("key <vk>"); Esc ends it
-// with 0. The window tests drive it in a real X server.
+// frame and reports on its standard output each key message ("key <vk>"), character
+// ("char <code>") and left click ("click <x> <y>"); the M key puts the cursor at 200, 100;
+// Esc ends it with 0. "host_probe fullscreen" opens the window fullscreen (a logical size
+// of 320 x 240 on the desktop). "host_probe box TYPE" shows a message box of that MB_ type
+// over the window instead and prints "answer <id>". The window tests drive it in a real X
+// server.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "host/host.h"
 
-int main() {
+int main(int argc, char** argv) {
     if (!host::Init()) {
         std::fprintf(stderr, "host_probe: no backend\n");
         return 1;
@@ -17,11 +23,19 @@ int main() {
     d.title = "host probe";
     d.width = 320;
     d.height = 240;
+    d.fullscreen = argc >= 2 && std::strcmp(argv[1], "fullscreen") == 0;
     host::WindowId w = host::CreateWindow(d);
     if (!w) {
         std::fprintf(stderr, "host_probe: no window\n");
         host::Quit();
         return 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "box") == 0) {
+        int answer = host::MessageBox(w, "Gr\xF6\xDF" "e \x80\n End Program ??", "probe box",
+                                      unsigned(std::strtoul(argv[2], nullptr, 0)));
+        std::printf("answer %d\n", answer);
+        host::Quit();
+        return 0;
     }
     static uint32_t page[240][320];
     // Red, green / blue, yellow quarters.
@@ -36,6 +50,10 @@ int main() {
                 std::printf("key %d\n", int(m.wParam));
                 std::fflush(stdout);
                 if (m.wParam == uintptr_t(host::VK_ESCAPE)) code = 0;
+                if (m.wParam == uintptr_t('M')) host::SetCursorPos(w, 200, 100);
+            } else if (m.message == host::WM_CHAR) {
+                std::printf("char %d\n", int(m.wParam));
+                std::fflush(stdout);
             } else if (m.message == host::WM_LBUTTONDOWN) {
                 std::printf("click %d %d\n", int(m.lParam & 0xFFFF), int((m.lParam >> 16) & 0xFFFF));
                 std::fflush(stdout);

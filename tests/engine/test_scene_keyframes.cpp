@@ -1,0 +1,257 @@
+// Key frames: the staircase with its moving average, the spline, and the camera and
+// envelope rules of the loader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "scene/KeyFrames.h"
+#include "scene_test_util.h"
+
+namespace {
+
+using namespace scenetest;
+
+// A motion block in memory, its key-count line current.
+class Block {
+public:
+    explicit Block(const std::string& text) : text_(text) {
+        ln.file = fmemopen(text_.data(), text_.size(), "rb");
+        ln.Next();
+    }
+    ~Block() { std::fclose(ln.file); }
+    SceneLine ln;
+
+private:
+    std::string text_;
+};
+
+float g_a[MaxFrames], g_b[MaxFrames];
+
+TEST(KeyFrames, OneKeyHoldsEveryFrame) {
+    ResetEngineSettings();
+    Block b("  1\r\n  7 8 9\r\n  0 0 0 0 0\r\n");
+    float* t[3] = {g_a, g_b, nullptr};
+    EXPECT_EQ(ReadMotion(b.ln, t, 3), 1);
+    EXPECT_EQ(g_a[0], 7.0f);
+    EXPECT_EQ(g_a[9999], 7.0f);
+    EXPECT_EQ(g_b[5000], 8.0f);
+}
+
+TEST(KeyFrames, TwoKeyRampAndItsSmoothing) {
+    ResetEngineSettings();
+    Block b("  2\r\n  0\r\n  0\r\n  10\r\n  50\r\n");
+    float* t[1] = {g_a};
+    ASSERT_EQ(ReadMotion(b.ln, t, 1), 2);
+    // The staircase: the second key's value from the frame after the first key.
+    EXPECT_EQ(g_a[0], 0.0f);
+    EXPECT_EQ(g_a[1], 10.0f);
+    EXPECT_EQ(g_a[9999], 10.0f);
+    // The window: 1 at frames 0 and 1, ramping by 0.98 a frame to 47 at frame 50, then 1.
+    struct Case { int frame, width; } cases[] = {{0, 1}, {1, 1}, {2, 1}, {4, 1}, {5, 2}, {26, 23}, {50, 47}, {51, 1},
+                                                 {9999, 1}};
+    for (const Case& c : cases) EXPECT_EQ(KeyFrameFlags[c.frame], c.width) << "frame " << c.frame;
+    ExpandKeys(t, 1);
+    // The step lies between frames 0 and 1, where the window is 1: nothing to average.
+    EXPECT_EQ(g_a[0], 0.0f);
+    for (int f = 1; f < MaxFrames; f += 7) EXPECT_EQ(g_a[f], 10.0f) << "frame " << f;
+}
+
+TEST(KeyFrames, WideWindowSmoothsAStep) {
+    ResetEngineSettings();
+    // 10 on frames 1 to 100, 0 from 101 on: the step at 100 meets a window of 100.
+    Block b("  3\r\n  0\r\n  0\r\n  10\r\n  100\r\n  0\r\n  200\r\n");
+    float* t[1] = {g_a};
+    ASSERT_EQ(ReadMotion(b.ln, t, 1), 3);
+    EXPECT_EQ(g_a[100], 10.0f);
+    EXPECT_EQ(g_a[101], 0.0f);
+    ExpandKeys(t, 1);
+    EXPECT_GT(g_a[100], 2.0f);
+    EXPECT_LT(g_a[100], 8.0f);
+    for (int f = 61; f <= 140; ++f) EXPECT_LE(g_a[f], g_a[f - 1]) << "frame " << f;   // falls smoothly
+    EXPECT_GT(g_a[70], g_a[130]);
+    EXPECT_EQ(g_a[5000], 0.0f);
+}
+
+TEST(KeyFrames, SmoothingWindowLimitedBySettings) {
+    ResetEngineSettings();
+    EngineSettings.obj_ma_size = 0;   // no window: the staircase stays
+    Block b("  2\r\n  0\r\n  0\r\n  10\r\n  50\r\n");
+    float* t[1] = {g_a};
+    ReadMotion(b.ln, t, 1);
+    ExpandKeys(t, 1);
+    EXPECT_EQ(g_a[0], 0.0f);
+    EXPECT_EQ(g_a[1], 10.0f);
+    ResetEngineSettings();
+}
+
+TEST(KeyFrames, EnvelopeSplineAndLinearKeys) {
+    ClearKeyScratch();
+    Block b("  2\r\n  1\r\n  0 0 0 0 0\r\n  3\r\n  100 0 0 0 0\r\n");
+    int last = -1;
+    ASSERT_EQ(ReadEnvelope(b.ln, last), 2);
+    EXPECT_EQ(last, 100);
+    float* out[6] = {g_a, nullptr, nullptr, nullptr, nullptr, nullptr};
+    g_a[100] = -5.0f;
+    ExpandSpline(last, 2, out, 6);
+    EXPECT_EQ(g_a[0], 1.0f);
+    EXPECT_NEAR(g_a[50], 2.0f, 1e-6);
+    EXPECT_GT(g_a[99], 2.97f);
+    EXPECT_LT(g_a[99], 3.0f);
+    EXPECT_EQ(g_a[100], -5.0f);   // frames from the last key on are the caller's
+    // A linear flag on the second key makes the segment ending at it straight.
+    ClearKeyScratch();
+    Block c("  2\r\n  1\r\n  0 0 0 0 0\r\n  3\r\n  100 1 0 0 0\r\n");
+    ReadEnvelope(c.ln, last);
+    ExpandSpline(last, 2, out, 6);
+    EXPECT_NEAR(g_a[25], 1.5f, 1e-6);
+    EXPECT_NEAR(g_a[75], 2.5f, 1e-6);
+}
+
+TEST(KeyFrames, TensionAndThreeKeys) {
+    // Full tension flattens the tangents: the value at a quarter is 1 + 2 * h1(0.25).
+    ClearKeyScratch();
+    Block b("  3\r\n  1\r\n  0 0 1 0 0\r\n  3\r\n  100 0 1 0 0\r\n  1\r\n  200 0 0 0 0\r\n");
+    int last = 0;
+    ASSERT_EQ(ReadEnvelope(b.ln, last), 3);
+    float* out[6] = {g_a, nullptr, nullptr, nullptr, nullptr, nullptr};
+    ExpandSpline(last, 3, out, 6);
+    EXPECT_NEAR(g_a[25], 1.0 + 2.0 * (3 * 0.0625 - 2 * 0.015625), 1e-5);
+    EXPECT_NEAR(g_a[100], 3.0f, 1e-6);
+    EXPECT_LT(g_a[150], 3.0f);
+}
+
+TEST(KeyFrames, KeyFramesBeyondTheTablesAreHeld) {
+    ResetEngineSettings();
+    ResetSceneReports();
+    SetSceneReportQuiet(true);
+    Block b("  2\r\n  1\r\n  0\r\n  5\r\n  12000\r\n");
+    float* t[1] = {g_a};
+    ASSERT_EQ(ReadMotion(b.ln, t, 1), 2);
+    EXPECT_EQ(g_a[9999], 5.0f);
+    EXPECT_TRUE(SceneReported("beyond the last frame"));
+    ClearKeyScratch();
+    Block c("  2\r\n  1\r\n  0 0 0 0 0\r\n  3\r\n  10000 0 0 0 0\r\n");
+    int last = 0;
+    ReadEnvelope(c.ln, last);
+    EXPECT_EQ(last, 9999);
+}
+
+// ---- the loader's rules ----------------------------------------------------------------------
+
+TEST(KeyFramesScene, CameraAnglesAndHoldAfterTheLastKey) {
+    WorkDir dir;
+    TablesGuard guard;
+    SceneText s;
+    s.Camera({{"0 5 0 10 20 30", 0}, {"300 5 0 10 20 30", 300}}).End();
+    LoadText(s.str());
+    // Heading 180 - h, pitch p + 180, bank 360 - b, y negated.
+    EXPECT_EQ(CamFrameH[0], 170.0f);
+    EXPECT_EQ(CamFrameP[0], 200.0f);
+    EXPECT_EQ(CamFrameB[0], 330.0f);
+    EXPECT_EQ(CamFrameY[0], -5.0f);
+    EXPECT_NEAR(CamFrameX[150], 150.0f, 1e-3);
+    // Frames 300 to 9999 hold frame 299.
+    EXPECT_EQ(CamFrameX[300], CamFrameX[299]);
+    EXPECT_EQ(CamFrameX[9999], CamFrameX[299]);
+    EXPECT_LT(CamFrameX[299], 300.0f);
+}
+
+TEST(KeyFramesScene, SingleCameraKeyHoldsThatKey) {
+    WorkDir dir;
+    TablesGuard guard;
+    SceneText s;
+    s.Camera({{"1 2 3 4 5 6", 0}}).End();
+    LoadText(s.str());
+    for (int f : {0, 1, 5000, 9999}) {
+        EXPECT_EQ(CamFrameX[f], 1.0f) << f;
+        EXPECT_EQ(CamFrameY[f], -2.0f) << f;
+        EXPECT_EQ(CamFrameZ[f], 3.0f) << f;
+        EXPECT_EQ(CamFrameH[f], 176.0f) << f;
+        EXPECT_EQ(CamFrameP[f], 185.0f) << f;
+        EXPECT_EQ(CamFrameB[f], 354.0f) << f;
+    }
+}
+
+TEST(KeyFramesScene, ZoomAndFogEnvelopes) {
+    {
+        WorkDir dir;
+        TablesGuard guard;
+        ResetEngineSettings();
+        SceneText s;
+        s.End();
+        WriteText("scn/t/t.lws", s.str());
+        FreeBuffers();
+        ResetSceneTables();
+        EngineSettings.zoomfaktor = 150;
+        std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "scn\\t\\t.lws");
+        LoadScene(0.0f);
+        EXPECT_FLOAT_EQ(CamFrameZoom[0], 1.5f);   // no envelope: zoomfaktor / 100
+        EXPECT_FLOAT_EQ(CamFrameZoom[9999], 1.5f);
+    }
+    WorkDir dir;
+    TablesGuard guard;
+    SceneText s;
+    s.Envelope("FogMinDist (envelope)", {{"500", "0"}, {"900", "100"}});
+    s.Envelope("FogMaxDist (envelope)", {{"8000", "0 0 0 0 0"}, {"6000", "200 0 0 0 0"}});
+    s.Envelope("FogMinAmount (envelope)", {{"0.1", "0 0 0 0 0"}, {"0.2", "100 0 0 0 0"}});
+    s.End();
+    AllocBuffers(8, 8, 8, 8);
+    BuildMathTables();
+    WriteText("scn/t/t.lws", s.str());
+    ResetSceneTables();
+    ResetEngineSettings();
+    std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "scn\\t\\t.lws");
+    LoadScene(0.0f);
+    EXPECT_FLOAT_EQ(CamFrameZoom[0], 1.0f);   // envelope value x 10
+    EXPECT_FLOAT_EQ(CamFrameZoom[50], 1.5f);
+    EXPECT_FLOAT_EQ(CamFrameZoom[9999], 2.0f);
+    EXPECT_EQ(FogMaxDist[0], 8000.0f);
+    EXPECT_NEAR(FogMaxDist[100], 7000.0f, 1e-2);
+    EXPECT_EQ(FogMaxDist[9999], 6000.0f);
+    EXPECT_EQ(FogMinDist[0], 500.0f);
+    EXPECT_EQ(FogMinDist[50], 900.0f);
+    EXPECT_EQ(FogMinDist[9999], 900.0f);
+}
+
+TEST(KeyFramesScene, NullPathsAndCameraRig) {
+    WorkDir dir;
+    TablesGuard guard;
+    SceneText s;
+    s.Null("Walker", {{"0 0 0 0 0 0 1 1 1", "0 0 0 0 0"}, {"100 50 0 0 0 0 1 1 1", "100 0 0 0 0"}});
+    s.Null("Rig", {{"0 0 0 0 0 0 1 1 1", "0 0 0 0 0"}}, true);
+    s.Object("sphere", {0, 0, 0, 0, 0, 0, 2, 2, 2}, {"ParentObject 1"});
+    s.Camera({{"5 6 7 0 0 0", 0}, {"15 6 7 0 0 0", 10}});
+    s.End();
+    LoadText(s.str());
+    ASSERT_EQ(ObjCount, 3);
+    ASSERT_NE(ObjFrameX[0], nullptr);
+    EXPECT_EQ(ObjFrameX[0][0], 0.0f);
+    EXPECT_EQ(ObjFrameX[0][9999], 100.0f);
+    EXPECT_GT(ObjFrameY[0][60], 0.0f);   // smoothed towards the second key
+    EXPECT_EQ(ObjStartPosX[0], 0.0f);
+    EXPECT_EQ(ObjParent[2], 1);
+    // The rig takes the camera path, y back in the key sense.
+    EXPECT_EQ(ObjUnseenByRays[1], 1);
+    EXPECT_EQ(ObjFrameX[1][0], 5.0f);
+    EXPECT_EQ(ObjFrameY[1][0], 6.0f);
+    EXPECT_EQ(ObjFrameX[1][9999], CamFrameX[9999]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyFrames, MoreKeysThanTheScratchHolds) {
+    ResetSceneReports();
+    SetSceneReportQuiet(true);
+    ClearKeyScratch();
+    std::string text = "  10005\r\n";
+    for (int k = 0; k < 10005; ++k) text += "  1\r\n  " + std::to_string(k) + " 0 0 0 0\r\n";
+    Block b(text);
+    int last = 0;
+    EXPECT_EQ(ReadEnvelope(b.ln, last), MaxKeys);
+    EXPECT_EQ(last, 9999);
+    EXPECT_TRUE(SceneReported("the first 10000 are used"));
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// Generated meshes and text meshes: pivots, face objects, groups, vertices and the
+// files that must be refused.
+#include <gtest/gtest.h>
+
+#include "scene_test_util.h"
+
+namespace {
+
+using namespace scenetest;
+
+struct MeshRow {
+    const char* name;
+    int faces, verts, triangles, groups;
+};
+
+TEST(SceneMeshes, GeneratedSolids) {
+    WorkDir dir;
+    TablesGuard guard;
+    const MeshRow rows[] = {{"octaeder", 8, 10, 8, 1}, {"cube", 6, 10, 0, 1}, {"prop", 8, 32, 0, 1}, {"donut", 64, 64, 0, 8}};
+    SceneText s;
+    for (const MeshRow& r : rows) s.Object(r.name, {1, 2, 3, 4, 5, 6, 8, 4, 2});
+    LoadText(s.End().str());
+    ASSERT_EQ(MeshCount, 4);
+    int group = 0, obj = 0, vert = 0;
+    for (int m = 0; m < 4; ++m) {
+        const MeshRow& r = rows[m];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(MeshPivotObj[m], obj);
+        EXPECT_EQ(ObjType[obj], OBJ_NULL);
+        EXPECT_EQ(ObjPosY[obj], 2.0f);
+        EXPECT_EQ(MeshFirstObj[m], obj + 1);
+        EXPECT_EQ(MeshLastObj[m], obj + 1 + r.faces);
+        EXPECT_EQ(MeshFirstVert[m], vert);
+        EXPECT_EQ(MeshLastVert[m], vert + r.verts);
+        EXPECT_EQ(MeshRotRateX[m], 4.0f);
+        EXPECT_EQ(MeshRotRateY[m], 5.0f);
+        EXPECT_EQ(MeshRotRateZ[m], 6.0f);
+        EXPECT_EQ(MeshPosZ[m], 3.0f);
+        int tris = 0;
+        for (int i = MeshFirstObj[m]; i < MeshLastObj[m]; ++i) {
+            tris += ObjType[i] == OBJ_TRIANGLE;
+            EXPECT_TRUE(ObjType[i] == OBJ_TRIANGLE || ObjType[i] == OBJ_QUAD);
+            EXPECT_EQ(ObjTexture[i], 0);
+            EXPECT_EQ(ObjEnabled[i], 1);
+            EXPECT_EQ(ObjFactor[i], 1.0f);
+            EXPECT_EQ(ObjNormX[i], 0.0f);   // corners 0 until the mesh rotation places them
+            EXPECT_GE(ObjGroup[i], group);
+            EXPECT_LT(ObjGroup[i], group + r.groups);
+            const MeshFaceRec& f = MeshFace[m][i - MeshFirstObj[m]];
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_GE(f.v[c], MeshFirstVert[m]);
+                EXPECT_LT(f.v[c], MeshLastVert[m]);
+            }
+            EXPECT_EQ(f.v[2] == f.v[3], ObjType[i] == OBJ_TRIANGLE);
+        }
+        EXPECT_EQ(tris, r.triangles);
+        group += r.groups;
+        obj += 1 + r.faces;
+        vert += r.verts;
+    }
+    EXPECT_EQ(MeshGroupCount, 11);
+    EXPECT_EQ(PolyCount, 8 + 6 + 8 + 64);
+    // Half the key's scales: octahedron vertex 2 at (rx, 0, -rz), vertex 9 at (0, ry, 0).
+    EXPECT_EQ(MeshVertX[2], 4.0f);
+    EXPECT_EQ(MeshVertZ[2], -1.0f);
+    EXPECT_EQ(MeshVertY[9], 2.0f);
+    // Prop: the back blade is the front one moved by -0.1 in y.
+    const int p = MeshFirstVert[2];
+    EXPECT_FLOAT_EQ(MeshVertY[p + 16], MeshVertY[p] - 0.1f);
+    // Torus, R = sx/2 = 4, r = sy/4 = 1: ring 0, segment 0 at (5, 0, 0); segment 2 at (4, 1, 0).
+    const int t = MeshFirstVert[3];
+    EXPECT_FLOAT_EQ(MeshVertX[t], 5.0f);
+    EXPECT_NEAR(MeshVertY[t + 2], 1.0f, 1e-6);
+    EXPECT_NEAR(MeshVertX[t + 2], 4.0f, 1e-6);
+    // Torus face 0 = (0, 1, 9, 8) around ring 0 and 1.
+    const MeshFaceRec& f0 = MeshFace[3][0];
+    EXPECT_EQ(f0.v[0], t + 0);
+    EXPECT_EQ(f0.v[1], t + 1);
+    EXPECT_EQ(f0.v[2], t + 9);
+    EXPECT_EQ(f0.v[3], t + 8);
+}
+
+std::string MeshFile(const std::vector<std::string>& faces, const std::vector<std::string>& verts) {
+    std::string s = "a mesh\r\n" + std::to_string(faces.size()) + "\r\n";
+    for (const std::string& f : faces) s += f + "\r\n";
+    s += "\r\nvertices\r\n" + std::to_string(verts.size()) + "\r\n";
+    for (const std::string& v : verts) s += v + "\r\n";
+    return s;
+}
+
+TEST(SceneMeshes, TextMeshFacesVerticesAndCorners) {
+    WorkDir dir;
+    TablesGuard guard;
+    WriteText("Objects/gem.txt", MeshFile({"0 1 2 2", "0 1 2 3"}, {"0 0 0 0 0", "1 0 0 10 0", "1 1 0 10 10", "0 1 0"}));
+    SceneText s;
+    s.Object("poly_gem", {5, 6, 7, 1, 2, 3, 4, 6, 8}, {"PolygonSize 0.5"});
+    LoadText(s.End().str());
+    ASSERT_EQ(MeshCount, 1);
+    ASSERT_EQ(ObjCount, 3);
+    EXPECT_EQ(ObjType[1], OBJ_TRIANGLE);
+    EXPECT_EQ(ObjType[2], OBJ_QUAD);
+    EXPECT_EQ(ObjGroup[1], -1);
+    EXPECT_EQ(MeshGroupCount, 0);
+    EXPECT_EQ(ObjGlow[2], 0.5f);
+    // Vertices scaled by half the key's scales; a line that ends after z gives u = v = 0.
+    EXPECT_EQ(MeshVertX[1], 2.0f);
+    EXPECT_EQ(MeshVertY[2], 3.0f);
+    EXPECT_EQ(MeshVertU[3], 0.0f);
+    EXPECT_EQ(MeshVertV[3], 0.0f);
+    // Texture corners from the face's vertices.
+    EXPECT_EQ(ObjTexU[2][1], 10.0f);
+    EXPECT_EQ(ObjTexV[2][2], 10.0f);
+    EXPECT_EQ(ObjTexU[1][3], 10.0f);   // a triangle's fourth corner repeats the third
+}
+
+TEST(SceneMeshes, LfMeshFileAndFileNameFromTheObjectName) {
+    WorkDir dir;
+    TablesGuard guard;
+    std::string text = MeshFile({"0 1 2 2"}, {"0 0 0", "1 0 0", "0 1 0"});
+    std::string lf;
+    for (char c : text)
+        if (c != '\r') lf += c;
+    WriteText("objects/Spike.TXT", lf);   // found regardless of case
+    SceneText s;
+    s.Object("poly_Spike.v2", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+    LoadText(s.End().str());
+    EXPECT_EQ(MeshCount, 1);
+    EXPECT_EQ(ObjCount, 2);
+}
+
+struct BadMesh {
+    const char* what;
+    std::string file;   // empty: no file at all
+    int objects;        // objects built (pivot + faces)
+    const char* report;
+};
+
+TEST(SceneMeshes, MalformedMeshFilesBuildNothing) {
+    std::vector<std::string> manyVerts;
+    for (int i = 0; i < 10001; ++i) manyVerts.push_back("0 0 0");
+    std::vector<std::string> manyFaces(4001, "0 1 2 2");
+    const std::vector<std::string> tri = {"0 0 0", "1 0 0", "0 1 0"};
+    const BadMesh rows[] = {
+        {"missing file", "", 0, "does not open"},
+        {"vertex outside the list", MeshFile({"0 1 5 5"}, tri), 0, "outside"},
+        {"negative index", MeshFile({"-1 1 2 2"}, tri), 0, "outside"},
+        {"file ends in the vertices", "m\r\n1\r\n0 1 2 2\r\n\r\nv\r\n3\r\n0 0 0\r\n", 0, "ends after"},
+        {"file ends in the faces", "m\r\n3\r\n0 1 2 2\r\n", 0, "not usable"},
+        {"10001 vertices", MeshFile({"0 1 2 2"}, manyVerts), 0, "vertex count"},
+        {"4001 faces", MeshFile(manyFaces, tri), 0, "face count"},
+        {"words instead of numbers", "m\r\nfaces\r\n\r\n\r\nvertices\r\n", 1, nullptr},
+        {"degenerate faces left out", MeshFile({"0 1 2 2", "0 0 1 1", "0 1 1 2", "0 1 0 1"}, tri), 2, "without area"},
+    };
+    for (const BadMesh& r : rows) {
+        WorkDir dir;
+        TablesGuard guard;
+        SCOPED_TRACE(r.what);
+        if (!r.file.empty()) WriteText("Objects/bad.txt", r.file);
+        SceneText s;
+        s.Object("poly_bad", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+        s.Object("unten", {0, 0, 0, 0, 0, 0, 10, 0, 10});
+        LoadText(s.End().str());
+        EXPECT_EQ(ObjCount, r.objects + 1);   // the plane after it always builds
+        EXPECT_EQ(ObjType[ObjCount - 1], OBJ_PLANE_Y);
+        EXPECT_EQ(MeshCount, r.objects ? 1 : 0);
+        if (r.report) {
+            EXPECT_TRUE(SceneReported(r.report)) << SceneLastReport();
+        }
+    }
+}
+
+TEST(SceneMeshes, NamesThatWouldLeaveTheMeshFolder) {
+    WorkDir dir;
+    TablesGuard guard;
+    WriteText("secret.txt", MeshFile({"0 1 2 2"}, {"0 0 0", "1 0 0", "0 1 0"}));
+    SceneText s;
+    s.Object("poly_..\\secret", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+    s.Object("poly_/tmp/x", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+    LoadText(s.End().str());
+    EXPECT_EQ(MeshCount, 0);
+    EXPECT_TRUE(SceneReported("not a usable mesh name"));
+}
+
+TEST(SceneMeshes, VerticesBeyondTheSharedTableRefuseTheMesh) {
+    WorkDir dir;
+    TablesGuard guard;
+    std::vector<std::string> verts;
+    for (int i = 0; i < 4000; ++i) verts.push_back(std::to_string(i) + " " + std::to_string(i % 7) + " 1");
+    WriteText("Objects/big.txt", MeshFile({"0 1 2 2"}, verts));
+    SceneText s;
+    for (int i = 0; i < 3; ++i) s.Object("poly_big", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+    LoadText(s.End().str());
+    EXPECT_EQ(MeshCount, 2);
+    EXPECT_EQ(MeshVertCount, 8000);
+    EXPECT_TRUE(SceneReported("do not fit"));
+}
+
+}  // namespace

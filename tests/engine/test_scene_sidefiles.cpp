@@ -1,0 +1,190 @@
+// The per-scene side files: defaults, round trips, short files and values outside the
+// tables.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "scene/SideFiles.h"
+#include "scene_test_util.h"
+
+namespace {
+
+using namespace scenetest;
+
+const char* const kExts[] = {".tex", ".tet", ".tx1", ".tx2", ".ty1", ".ty2", ".gen", ".glo", ".bum", ".bup",
+                             ".bxy", ".pho", ".phm", ".dii", ".dim", ".shg", ".pht", ".dft", ".bmn", ".mir",
+                             ".add", ".ani", ".rad", ".rd1", ".rd2", ".rd3", ".ltex", ".lglo", ".lmir", ".uvt"};
+
+int ValuesPerObject(const std::string& ext) {
+    if (ext == ".bup" || ext == ".bxy" || ext == ".pht" || ext == ".dft") return 2;
+    if (ext == ".uvt") return 8;
+    return 1;
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back((uint8_t)(v >> (8 * k)));
+}
+uint32_t FloatBits(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+
+class SideFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SceneText s;
+        s.Object("unten", {5, 0, 0, 0, 0, 0, 10, 0, 20});
+        s.Object("sphere", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+        s.Object("cylinder y", {0, 0, 0, 0, 0, 0, 2, 4, 2});
+        s.Object("diag xz-ur", {1, 1, 1, 0, 0, 0, 2, 2, 2});
+        s.PointLight("0 0 0", 100, {"LensFlare 1", "FlareIntensity 0.1"});
+        LoadText(s.End().str(), "scn\\sf\\sf.lws");
+        ASSERT_EQ(ObjCount, 5);
+        ASSERT_EQ(LightObjStart, 4);
+    }
+    static std::string Path(const std::string& ext) { return "scn/sf/sf" + ext; }
+    WorkDir dir_;
+    TablesGuard guard_;
+};
+
+TEST_F(SideFiles, MissingFilesGiveTheDefaults) {
+    LoadSceneSideFiles();
+    for (int i = 0; i < ObjCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ObjTexture[i], 0);   // no ".tex": texture 0, whatever the builder gave
+        EXPECT_EQ(ObjMatPho[i], 1.0f);
+        EXPECT_EQ(ObjMatDii[i], 1.0f);
+        EXPECT_EQ(ObjMatDim[i], 3);
+        EXPECT_EQ(ObjMatPhm[i], 0);
+        EXPECT_EQ(ObjMatRd1[i], 2);
+        EXPECT_EQ(ObjMatRd2[i], 2);
+        EXPECT_EQ(ObjMatRd3[i], 2);
+        EXPECT_EQ(ObjMatAni[i], 0);
+        EXPECT_EQ(ObjMatRad[i], 0.0f);
+    }
+    EXPECT_EQ(ObjMatRd1[MaxObjects - 1], 2);   // these three fill every entry
+    EXPECT_EQ(ObjTexX2[0], 128.0f);             // kept: the builder's window
+    EXPECT_EQ(ObjTexU[3][0], 0.0f);
+    // Texture axes of the plane: box 0..10 in x, window 0..128.
+    EXPECT_NEAR(ObjTexScaleX[0], 12.8f, 1e-5);
+    EXPECT_NEAR(ObjTexScaleFixX[0], 838860.8f, 0.1f);
+    EXPECT_NEAR(ObjTexScaleZ[0], 128.0f / 20.0f, 1e-5);
+    EXPECT_EQ(ObjTexOrgFixU[0], 0.0f);
+}
+
+TEST_F(SideFiles, SavingAfterLoadingGivesTheFilesBack) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const char* ext : kExts) {
+        const std::string e = ext;
+        const bool light = e[1] == 'l';
+        const int first = light ? LightObjStart : 0;
+        std::vector<uint8_t> out;
+        for (int i = first; i < ObjCount; ++i)
+            for (int k = 0; k < ValuesPerObject(e); ++k) {
+                if (e == ".tex" || e == ".ltex") Put32(out, i == 4 ? 9 : (uint32_t)(i + 1));   // the flare agrees
+                else if (e == ".ani") Put32(out, (uint32_t)i);
+                else if (e == ".gen") Put32(out, 0x01020300u + (uint32_t)(i * 16));
+                else if (e == ".glo" || e == ".bum" || e == ".shg" || e == ".mir" || e == ".lglo" || e == ".lmir" ||
+                         e == ".phm" || e == ".dim" || e == ".bmn" || e == ".tet" || e == ".rd1" || e == ".rd2" ||
+                         e == ".rd3")
+                    Put32(out, (uint32_t)(i % 3 + k));
+                else if (e == ".pht" || e == ".dft") Put32(out, k == 0 ? (uint32_t)(i + 2) : (uint32_t)(i & 1));
+                else Put32(out, FloatBits(0.25f * (float)(i + 1) + (float)k));
+            }
+        files[e] = out;
+        WriteText(Path(e), std::string(out.begin(), out.end()));
+    }
+    LoadSceneSideFiles();
+    EXPECT_EQ(SceneReportCount(), 0) << SceneLastReport();
+    EXPECT_EQ(ObjTexture[2], 3);
+    EXPECT_EQ(ObjTexture[4], 9);
+    EXPECT_EQ(ObjMatGen[1], 0x10);   // each record's first byte
+    EXPECT_EQ(ObjActTexture[2][ACT_GLOW], ObjMatGlo[2]);
+    EXPECT_EQ(ObjActTexture[2][ACT_PHT], 4);
+    EXPECT_EQ(ObjMatPht1[3], 1);
+    EXPECT_EQ(ObjTexV[1][2], 0.25f * 2 + 6);
+    for (const char* ext : kExts) fs::remove(Path(ext));
+    SaveSceneSideFiles();
+    for (const char* ext : kExts) {
+        SCOPED_TRACE(ext);
+        const std::vector<uint8_t> got = ReadBytes(Path(ext));
+        const std::vector<uint8_t>& want = files[ext];
+        ASSERT_EQ(got.size(), want.size());
+        if (std::string(ext) != ".gen") {
+            EXPECT_EQ(got, want);
+            continue;
+        }
+        // ".gen" records overlap in the table: each keeps its first byte and takes the
+        // following records' first bytes after it; the last keeps all four.
+        const int n = ObjCount;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 4; ++k) {
+                const int src = i + k < n ? i + k : n - 1;
+                const int byte = i + k < n ? 0 : k - (n - 1 - i);
+                EXPECT_EQ(got[(size_t)(4 * i + k)], want[(size_t)(4 * src + byte)]) << i << " " << k;
+            }
+    }
+    // Nothing half-written is left beside the files.
+    for (const auto& e : fs::directory_iterator("scn/sf")) EXPECT_EQ(e.path().extension() == ".tmp", false);
+}
+
+TEST_F(SideFiles, ShortFilesKeepTheDefaultsOfTheObjectsTheyDoNotReach) {
+    std::vector<uint8_t> pho, dim, tx2;
+    Put32(pho, FloatBits(0.5f));
+    Put32(pho, FloatBits(0.75f));
+    pho.push_back(1);   // a value cut short is not read
+    Put32(dim, 7);
+    Put32(tx2, FloatBits(64.0f));
+    WriteText(Path(".pho"), std::string(pho.begin(), pho.end()));
+    WriteText(Path(".dim"), std::string(dim.begin(), dim.end()));
+    WriteText(Path(".tx2"), std::string(tx2.begin(), tx2.end()));
+    LoadSceneSideFiles();
+    EXPECT_EQ(ObjMatPho[0], 0.5f);
+    EXPECT_EQ(ObjMatPho[1], 0.75f);
+    EXPECT_EQ(ObjMatPho[2], 1.0f);
+    EXPECT_EQ(ObjMatPho[4], 1.0f);
+    EXPECT_EQ(ObjMatDim[0], 7);
+    EXPECT_EQ(ObjMatDim[1], 3);
+    EXPECT_EQ(ObjTexX2[0], 64.0f);
+    EXPECT_EQ(ObjTexX2[2], 128.0f);   // kept: the cylinder's window
+    EXPECT_NEAR(ObjTexScaleX[0], 6.4f, 1e-5);
+    EXPECT_TRUE(SceneReported("fewer than the objects need"));
+}
+
+TEST_F(SideFiles, TextureNumbersOutsideThePictureTables) {
+    std::vector<uint8_t> tex, glo, ani;
+    for (uint32_t v : {600u, 0xFFFFFFFFu, 3u, 510u, 2u}) Put32(tex, v);
+    for (uint32_t v : {1u, 2u, 700u, 0u, 0u}) Put32(glo, v);
+    for (uint32_t v : {0u, 0u, 0u, 5u, 1u}) Put32(ani, v);
+    WriteText(Path(".tex"), std::string(tex.begin(), tex.end()));
+    WriteText(Path(".glo"), std::string(glo.begin(), glo.end()));
+    WriteText(Path(".ani"), std::string(ani.begin(), ani.end()));
+    LoadSceneSideFiles();
+    EXPECT_EQ(ObjTexture[0], 0);
+    EXPECT_EQ(ObjTexture[1], 0);
+    EXPECT_EQ(ObjTexture[2], 3);
+    EXPECT_EQ(ObjActTexture[2][ACT_GLOW], 0);
+    EXPECT_EQ(ObjMatAni[3], 0);   // 510 + 5 pictures would run past 511
+    EXPECT_EQ(ObjMatAni[4], 1);
+    EXPECT_TRUE(SceneReported("3 texture numbers outside 0 to 511"));
+    EXPECT_TRUE(SceneReported("1 texture animations run past"));
+}
+
+TEST_F(SideFiles, LightFilesCoverTheFlareSpheres) {
+    std::vector<uint8_t> ltex, lmir;
+    Put32(ltex, 12);
+    Put32(lmir, 4);
+    WriteText(Path(".ltex"), std::string(ltex.begin(), ltex.end()));
+    WriteText(Path(".lmir"), std::string(lmir.begin(), lmir.end()));
+    LoadSceneSideFiles();
+    EXPECT_EQ(ObjTexture[4], 12);
+    EXPECT_EQ(ObjMatTex[4], 12);
+    EXPECT_EQ(ObjActTexture[4][ACT_MIRROR], 4);
+    EXPECT_EQ(ObjTexture[0], 0);
+    SaveSceneSideFiles();
+    EXPECT_EQ(ReadBytes(Path(".ltex")).size(), 4u);
+    EXPECT_EQ(ReadBytes(Path(".tex")).size(), 20u);
+}
+
+}  // namespace
