@@ -249,7 +249,15 @@ void LightSelectShadows(float g, int reflecting, int width, int height, float vx
         else v = 1;
         if (v == 1 && CheckLightHidden(l, MirrorPlaneList, MirrorPlaneCount) == 0) v = 0;
         if (reflecting != 0) v += 2;
-        if (v == 0) continue;
+        if (v == 0) {
+            // An active light that nothing in view can see casts no shadow this frame; last
+            // frame's flags must not put its casters into this frame's lists.
+            for (int gi = 0; gi < GlobalObjCount; ++gi) {
+                LightCasterFlag[l][GlobalObjList[gi]] = 0;
+                LightQuadFlags[l][GlobalObjList[gi]] = 0;
+            }
+            continue;
+        }
         const bool area = AreaSampleCount[l] >= 2;
         const int lightIn = CheckLightInPyramid(l);
         for (int gi = 0; gi < GlobalObjCount; ++gi) {
