@@ -255,8 +255,44 @@ void RadioObject(RadioCtx& c) {
         }
         return;
     }
+    case 5: case 6: case 7: {
+        if (Nk <= 0) return;
+        // Axis a of the cylinder and its two cross axes i, j; counts per axis x, y, z.
+        const int a = type == 5 ? 2 : type == 6 ? 1 : 0;
+        const int i = a == 0 ? 1 : 0, j = a == 2 ? 1 : 2;
+        const int n[3] = {Ni, Nj, Nk};
+        const float lo[3] = {ObjBoxMinX[o], ObjBoxMinY[o], ObjBoxMinZ[o]};
+        const float hi[3] = {ObjBoxMaxX[o], ObjBoxMaxY[o], ObjBoxMaxZ[o]};
+        const float C[3] = {Cx, Cy, Cz};
+        const float r = ObjRadius[o];
+        const float w = 4096.0f / float((n[i] + n[j]) * n[a]);
+        int k[3];
+        for (k[0] = 0; k[0] < n[0]; ++k[0])
+            for (k[1] = 0; k[1] < n[1]; ++k[1])
+                for (k[2] = 0; k[2] < n[2]; ++k[2]) {
+                    if (!(k[i] == 0 || k[i] == n[i] - 1 || k[j] == 0 || k[j] == n[j] - 1)) continue;
+                    float p[3];
+                    for (int e = 0; e < 3; ++e) p[e] = lo[e] + (float(k[e]) + 0.5f) / float(n[e]) * (hi[e] - lo[e]);
+                    float off[3] = {p[0] - C[0], p[1] - C[1], p[2] - C[2]};
+                    off[a] = 0;
+                    const float len = std::sqrt(off[i] * off[i] + off[j] * off[j]);
+                    if (!(len > 0)) continue;
+                    const float sc = 1.01f * r / len;
+                    off[i] *= sc;
+                    off[j] *= sc;
+                    float q[3] = {C[0] + off[0], C[1] + off[1], C[2] + off[2]};
+                    q[a] = p[a];
+                    const uint16_t t = PlanarTexel(o, q[0], q[1], q[2]);
+                    float S[3] = {q[0] - c.Lx, (off[1] - Cy) - c.Ly, q[2] - c.Lz};
+                    if (a == 1) S[1] = p[1] - c.Ly;
+                    float S2[3] = {S[0], S[1], S[2]};
+                    S2[a] = 0;
+                    Candidate(c, S[0], S[1], S[2], S2, off, t, w);
+                }
+        return;
+    }
     default:
-        // Cylinders, clipped ellipsoids and quads add no radiosity samples.
+        // Clipped ellipsoids and quads add no radiosity samples.
         return;
     }
 }

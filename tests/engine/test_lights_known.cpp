@@ -193,3 +193,51 @@ TEST_F(PixelFixture, BlockFilledFromItsCorners) {
 }
 
 }  // namespace lighttest_known
+
+namespace lighttest_radio {
+
+using namespace lightfixture;
+
+class Radiosity : public LightFixture {};
+
+TEST_F(Radiosity, SurfacesFacingTheLightAddSamplesAfterItsOwn) {
+    EngineSettings.radiosity = 1;
+    EngineSettings.radiositydetail = 1.0f;
+    EngineSettings.radiositysignificant = 0.0f;
+    EngineSettings.radiosityshadow = 0;
+    PlaceLight(0, -50, 0, 500.0f, 300, 300, 300);
+    LightBaseR[0] = LightBaseG[0] = LightBaseB[0] = 255;
+    LightSizeX[0] = 2.0f;
+    LightAreaSamples[0] = 3;
+    struct Case {
+        const char* what;
+        float normal;   // of a y plane at y = 0 below the light
+        bool adds;
+    };
+    for (const Case& c : {Case{"facing the light", 1.0f, true}, Case{"facing away", -1.0f, false}}) {
+        ResetSceneTables();
+        LightCount = 1;
+        PlaceLight(0, -50, 0, 500.0f, 300, 300, 300);
+        LightBaseR[0] = LightBaseG[0] = LightBaseB[0] = 255;
+        LightSizeX[0] = 2.0f;
+        LightAreaSamples[0] = 3;
+        const int p = Plane(2, 0, -100, 100, -100, 100, c.normal);
+        ObjMatRad[p] = 1.0f;
+        ObjMatRd1[p] = ObjMatRd2[p] = 2;
+        ObjTexture[p] = 0;
+        AllInGlobalList();
+        SetAreaLightData();
+        ASSERT_EQ(AreaSampleCount[0], 3);
+        SetAreaRadioLightData(AcosTableCentre);
+        EXPECT_EQ(AreaSampleCount[0], c.adds ? 7 : 3) << c.what;
+        if (c.adds) {
+            for (int k = 3; k < 7; ++k) {
+                EXPECT_GT(AreaSampleRadius[0][k], 50.0f) << c.what;
+                EXPECT_GT(AreaSampleColR[0][k], 0.0f) << c.what;
+            }
+        }
+        EXPECT_EQ(AreaShadowSampleCount[0], 3) << "without radiosity shadows only the light's own samples";
+    }
+}
+
+}  // namespace lighttest_radio
