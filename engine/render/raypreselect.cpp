@@ -273,12 +273,3 @@ void SortShadowsTables() {
         for (int k = 0; k < ShadowCasterCount; ++k)
             if (ObjType[ShadowCasterList[k]] == type) SortedShadowList[SortedShadowCount++] = ShadowCasterList[k];
 }
-
-// The light preselection runs later in the frame; until it is built its stages leave the
-// light lists empty, so no light is active and no occluder list is filled.
-void LightSelectInit() { ActiveLightCount = 0; }
-void LightSelectShadows(float, int, int, int, float, float, float, const float*) {}
-void LightShadowInitTables() {}
-void SetupShadowAllTable(int, int, int) {}
-void SetupShadowQuadTable(int, int, int) {}
-void SetupShadowObjObjTable(int) {}

@@ -1,3 +1,426 @@
+// The shadow test in its eight variants: point light or area sample, first or second pass,
+// directly seen or mirrored point. One walk over the occluder list, one geometric test per type.
 #include "render/rayshadow.h"
 
+#include <cmath>
+
+#include "render/RayCalclight.h"
+#include "render/RayIntersect.h"
+#include "render/raybool.h"
+#include "render/raymappinglight.h"
+#include "render/raypreselect.h"
+#include "render/raypreselect_lights.h"
+#include "scene/raymath.h"
+
 uint8_t ObjSeeThroughShadow[MaxObjects];
+float LightDirRecip[3];
+uint8_t* AreaReceiverRow = nullptr;
+
+namespace {
+
+enum : int { V_AREA = 1, V_PASS2 = 2, V_MIRR = 4 };
+
+struct Segment {
+    float Lx, Ly, Lz;
+    float ux, uy, uz;
+    float ux2, uy2, uz2;
+    float dist2;
+};
+
+inline int Fix16(float x) { return RoundInt(x) >> 16; }
+
+// The occluder test of one type. On a hit, Q is the hit point, t its parameter and (ta, tb) the
+// barycentrics of a triangle (for its see-through coordinates).
+template <bool Area>
+bool Occluder(int o, const Segment& g, const float* c, float* Q, float* tOut, float* ta, float* tb) {
+    const float ux = g.ux, uy = g.uy, uz = g.uz;
+    const float F = ObjFactor[o];
+    const int type = ObjType[o];
+    switch (type) {
+    case 1: {
+        const float cx = c[0], cy = c[1], cz = c[2];
+        float D = ObjRadiusSq[o];
+        float e = ux * cy - uy * cx;
+        D -= e * e;
+        if (D < 0) return false;
+        e = uy * cz - uz * cy;
+        D -= e * e;
+        if (D < 0) return false;
+        e = uz * cx - ux * cz;
+        D -= e * e;
+        if (D < 0) return false;
+        const float t = ux * cx + uy * cy + uz * cz - F * std::sqrt(D);
+        if (t <= 0) return false;
+        if ((g.ux2 + g.uy2 + g.uz2) * t * t >= g.dist2) return false;
+        Q[0] = g.Lx - t * ux; Q[1] = g.Ly - t * uy; Q[2] = g.Lz - t * uz;
+        *tOut = t;
+        return true;
+    }
+    case 2: case 12: {
+        const float s = ObjPosY[o] - g.Ly;
+        if (type == 2) {
+            if (!((s > 0 && uy < 0) || (s < 0 && uy > 0))) return false;
+        } else if ((s > 0 && uy > 0) || (s < 0 && uy < 0)) {
+            return false;
+        }
+        const float a = s * LightDirRecip[1];
+        const float qx = g.Lx + ux * a, qz = g.Lz + uz * a;
+        if (!(ObjBoxMinX[o] <= qx && qx <= ObjBoxMaxX[o] && ObjBoxMinZ[o] <= qz && qz <= ObjBoxMaxZ[o])) return false;
+        const float ax = ux * a, az = uz * a;
+        if (ax * ax + az * az + s * s >= g.dist2) return false;
+        Q[0] = qx; Q[1] = ObjPosY[o]; Q[2] = qz;
+        if (type == 12) {
+            const float dx = qx - ObjPosX[o], dz = qz - ObjPosZ[o];
+            const float in = ObjCoefA[o] * dx * dx + ObjCoefC[o] * dz * dz < ObjCoefB[o] ? 1.0f : 0.0f;
+            if (in != F) return false;
+        }
+        *tOut = -a;
+        return true;
+    }
+    case 3: case 13: {
+        const float cx = c[0];
+        if ((cx > 0 && ux < 0) || (cx < 0 && ux > 0)) return false;
+        const float a = cx * LightDirRecip[0];
+        const float qy = g.Ly - uy * a, qz = g.Lz - uz * a;
+        if (!(ObjBoxMinY[o] <= qy && qy <= ObjBoxMaxY[o] && ObjBoxMinZ[o] <= qz && qz <= ObjBoxMaxZ[o])) return false;
+        const float ay = uy * a, az = uz * a;
+        if (az * az + ay * ay + c[3] >= g.dist2) return false;
+        Q[0] = ObjPosX[o]; Q[1] = qy; Q[2] = qz;
+        if (type == 13) {
+            const float dy = qy - ObjPosY[o], dz = qz - ObjPosZ[o];
+            const float in = ObjCoefB[o] * dy * dy + ObjCoefC[o] * dz * dz < ObjCoefA[o] ? 1.0f : 0.0f;
+            if (in != F) return false;
+        }
+        *tOut = a;
+        return true;
+    }
+    case 4: case 14: {
+        const float cz = c[2];
+        if ((cz > 0 && uz < 0) || (cz < 0 && uz > 0)) return false;
+        const float a = cz * LightDirRecip[2];
+        const float qx = g.Lx - ux * a, qy = g.Ly - uy * a;
+        if (!(ObjBoxMinY[o] <= qy && qy <= ObjBoxMaxY[o] && ObjBoxMinX[o] <= qx && qx <= ObjBoxMaxX[o])) return false;
+        const float ax = ux * a, ay = uy * a;
+        if (ax * ax + ay * ay + c[5] >= g.dist2) return false;
+        Q[0] = qx; Q[1] = qy; Q[2] = ObjPosZ[o];
+        if (type == 14) {
+            const float dx = qx - ObjPosX[o], dy = qy - ObjPosY[o];
+            const float in = ObjCoefA[o] * dx * dx + ObjCoefB[o] * dy * dy < ObjCoefC[o] ? 1.0f : 0.0f;
+            if (in != F) return false;
+        }
+        *tOut = a;
+        return true;
+    }
+    case 5: case 6: case 7: {
+        // Cross axes i, j of the cylinder.
+        const int i = type == 7 ? 1 : 0;
+        const int j = type == 5 ? 1 : 2;
+        const float u[3] = {ux, uy, uz};
+        const float ci = c[i], cj = c[j], si = c[3 + i], sj = c[3 + j];
+        const float ui = u[i], uj = u[j];
+        const float D = 2.0f * (ci * ui) * (cj * uj) + sj * ui * ui + si * uj * uj;
+        if (D < 0) return false;
+        const float tp = (ci * ui + cj * uj) - F * std::sqrt(D);
+        if (tp < 0) return false;
+        const float t = tp / (ui * ui + uj * uj);
+        const float qx = g.Lx - t * ux, qy = g.Ly - t * uy, qz = g.Lz - t * uz;
+        if (!(ObjBoxMinZ[o] <= qz && qz <= ObjBoxMaxZ[o] && ObjBoxMinX[o] <= qx && qx <= ObjBoxMaxX[o] &&
+              ObjBoxMinY[o] <= qy && qy <= ObjBoxMaxY[o]))
+            return false;
+        if ((g.ux2 + g.uy2 + g.uz2) * t * t >= g.dist2) return false;
+        Q[0] = qx; Q[1] = qy; Q[2] = qz;
+        *tOut = t;
+        return true;
+    }
+    case 10: case 11: {
+        const float kx = ObjInvRadX[o], ky = ObjInvRadY[o], kz = ObjInvRadZ[o];
+        const float cx = c[0] * ux, cy = c[1] * uy, cz = c[2] * uz;
+        const float D = c[3] * g.ux2 + c[4] * g.uy2 + c[5] * g.uz2 + 2.0f * (cz * (cx + cy) + cx * cy);
+        if (D < 0) return false;
+        const float root = (Area && type == 11) ? std::sqrt(D) : F * std::sqrt(D);
+        const float t = (cx + cy + cz - root) / (kx * g.ux2 + ky * g.uy2 + kz * g.uz2);
+        if (t <= 0) return false;
+        const float qx = g.Lx - t * ux, qy = g.Ly - t * uy, qz = g.Lz - t * uz;
+        if (type == 11 && !(ObjBoxMinX[o] < qx && qx < ObjBoxMaxX[o] && ObjBoxMinY[o] < -qy && -qy < ObjBoxMaxY[o] &&
+                            ObjBoxMinZ[o] < qz && qz < ObjBoxMaxZ[o]))
+            return false;
+        if ((g.ux2 + g.uy2 + g.uz2) * t * t >= g.dist2) return false;
+        Q[0] = qx; Q[1] = qy; Q[2] = qz;
+        *tOut = t;
+        return true;
+    }
+    case 15: case 16: case 17: {
+        const float nx = ObjFaceNormX[o], ny = ObjFaceNormY[o], nz = ObjFaceNormZ[o];
+        const float nu = nx * ux + ny * uy + nz * uz;
+        float t;
+        if constexpr (Area) {
+            t = (nx * c[0] + ny * c[1] + nz * c[2]) / nu;
+            if (!(t > 0)) return false;
+        } else {
+            if (nu >= 0) return false;
+            t = c[0] / nu;
+        }
+        const float qx = g.Lx - t * ux, qy = g.Ly - t * uy, qz = g.Lz - t * uz;
+        if (!(ObjBoxMinX[o] <= qx && qx <= ObjBoxMaxX[o] && ObjBoxMinY[o] <= -qy && -qy <= ObjBoxMaxY[o] &&
+              ObjBoxMinZ[o] <= qz && qz <= ObjBoxMaxZ[o]))
+            return false;
+        const float ox = t * ux, oy = t * uy, oz = t * uz;
+        if (ox * ox + oy * oy + oz * oz >= g.dist2) return false;
+        Q[0] = qx; Q[1] = qy; Q[2] = qz;
+        *tOut = t;
+        const float* X = ObjVertX[o];
+        const float* Y = ObjVertY[o];
+        const float* Z = ObjVertZ[o];
+        if (type == 15) {
+            const float* P = ObjProj[o];
+            float p, q;
+            if (P[5] == 1.0f) { p = qx - X[0]; q = -qy - Y[0]; }
+            else if (P[5] == 2.0f) { p = qx - X[0]; q = qz - Z[0]; }
+            else { p = -qy - Y[0]; q = qz - Z[0]; }
+            const float al = (q * P[0] - p * P[1]) * P[4];
+            const float be = (p * P[2] - q * P[3]) * P[4];
+            if (!(al + be <= 1.001f && al >= -0.001f && be >= -0.001f)) return false;
+            *ta = al; *tb = be;
+            return true;
+        }
+        if (type == 17) {
+            const float h[3] = {qx, -qy, qz};
+            for (int half = 0; half < 2; ++half) {
+                const int j1 = half == 0 ? 1 : 2, j2 = half == 0 ? 2 : 3;
+                const float e1[3] = {X[j1] - X[0], Y[j1] - Y[0], Z[j1] - Z[0]};
+                const float e2[3] = {X[j2] - X[0], Y[j2] - Y[0], Z[j2] - Z[0]};
+                const float d[3] = {h[0] - X[0], h[1] - Y[0], h[2] - Z[0]};
+                const float axy = std::fabs(e1[0] * e2[1] - e1[1] * e2[0]);
+                const float axz = std::fabs(e1[0] * e2[2] - e1[2] * e2[0]);
+                const float ayz = std::fabs(e1[1] * e2[2] - e1[2] * e2[1]);
+                int a0 = 0, a1 = 1;
+                float best = axy;
+                if (axz > best) { a0 = 0; a1 = 2; best = axz; }
+                if (ayz > best) { a0 = 1; a1 = 2; }
+                const float det = e1[a0] * e2[a1] - e1[a1] * e2[a0];
+                const float inv = 1.0f / det;
+                const float al = (d[a0] * e2[a1] - d[a1] * e2[a0]) * inv;
+                const float be = (e1[a0] * d[a1] - e1[a1] * d[a0]) * inv;
+                if (al + be <= 1.001f && al >= -0.001f && be >= -0.001f) return true;
+            }
+            return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The texel coordinates of a see-through hit.
+inline void SeeThroughCoords(int o, const Segment& g, const float* Q, float t, float ta, float tb, int* col,
+                             int* row) {
+    const float qx = Q[0], qy = Q[1], qz = Q[2];
+    switch (ObjType[o]) {
+    case 1:
+        *col = TableAtan2Int(t * g.uz + ObjPosZ[o] - g.Lz, t * g.ux + ObjPosX[o] - g.Lx) + ObjTexAngleIndex[o];
+        *row = RoundInt((g.Ly + ObjPosY[o] + g.uy * t) * ObjRadius64[o] + 64.0f);
+        return;
+    case 2:
+        *col = Fix16((qx - ObjTexOrgU[o]) * ObjTexScaleFixX[o]); *row = Fix16((qz - ObjTexOrgV[o]) * ObjTexScaleFixZ[o]);
+        return;
+    case 3:
+        *col = Fix16((qz - ObjTexOrgU[o]) * ObjTexScaleFixZ[o]); *row = Fix16((qy - ObjTexOrgV[o]) * ObjTexScaleFixY[o]);
+        return;
+    case 4: case 14:
+        *col = Fix16((qx - ObjTexOrgU[o]) * ObjTexScaleFixX[o]); *row = Fix16((qy - ObjTexOrgV[o]) * ObjTexScaleFixY[o]);
+        return;
+    case 5: case 7:
+        *col = Fix16((qx - ObjBoxMinX[o]) * ObjTexScaleFixX[o]); *row = Fix16((qz - ObjBoxMinZ[o]) * ObjTexScaleFixZ[o]);
+        return;
+    case 6:
+        *col = Fix16((qx - ObjBoxMinX[o]) * ObjTexScaleFixX[o]); *row = Fix16((qy - ObjBoxMinY[o]) * ObjTexScaleFixY[o]);
+        return;
+    case 12:
+        *col = RoundInt((qx - ObjBoxMinX[o]) * ObjTexScaleX[o] + ObjTexX1[o]);
+        *row = RoundInt((qz - ObjBoxMinZ[o]) * ObjTexScaleZ[o] + ObjTexY1[o]);
+        return;
+    case 13:
+        *col = RoundInt((qz - ObjBoxMinZ[o]) * ObjTexScaleZ[o] + ObjTexY1[o]);
+        *row = RoundInt((qy - ObjBoxMinY[o]) * ObjTexScaleY[o] + ObjTexX1[o]);
+        return;
+    case 15: {
+        const float* U = ObjTexU[o];
+        const float* V = ObjTexV[o];
+        *col = RoundInt(U[0] + ta * (U[1] - U[0]) + tb * (U[2] - U[0]));
+        *row = RoundInt(V[0] + ta * (V[1] - V[0]) + tb * (V[2] - V[0]));
+        return;
+    }
+    case 16: {
+        const int tt = ObjTexType[o];
+        if (tt == 1) {
+            *col = Fix16((qx - ObjTexOrgU[o]) * ObjTexScaleFixX[o]);
+            *row = Fix16((-qy - ObjTexOrgV[o]) * ObjTexScaleFixZ[o]);
+        } else if (tt == 2) {
+            *col = Fix16((-qy - ObjTexOrgU[o]) * ObjTexScaleFixX[o]);
+            *row = Fix16((qz - ObjTexOrgV[o]) * ObjTexScaleFixZ[o]);
+        } else {
+            *col = Fix16((qx - ObjTexOrgU[o]) * ObjTexScaleFixX[o]);
+            *row = Fix16((qz - ObjTexOrgV[o]) * ObjTexScaleFixZ[o]);
+        }
+        return;
+    }
+    default:
+        *col = *row = 0;
+        return;
+    }
+}
+
+inline bool HasBoolean(int type) { return type >= 1 && type <= 7 ? true : type == 10 || (type >= 12 && type <= 14) || type == 16; }
+inline bool NoSeeThrough(int type, bool area) { return type == 10 || type == 11 || type == 17 || (area && type == 15); }
+
+// Offset terms of an occluder for an area sample, computed as the light preselection does for lights.
+inline void AreaTerms(int o, const Segment& g, float* c) {
+    const float dx = g.Lx - ObjPosX[o], dy = g.Ly + ObjPosY[o], dz = g.Lz - ObjPosZ[o];
+    const float R2 = ObjRadiusSq[o];
+    switch (ObjType[o]) {
+    case 5: case 6: case 7:
+        c[0] = dx; c[1] = dy; c[2] = dz; c[3] = R2 - dx * dx; c[4] = R2 - dy * dy; c[5] = R2 - dz * dz;
+        return;
+    case 10: case 11: {
+        const float a = ObjInvRadX[o], b = ObjInvRadY[o], k = ObjInvRadZ[o];
+        c[0] = dx * a; c[1] = dy * b; c[2] = dz * k;
+        c[3] = (R2 - b * dy * dy - k * dz * dz) * a;
+        c[4] = (R2 - a * dx * dx - k * dz * dz) * b;
+        c[5] = (R2 - a * dx * dx - b * dy * dy) * k;
+        return;
+    }
+    default:
+        c[0] = dx; c[1] = dy; c[2] = dz; c[3] = dx * dx; c[4] = dy * dy; c[5] = dz * dz;
+        return;
+    }
+}
+
+template <int V>
+void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* row, const int32_t* flagRow,
+          uint8_t* shaRow, int column, float* r, float* g, float* b) {
+    constexpr bool area = (V & V_AREA) != 0;
+    constexpr bool pass2 = (V & V_PASS2) != 0;
+    constexpr bool mirr = (V & V_MIRR) != 0;
+    const RayHitStateRec& s = RayHitState;
+    Segment seg;
+    seg.ux = s.LightVec[0] * s.LightInvDist;
+    seg.uy = s.LightVec[1] * s.LightInvDist;
+    seg.uz = s.LightVec[2] * s.LightInvDist;
+    LightDirRecip[0] = 1.0f / seg.ux;
+    LightDirRecip[1] = 1.0f / seg.uy;
+    LightDirRecip[2] = 1.0f / seg.uz;
+    seg.ux2 = seg.ux * seg.ux; seg.uy2 = seg.uy * seg.uy; seg.uz2 = seg.uz * seg.uz;
+    seg.dist2 = s.LightDist2;
+    seg.Lx = LightPosX[light]; seg.Ly = LightPosY[light]; seg.Lz = LightPosZ[light];
+    if constexpr (area) {
+        seg.Lx += AreaSampleX[light][sample];
+        seg.Ly += AreaSampleY[light][sample];
+        seg.Lz += AreaSampleZ[light][sample];
+    }
+    float c[6];
+    for (int i = 0; i < count; ++i) {
+        const int o = list[i];
+        if constexpr (!area) {
+            const uint8_t cache = row[o];
+            if constexpr (!pass2 && !mirr) {
+                if (cache == 0) continue;
+                const int32_t* box = LightObjScreenBox[light][o];
+                if (column < box[2] || column > box[3]) continue;
+            } else if constexpr (pass2 && !mirr) {
+                if ((cache & 2) == 0 || flagRow[o] == 0) continue;
+            } else if constexpr (!pass2 && mirr) {
+                if (cache == 0 || flagRow[o] == 0) continue;
+            } else {
+                if ((cache & 4) == 0 || flagRow[o] == 0) continue;
+            }
+            for (int k = 0; k < 6; ++k) c[k] = LightObjTerms[light][k][o];
+        } else {
+            AreaTerms(o, seg, c);
+        }
+        float Q[3], t = 0, ta = 0, tb = 0;
+        if (Occluder<area>(o, seg, c, Q, &t, &ta, &tb)) {
+            const int type = ObjType[o];
+            bool stands = true;
+            if (ObjBoolKind[o] != 0 && HasBoolean(type) && type != 11 && type != 15 && type != 17)
+                stands = CheckBoolForType(type, o, seg.Lx - Q[0], Q[1] - seg.Ly, seg.Lz - Q[2], seg.Lx, seg.Ly,
+                                          seg.Lz) == 0;
+            if (stands) {
+                bool mark = true;
+                if (ObjSeeThroughShadow[o] == 0 || NoSeeThrough(type, area)) {
+                    *r = *g = *b = 0.0f;
+                } else {
+                    int col, rw;
+                    SeeThroughCoords(o, seg, Q, t, ta, tb, &col, &rw);
+                    const uint16_t sx = TexelAt(ObjActTexture[o][ACT_SHG], col, rw);
+                    if (sx == 0) {
+                        mark = false;
+                    } else {
+                        const int kind = ObjDissolveDist[o];
+                        if (kind < 1 || kind > 10) {
+                            *r = *g = *b = 0.0f;
+                        } else if (TexelAt(ObjActTexture[o][ACT_MIRROR], col, rw) != 0) {
+                            const float k = ObjDissolveScaled[o];
+                            *r *= float((sx & 0xF800) >> 8) * k;
+                            *g *= float((sx & 0x07E0) >> 3) * k;
+                            *b *= float((sx & 0x001F) << 3) * k;
+                        }
+                    }
+                }
+                if (mark) {
+                    *blocker = i;
+                    if constexpr (!pass2) {
+                        if constexpr (area) AreaReceiverRow[o] |= mirr ? 4 : 2;
+                        else row[o] |= mirr ? 4 : 2;
+                        if constexpr (!mirr) shaRow[o] = 1;
+                    }
+                }
+            }
+        }
+        if (*r == 0.0f && *g == 0.0f && *b == 0.0f) return;
+    }
+}
+
+}  // namespace
+
+void RayCalcShadowPass1(int count, int light, int* blocker, int32_t* list, uint8_t* shaRow, int column, int,
+                        float* r, float* g, float* b) {
+    Walk<0>(count, light, 0, blocker, list, ShadowObjObjTable[RayHitState.HitObject], nullptr, shaRow, column, r, g,
+            b);
+}
+
+void RayCalcShadowPass2(int count, int light, int* blocker, int receiver, const int32_t* quadRow, int32_t* list,
+                        float* r, float* g, float* b) {
+    Walk<V_PASS2>(count, light, 0, blocker, list, ShadowObjObjTable[receiver], quadRow, nullptr, 0, r, g, b);
+}
+
+void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
+                            float* r, float* g, float* b) {
+    Walk<V_MIRR>(count, light, 0, blocker, list, ShadowObjObjTable[receiver], casterRow, nullptr, 0, r, g, b);
+}
+
+void RayCalcShadowMirrPass2(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
+                            float* r, float* g, float* b) {
+    Walk<V_PASS2 | V_MIRR>(count, light, 0, blocker, list, ShadowObjObjTable[receiver], casterRow, nullptr, 0, r, g,
+                           b);
+}
+
+void RayCalcShadowAreaPass1(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* shaRow, float* r,
+                            float* g, float* b) {
+    Walk<V_AREA>(count, light, sample, blocker, list, nullptr, nullptr, shaRow, 0, r, g, b);
+}
+
+void RayCalcShadowAreaPass2(int count, int light, int sample, int* blocker, int, int32_t* list, float* r, float* g,
+                            float* b) {
+    Walk<V_AREA | V_PASS2>(count, light, sample, blocker, list, nullptr, nullptr, nullptr, 0, r, g, b);
+}
+
+void RayCalcShadowAreaMirrPass1(int count, int light, int sample, int* blocker, int, int32_t* list, float* r,
+                                float* g, float* b) {
+    Walk<V_AREA | V_MIRR>(count, light, sample, blocker, list, nullptr, nullptr, nullptr, 0, r, g, b);
+}
+
+void RayCalcShadowAreaMirrPass2(int count, int light, int sample, int* blocker, int, int32_t* list, float* r,
+                                float* g, float* b) {
+    Walk<V_AREA | V_PASS2 | V_MIRR>(count, light, sample, blocker, list, nullptr, nullptr, nullptr, 0, r, g, b);
+}

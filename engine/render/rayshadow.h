@@ -1,4 +1,5 @@
-// The shadow test.
+// The shadow test: how much of one point light, or one area-light sample, reaches a surface
+// point through the occluders of a list, with see-through shadows and the first pass's cache.
 #pragma once
 #include <cstdint>
 
@@ -6,3 +7,26 @@
 
 // 1 when the object's shadow is tested texel by texel (bit 1 of its ".gen" value).
 extern uint8_t ObjSeeThroughShadow[MaxObjects];
+// Written by every test: 1/ux, 1/uy, 1/uz of the unit direction from the point to the light.
+extern float LightDirRecip[3];
+// The receiver's ShadowObjObjTable row for the area variants' cache marks (set by the area workers).
+extern uint8_t* AreaReceiverRow;
+
+// The transmission r, g, b is preset to 1 and only multiplied; the blocker (preset -2) gets the
+// list position of every occluder that blocked or filtered.
+void RayCalcShadowPass1(int count, int light, int* blocker, int32_t* list, uint8_t* shaRow, int column, int line,
+                        float* r, float* g, float* b);
+void RayCalcShadowPass2(int count, int light, int* blocker, int receiver, const int32_t* quadRow, int32_t* list,
+                        float* r, float* g, float* b);
+void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
+                            float* r, float* g, float* b);
+void RayCalcShadowMirrPass2(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
+                            float* r, float* g, float* b);
+void RayCalcShadowAreaPass1(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* shaRow, float* r,
+                            float* g, float* b);
+void RayCalcShadowAreaPass2(int count, int light, int sample, int* blocker, int receiver, int32_t* list, float* r,
+                            float* g, float* b);
+void RayCalcShadowAreaMirrPass1(int count, int light, int sample, int* blocker, int receiver, int32_t* list, float* r,
+                                float* g, float* b);
+void RayCalcShadowAreaMirrPass2(int count, int light, int sample, int* blocker, int receiver, int32_t* list, float* r,
+                                float* g, float* b);

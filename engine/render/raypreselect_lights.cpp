@@ -1,0 +1,455 @@
+// Light preselection and the shadow lists: which lights reach the view, which objects can cast
+// shadows for them and where, and which occluders may shadow which receivers.
+#include "render/raypreselect_lights.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/RenderFrame.h"
+#include "render/RayCalclight.h"
+#include "render/checkviewplane.h"
+#include "render/raymoveprimitive.h"
+#include "render/raypreselect.h"
+#include "scene/EngineSettings.h"
+
+uint8_t LightTextured[MaxLights];
+int32_t LightCasterFlag[MaxLights][MaxObjects];
+int32_t LightQuadFlags[MaxLights][MaxObjects];
+float LightObjTerms[MaxLights][6][MaxObjects];
+int32_t ShadowAllCasterList[MaxLights][MaxObjects];
+int32_t ShadowAllCasterCount[MaxLights];
+uint8_t ShadowObjObjTable[MaxObjects][MaxObjects];
+
+float ObjLightBox[MaxObjects][6];
+float ObjLightBoxPrev[MaxObjects][6];
+float ObjLightRangeMax[MaxObjects], ObjLightRangeMaxPrev[MaxObjects];
+float ObjShadowReach[MaxObjects], ObjShadowReachPrev[MaxObjects];
+uint8_t ObjLightChanged[MaxObjects];
+int32_t ObjAllLightList[MaxObjects][MaxLights];
+int32_t ObjAllLightCount[MaxObjects];
+int32_t ObjLightList[MaxObjects][MaxLights];
+int32_t ObjLightCount[MaxObjects];
+int32_t ShadowRowStamp[MaxObjects];
+int32_t ShadowFrameStamp = 0;
+int32_t AnyLightCasterList[MaxObjects];
+int AnyLightCasterCount = 0;
+int32_t MovedCasterList[MaxObjects];
+int MovedCasterCount = 0;
+
+namespace {
+
+// Light family of an object type: how the reach of a light is tested.
+inline int LightFamily(int type) {
+    switch (type) {
+    case 1: return 1;
+    case 2: case 12: return 2;
+    case 3: case 13: return 3;
+    case 4: case 14: return 4;
+    case 5: case 6: case 7: return 5;
+    case 10: case 11: return 10;
+    case 15: case 16: case 17: return 15;
+    default: return 0;
+    }
+}
+
+inline int PlaneFamily(int type) {
+    switch (type) {
+    case 2: case 12: return 2;
+    case 3: case 13: return 3;
+    case 4: case 14: return 4;
+    default: return 0;
+    }
+}
+
+inline float ReachRadius(int o) { return UsesBoundRadius(ObjType[o]) ? ObjBoundRadius[o] : ObjRadius[o]; }
+
+// The object's position in the y sense of lights and ray points.
+inline float RayFrameY(int o) { return -float(TypeYSign(ObjType[o])) * ObjPosY[o]; }
+
+inline float Cosine(float ax, float ay, float az, float bx, float by, float bz) {
+    const float l = std::sqrt((ax * ax + ay * ay + az * az) * (bx * bx + by * by + bz * bz));
+    return l > 0 ? (ax * bx + ay * by + az * bz) / l : 1.0f;
+}
+
+// 0 when neither the object nor the part of the light's range facing it reaches into the view.
+int ObjectLightView(int o, int l) {
+    const float* b = ObjNormBox[o];
+    const float L[3] = {LightPosX[l], -LightPosY[l], LightPosZ[l]};
+    const float R = LightRangeG[l];
+    const float q = ReachRadius(o);
+    float reach[8][3];
+    bool made = false;
+    for (int p = 0; p < 4; ++p) {
+        const float* n = ViewPlaneNormal[p];
+        bool boxOut = true;
+        for (int c = 0; c < 8 && boxOut; ++c) {
+            const float x = b[c & 1] - EyeX, y = EyeY + b[2 + ((c >> 1) & 1)], z = b[4 + (c >> 2)] - EyeZ;
+            if (n[0] * x + n[1] * y + n[2] * z >= 0) boxOut = false;
+        }
+        if (!boxOut) continue;
+        if (!made) {
+            for (int c = 0; c < 8; ++c) {
+                const float cx = b[c & 1] - L[0], cy = b[2 + ((c >> 1) & 1)] - L[1], cz = b[4 + (c >> 2)] - L[2];
+                const float len = std::sqrt(cx * cx + cy * cy + cz * cz);
+                const float k = len > 0 ? (q + R) / len : 0.0f;
+                reach[c][0] = L[0] + cx * k; reach[c][1] = L[1] + cy * k; reach[c][2] = L[2] + cz * k;
+            }
+            made = true;
+        }
+        bool allOut = true;
+        for (int c = 0; c < 8 && allOut; ++c) {
+            const float x = reach[c][0] - EyeX, y = EyeY + reach[c][1], z = reach[c][2] - EyeZ;
+            if (n[0] * x + n[1] * y + n[2] * z >= 0) allOut = false;
+        }
+        if (allOut) return 0;
+    }
+    return 1;
+}
+
+// Does light l reach object o (the family's reach test)? May clear the caster flags of a plane
+// that must not shadow itself.
+bool LightReaches(int l, int o, float vx, float vy, float vz) {
+    const int type = ObjType[o];
+    const float R = LightRangeG[l];
+    const float Lx = LightPosX[l], Ly = LightPosY[l], Lz = LightPosZ[l];
+    const float dx = Lx - ObjPosX[o], dy = Ly - RayFrameY(o), dz = Lz - ObjPosZ[o];
+    const float d2 = dx * dx + dy * dy + dz * dz;
+    switch (LightFamily(type)) {
+    case 1: case 10: {
+        const float r = type == 1 ? ObjRadius[o] : ObjBoundRadius[o];
+        if (ObjEnabled[o] == 0 || d2 > (r + R) * (r + R)) return false;
+        float c0 = Cosine(Lx - EyeX, Ly - EyeY, Lz - EyeZ, vx, -vy, vz);
+        if (c0 > 0.70710677f) c0 = 0.70710677f;
+        const float px = ObjPosX[o] - EyeX, py = RayFrameY(o) - EyeY, pz = ObjPosZ[o] - EyeZ;
+        static const float off[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        bool any = false;
+        for (int k = 0; k < 7 && !any; ++k)
+            if (Cosine(px + off[k][0] * r, py + off[k][1] * r, pz + off[k][2] * r, vx, -vy, vz) >= c0) any = true;
+        if (!any) LightQuadFlags[l][o] = 0;
+        return true;
+    }
+    case 2: case 3: case 4: case 5: {
+        const int fam = LightFamily(type);
+        if (fam != 5) {
+            const int axis = fam == 3 ? 0 : fam == 2 ? 1 : 2;
+            const float n = axis == 0 ? ObjNormX[o] : axis == 1 ? ObjNormY[o] : ObjNormZ[o];
+            const float lc = axis == 0 ? Lx : axis == 1 ? Ly : Lz;
+            const float pc = axis == 0 ? ObjPosX[o] : axis == 1 ? ObjPosY[o] : ObjPosZ[o];
+            if ((n > 0 && lc < pc) || (n < 0 && lc > pc)) return false;
+            if (ObjNoSelfShadow[o] != 0) {
+                const float* b = ObjNormBox[o];
+                const float lp[3] = {Lx, Ly, Lz};
+                for (int a = 0; a < 3; ++a) {
+                    if (a == axis) continue;
+                    if (lp[a] < b[2 * a] || lp[a] > b[2 * a + 1]) {
+                        LightCasterFlag[l][o] = 0;
+                        LightQuadFlags[l][o] = 0;
+                        break;
+                    }
+                }
+            }
+        }
+        const float ax = std::fabs(dx), ay = std::fabs(dy), az = std::fabs(dz);
+        if (ax > ObjInvRadX[o] + R || ay > ObjInvRadY[o] + R || az > ObjInvRadZ[o] + R) return false;
+        if (std::sqrt(dx * dx + dy * dy) > ObjDiagXY[o] + R) return false;
+        if (std::sqrt(dx * dx + dz * dz) > ObjDiagXZ[o] + R) return false;
+        if (std::sqrt(dy * dy + dz * dz) > ObjDiagYZ[o] + R) return false;
+        const float r = fam == 5 ? ObjBoundRadius[o] : ObjRadius[o];
+        return d2 <= (r + R) * (r + R);
+    }
+    case 15: {
+        const float f = dx * ObjFaceNormX[o] + dy * ObjFaceNormY[o] + dz * ObjFaceNormZ[o];
+        const float r = ObjRadius[o] + R;
+        return f >= 0 && d2 <= r * r;
+    }
+    default:
+        return false;
+    }
+}
+
+void WriteTerms(int l, int o) {
+    const int type = ObjType[o];
+    const float dx = LightPosX[l] - ObjPosX[o], dy = LightPosY[l] + ObjPosY[o], dz = LightPosZ[l] - ObjPosZ[o];
+    float t[6] = {dx, dy, dz, dx * dx, dy * dy, dz * dz};
+    const float R2 = ObjRadiusSq[o];
+    const int fam = LightFamily(type);
+    if (fam == 5) {
+        t[3] = R2 - dx * dx; t[4] = R2 - dy * dy; t[5] = R2 - dz * dz;
+    } else if (fam == 10) {
+        const float a = ObjInvRadX[o], b = ObjInvRadY[o], c = ObjInvRadZ[o];
+        t[0] = dx * a; t[1] = dy * b; t[2] = dz * c;
+        t[3] = (R2 - b * dy * dy - c * dz * dz) * a;
+        t[4] = (R2 - a * dx * dx - c * dz * dz) * b;
+        t[5] = (R2 - a * dx * dx - b * dy * dy) * c;
+    } else if (fam == 15) {
+        t[0] = dx * ObjFaceNormX[o] + dy * ObjFaceNormY[o] + dz * ObjFaceNormZ[o];
+    }
+    for (int k = 0; k < 6; ++k) LightObjTerms[l][k][o] = t[k];
+}
+
+inline void GrowBox(int o, float x, float y, float z) {
+    float* b = ObjLightBox[o];
+    if (x < b[0]) b[0] = x;
+    if (x > b[1]) b[1] = x;
+    if (y < b[2]) b[2] = y;
+    if (y > b[3]) b[3] = y;
+    if (z < b[4]) b[4] = z;
+    if (z > b[5]) b[5] = z;
+}
+
+void GrowLightValues(int l, int o) {
+    const float R = LightRangeG[l];
+    if (R > ObjLightRangeMax[o]) ObjLightRangeMax[o] = R;
+    const float r = ReachRadius(o);
+    const int n = AreaSampleCount[l];
+    for (int k = 0; k < (n > 0 ? n : 1); ++k) {
+        float x = LightPosX[l], y = LightPosY[l], z = LightPosZ[l];
+        if (n > 0) { x += AreaSampleX[l][k]; y += AreaSampleY[l][k]; z += AreaSampleZ[l][k]; }
+        const float dx = x - ObjPosX[o], dy = y - RayFrameY(o), dz = z - ObjPosZ[o];
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const float reach = r + (R - d > 0 ? R - d : 0.0f);
+        if (reach > ObjShadowReach[o]) ObjShadowReach[o] = reach;
+        GrowBox(o, x, -y, z);
+    }
+}
+
+bool Changed(float now, float before) { return now > before || now < before - before * 0.1f; }
+
+}  // namespace
+
+void LightSelectInit() {
+    for (int g = 0; g < GlobalObjCount; ++g) {
+        const int o = GlobalObjList[g];
+        std::memcpy(ObjLightBoxPrev[o], ObjLightBox[o], sizeof ObjLightBox[o]);
+        ObjShadowReachPrev[o] = ObjShadowReach[o];
+        ObjLightRangeMaxPrev[o] = ObjLightRangeMax[o];
+        float* b = ObjLightBox[o];
+        b[0] = b[2] = b[4] = 1e8f;
+        b[1] = b[3] = b[5] = -1e8f;
+        ObjShadowReach[o] = 0;
+        ObjLightRangeMax[o] = 0;
+        ObjLightCount[o] = 0;
+        ObjAllLightCount[o] = 0;
+    }
+}
+
+void LightSelectShadows(float g, int reflecting, int width, int height, float vx, float vy, float vz, const float*) {
+    ActiveLightCount = 0;
+    const int checkSha = EngineSettings.checkpyramidsha;
+    for (int l = 0; l < LightCount && l < MaxLights; ++l) {
+        const int fo = LightFlareObj[l];
+        LightTextured[l] = fo >= 0 && fo < ObjCount && ObjActTexture[fo][ACT_GLOW] >= 1 ? 1 : 0;
+        const float ex = LightPosX[l] - EyeX, ey = LightPosY[l] - EyeY, ez = LightPosZ[l] - EyeZ;
+        const float d2 = ex * ex + ey * ey + ez * ez;
+        const float d = std::sqrt(d2);
+        if (LightRange[l] * (1.0f - g) + ViewRange <= d || LightRange[l] <= 10.0f) continue;
+        ActiveLightList[ActiveLightCount++] = l;
+        int v;
+        if (d2 > LightRange2[l]) v = CheckLightBoxInPyramid(l) == 1 && CheckLightSphereInPyramid(l) == 1 ? 1 : 0;
+        else v = 1;
+        if (v == 1 && CheckLightHidden(l, MirrorPlaneList, MirrorPlaneCount) == 0) v = 0;
+        if (reflecting != 0) v += 2;
+        if (v == 0) {
+            // An active light that nothing in view can see casts no shadow this frame; last
+            // frame's flags must not put its casters into this frame's lists.
+            for (int gi = 0; gi < GlobalObjCount; ++gi) {
+                LightCasterFlag[l][GlobalObjList[gi]] = 0;
+                LightQuadFlags[l][GlobalObjList[gi]] = 0;
+            }
+            continue;
+        }
+        const bool area = AreaSampleCount[l] >= 2;
+        const int lightIn = CheckLightInPyramid(l);
+        for (int gi = 0; gi < GlobalObjCount; ++gi) {
+            const int o = GlobalObjList[gi];
+            if (ObjUnseenByCamera[o] != 0 || ObjType[o] == 0) continue;
+            const int init = ObjCastShadow[o] != 0 ? 0x1F : 0;
+            LightCasterFlag[l][o] = init;
+            LightQuadFlags[l][o] = init;
+            const bool reached = LightReaches(l, o, vx, vy, vz);
+            if (!reached || ObjCastShadow[o] == 0 || LightType[l] == 0) {
+                LightCasterFlag[l][o] = 0;
+                LightQuadFlags[l][o] = 0;
+            }
+            if (!reached) continue;
+            if (ObjMoved[o] != 0 || LightMoved[l] != 0) WriteTerms(l, o);
+            if (ObjAllLightCount[o] < MaxLights) ObjAllLightList[o][ObjAllLightCount[o]++] = l;
+            GrowLightValues(l, o);
+            int32_t& quad = LightQuadFlags[l][o];
+            if ((v & 1) != 0 && quad != 0 && checkSha != 0) {
+                if (!area) {
+                    if (CheckBoxInPyramid(o) == 0 && (lightIn == 1 || ObjectLightView(o, l) == 0)) quad = 0;
+                } else if (CheckBoxInPyramid(o) == 0 && lightIn == 1) {
+                    quad = 0;
+                }
+            }
+            if (quad != 0) {
+                int32_t* box = LightObjScreenBox[l][o];
+                int minX = 0, maxX = width, minY = 0, maxY = height;
+                if (ObjVisibleFlag[o][1] == 0) CalcObjScreenRange(o, width, 1);
+                if (ObjVisibleFlag[o][0] == 0) CalcObjScreenRange(o, height, 0);
+                const int c0 = ObjColumnRange[o][0], c1 = ObjColumnRange[o][1];
+                const int r0 = ObjLineRange[o][0], r1 = ObjLineRange[o][1];
+                if (CheckLightSplitSide(l, 2, 0, float(c0) / float(width), 0) == 1) minX = c0;
+                if (CheckLightSplitSide(l, 0, 2, float(c1) / float(width), 1) == 1) maxX = c1;
+                if (CheckLightSplitSide(l, 4, 6, float(r0) / float(height), 0) == 1) minY = r0;
+                if (CheckLightSplitSide(l, 6, 4, float(r1) / float(height), 1) == 1) maxY = r1;
+                // Lines first, then columns: the first pass filters by line, the shadow test by column.
+                box[0] = minY; box[1] = maxY; box[2] = minX; box[3] = maxX;
+                if (minX >= width || maxX < 0 || minY >= height || maxY < 0) quad &= 16;
+            }
+            if ((v & 1) != 0 && ObjLightCount[o] < MaxLights) ObjLightList[o][ObjLightCount[o]++] = l;
+        }
+    }
+    for (int gi = 0; gi < GlobalObjCount; ++gi) {
+        const int o = GlobalObjList[gi];
+        bool same = true;
+        for (int k = 0; k < 6; ++k)
+            if (ObjLightBox[o][k] != ObjLightBoxPrev[o][k]) same = false;
+        if (Changed(ObjShadowReach[o], ObjShadowReachPrev[o])) same = false;
+        if (Changed(ObjLightRangeMax[o], ObjLightRangeMaxPrev[o])) same = false;
+        ObjLightChanged[o] = same ? 0 : 1;
+    }
+}
+
+void LightShadowInitTables() {
+    for (int a = 0; a < ActiveLightCount; ++a) {
+        const int l = ActiveLightList[a];
+        ShadowAllCasterCount[l] = 0;
+        for (int q = 0; q < 4; ++q) ShadowAllCount[q][l] = 0;
+    }
+}
+
+namespace {
+
+void BuildQuadrants(int n, int width, int height, bool all) {
+    const int w2 = width >> 1, h2 = height >> 1;
+    for (int a = 0; a < n; ++a) {
+        const int l = ActiveLightList[a];
+        int c0 = 0, c1 = 0, c2 = 0, c3 = 0, ca = 0;
+        int32_t* q0 = ShadowAllTable[0][l];
+        int32_t* q1 = ShadowAllTable[1][l];
+        int32_t* q2 = ShadowAllTable[2][l];
+        int32_t* q3 = ShadowAllTable[3][l];
+        for (int k = 0; k < SortedShadowCount; ++k) {
+            const int o = SortedShadowList[k];
+            if (all && LightCasterFlag[l][o] != 0) ShadowAllCasterList[l][ca++] = o;
+            const int f = LightQuadFlags[l][o];
+            if ((f & 15) == 0) continue;
+            const int32_t* b = LightObjScreenBox[l][o];
+            const int minY = b[0], maxY = b[1], minX = b[2], maxX = b[3];
+            const bool right = all ? w2 <= maxX : maxX >= 0;
+            const bool bottom = all ? h2 <= maxY : maxY >= 0;
+            if ((f & 1) && (f & 4) && minX <= w2 && minY <= h2) q0[c0++] = o;
+            if ((f & 2) && (f & 4) && right && minY <= h2) q1[c1++] = o;
+            if ((f & 1) && (f & 8) && minX <= w2 && bottom) q2[c2++] = o;
+            if ((f & 2) && (f & 8) && right && bottom) q3[c3++] = o;
+        }
+        ShadowAllCount[0][l] = c0; ShadowAllCount[1][l] = c1;
+        ShadowAllCount[2][l] = c2; ShadowAllCount[3][l] = c3;
+        if (all) ShadowAllCasterCount[l] = ca;
+    }
+}
+
+// The y interval of an object's ObjNormBox in the ray frame's sense.
+inline void RayY(int o, float* lo, float* hi) {
+    *lo = -ObjNormBox[o][3];
+    *hi = -ObjNormBox[o][2];
+}
+
+uint8_t ReceiverByte(int r, int o) {
+    if (o == r) return 0;
+    const float* rb = ObjNormBox[r];
+    const float* ob = ObjNormBox[o];
+    const float t = ObjLightRangeMax[o];
+    static const int order[3] = {0, 2, 1};
+    for (int k = 0; k < 3; ++k) {
+        const int a = order[k];
+        const float rlo = rb[2 * a], rhi = rb[2 * a + 1], olo = ob[2 * a], ohi = ob[2 * a + 1];
+        if (rhi < olo && (olo - rhi >= t || ObjLightBox[o][2 * a + 1] <= olo)) return 0;
+        if (rlo > ohi && (rlo - ohi >= t || ObjLightBox[o][2 * a] >= ohi)) return 0;
+    }
+    const int rt = ObjType[r];
+    const int rfam = PlaneFamily(rt);
+    if (rfam != 0) {
+        const int axis = rfam == 3 ? 0 : rfam == 2 ? 1 : 2;
+        const float n = axis == 0 ? ObjNormX[r] : axis == 1 ? ObjNormY[r] : ObjNormZ[r];
+        float lo = ob[2 * axis], hi = ob[2 * axis + 1];
+        const float pos = axis == 0 ? ObjPosX[r] : axis == 1 ? ObjPosY[r] : ObjPosZ[r];
+        if (axis == 1) RayY(o, &lo, &hi);
+        if (n > 0 && hi <= pos) return 0;
+        if (n < 0 && lo >= pos) return 0;
+        if (PlaneFamily(ObjType[o]) == rfam && rfam == 2 && ObjNormY[o] != ObjNormY[r]) return 0;
+    } else if (rt >= 15 && rt <= 17) {
+        bool front = false;
+        for (int c = 0; c < 8 && !front; ++c) {
+            const float x = ob[c & 1] - ObjPosX[r], y = ob[2 + ((c >> 1) & 1)] - ObjPosY[r], z = ob[4 + (c >> 2)] - ObjPosZ[r];
+            if (x * ObjNormX[r] + y * ObjNormY[r] + z * ObjNormZ[r] >= 0) front = true;
+        }
+        if (!front) return 0;
+    }
+    if (!(rfam == 2 && PlaneFamily(ObjType[o]) == 2)) {
+        const int ofam = PlaneFamily(ObjType[o]);
+        if (ofam != 0) {
+            const int axis = ofam == 3 ? 0 : ofam == 2 ? 1 : 2;
+            const float n = axis == 0 ? ObjNormX[o] : axis == 1 ? ObjNormY[o] : ObjNormZ[o];
+            const float lo = rb[2 * axis], hi = rb[2 * axis + 1];
+            const float pos = ob[2 * axis];
+            if (n > 0 && pos <= lo) return 0;
+            if (n < 0 && pos >= hi) return 0;
+        }
+    }
+    const float dx = ObjPosX[r] - ObjPosX[o];
+    const float dy = RayFrameY(r) - RayFrameY(o);
+    const float dz = ObjPosZ[r] - ObjPosZ[o];
+    const float rr = (UsesBoundRadius(rt) ? ObjBoundRadius[r] : ObjRadius[r]) + ObjShadowReach[o];
+    return dx * dx + dy * dy + dz * dz < rr * rr ? 1 : 0;
+}
+
+}  // namespace
+
+void SetupShadowAllTable(int n, int width, int height) { BuildQuadrants(n, width, height, true); }
+
+void SetupShadowQuadTable(int n, int width, int height) { BuildQuadrants(n, width, height, false); }
+
+void SetupShadowObjObjTable(int reflecting) {
+    ShadowCasterCount = 0;
+    AnyLightCasterCount = 0;
+    for (int k = 0; k < SortedShadowCount; ++k) {
+        const int o = SortedShadowList[k];
+        if (ObjShadowReach[o] == 0) continue;
+        bool quad = false, caster = false;
+        for (int a = 0; a < ActiveLightCount; ++a) {
+            const int l = ActiveLightList[a];
+            if (LightQuadFlags[l][o] & 15) quad = true;
+            if (LightCasterFlag[l][o] != 0) caster = true;
+        }
+        if (quad) ShadowCasterList[ShadowCasterCount++] = o;
+        if (reflecting == 0 ? quad : caster) AnyLightCasterList[AnyLightCasterCount++] = o;
+    }
+    MovedCasterCount = 0;
+    for (int k = 0; k < AnyLightCasterCount; ++k) {
+        const int o = AnyLightCasterList[k];
+        if (ObjMoved[o] != 0 || ObjLightChanged[o] != 0) MovedCasterList[MovedCasterCount++] = o;
+    }
+    ++ShadowFrameStamp;
+    for (int v = 0; v < VisibleObjCount; ++v) {
+        const int r = VisibleObjList[v];
+        const float q = ObjLightRangeMax[r];
+        if (q == 0) continue;
+        const float* b = ObjNormBox[r];
+        const float* lb = ObjLightBox[r];
+        bool near = true;
+        for (int a = 0; a < 3; ++a)
+            if (b[2 * a] - lb[2 * a + 1] > q || lb[2 * a] - b[2 * a + 1] > q) near = false;
+        if (!near) continue;
+        const bool full = ObjMoved[r] != 0 || ShadowRowStamp[r] != ShadowFrameStamp - 1;
+        const int32_t* list = full ? AnyLightCasterList : MovedCasterList;
+        const int count = full ? AnyLightCasterCount : MovedCasterCount;
+        uint8_t* row = ShadowObjObjTable[r];
+        if (full) std::memset(row, 0, size_t(ObjCount));
+        for (int k = 0; k < count; ++k) row[list[k]] = ReceiverByte(r, list[k]);
+        ObjMovedPending[r] = 0;
+        ShadowRowStamp[r] = ShadowFrameStamp;
+    }
+}

@@ -1,0 +1,600 @@
+// The adaptive second pass: fills a grid block from its four first-pass corners where they
+// agree, else works out its split points and sub-blocks, interpolating or tracing the rest,
+// and writes the frame's pixels.
+#include "render/rayrender_pass2.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/RenderFrame.h"
+#include "render/RayCalclight.h"
+#include "render/RayIntersect.h"
+#include "render/raymappinglight.h"
+#include "render/raypreselect.h"
+#include "render/raypreselect_lights.h"
+#include "render/rayrender.h"
+#include "scene/EngineSettings.h"
+#include "scene/raymath.h"
+
+int32_t CornerMask[4];
+int32_t CornerMirrorMask[4];
+int32_t CommonObj = -1, CommonMask = -1, CommonMirrorObj = -3, CommonMirrorMask = -1;
+int32_t LightMaskOr = 0;
+int32_t Pass2ShadowList[MaxObjects];
+int Pass2ShadowCount = 0;
+int32_t MirrorShadowList[MaxObjects][MaxObjects];
+int32_t MirrorShadowCount[MaxObjects];
+int32_t P2UpperList[MaxObjects];
+int P2UpperCount = 0;
+int32_t P2LowerList[MaxObjects];
+int P2LowerCount = 0;
+
+namespace {
+
+constexpr int32_t Red31 = 31 * 65536, Green63 = 63 * 65536;
+
+// The pass's band lists for the block row in hand, and the band of each block column.
+int32_t P2BandList[BandCount][MaxObjects];
+int32_t P2BandCount[BandCount];
+uint8_t ColumnBand[MaxScreenLines];
+int ColumnBandWidth = -1, ColumnBandStep = -1;
+int32_t SingleObj[1];
+int32_t CornerObjList[4];
+int CornerObjCount = 0;
+
+struct Pass2Frame {
+    int width, height, stepX, stepY, halfX, halfY, pitch;
+    uint32_t* frame;
+    uint32_t* stamp;
+    float invWidth;
+    bool reflection;
+    bool alias6;
+};
+Pass2Frame P;
+
+inline RayRecord& RecAt(int x, int y) { return RayRecordGrid[size_t(y) * size_t(P.width) + size_t(x)]; }
+inline int RecIndex(int x, int y) { return y * P.width + x; }
+
+inline int32_t Light16(float sum, float fog) { return RoundInt((sum * ShadeScale + ShadeOffset) * fog); }
+
+inline bool Agree4(const RayRecord& a, const RayRecord& b) {
+    return a.f[0] == b.f[0] && a.f[1] == b.f[1] && a.f[2] == b.f[2] && a.f[3] == b.f[3];
+}
+// A pair that can be interpolated: equal fields 0 to 3 and something hit.
+inline bool PairUsable(const RayRecord& a, const RayRecord& b) { return a.f[0] >= 0 && Agree4(a, b); }
+
+inline uint16_t Tex(int tex, int c, int r) { return TexelAt(tex, c, r); }
+
+// Bilinear texel channels (5-bit red, 6-bit green, 5-bit blue) of object h at (u, v) in 16.16.
+inline void Bilinear(int tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
+    const int c = u >> 16, r = v >> 16;
+    const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
+    const uint16_t t00 = Tex(tex, c, r), t01 = Tex(tex, c, r + 1), t10 = Tex(tex, c + 1, r), t11 = Tex(tex, c + 1, r + 1);
+    auto ch = [&](int shift, int mask) {
+        const int32_t a0 = (t00 >> shift) & mask, a1 = (t01 >> shift) & mask;
+        const int32_t b0 = (t10 >> shift) & mask, b1 = (t11 >> shift) & mask;
+        const int32_t a = a0 * 256 + (a1 - a0) * fv;
+        const int32_t b = b0 * 256 + (b1 - b0) * fv;
+        return (a * 256 + (b - a) * fu) >> 16;
+    };
+    *cr = ch(11, 31);
+    *cg = ch(5, 63);
+    *cb = ch(0, 31);
+}
+
+// Pack three products; traced pixels clamp at the top of the channel, interpolated ones at full.
+inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
+    if (traced) {
+        if (pr > 32 * 65536 - 1) pr = Red31;
+        if (pg > 64 * 65536 - 1) pg = Green63;
+        if (pb >= 32 * 65536) pb = Red31;
+    } else {
+        if (pr > Red31) pr = Red31;
+        if (pg > Green63) pg = Green63;
+        if (pb > Red31) pb = Red31;
+    }
+    // Light below zero (beyond the fog limit) is black rather than spilling into other channels.
+    if (pr < 0) pr = 0;
+    if (pg < 0) pg = 0;
+    if (pb < 0) pb = 0;
+    return ((uint32_t(pr >> 13) & 255u) << 16) | ((uint32_t(pg >> 14) & 255u) << 8) | uint32_t(pb >> 13);
+}
+
+}  // namespace
+
+uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
+    int32_t cr, cg, cb;
+    Bilinear(ObjTexture[hit], r.f[4], r.f[5], &cr, &cg, &cb);
+    int64_t pr = int64_t(cr) * r.f[8], pg = int64_t(cg) * r.f[9], pb = int64_t(cb) * r.f[10];
+    if (mirror == -1) {
+        const int64_t w = ObjMirrorWeight[hit];
+        pr = (pr >> 8) * w; pg = (pg >> 8) * w; pb = (pb >> 8) * w;
+    } else if (mirror >= 0) {
+        const int64_t w = ObjMirrorWeight[hit], k = ObjMirror[hit];
+        int32_t mr, mg, mb;
+        Bilinear(ObjTexture[mirror], r.f[6], r.f[7], &mr, &mg, &mb);
+        pr = (pr >> 8) * w + ((int64_t(mr) * r.f[11]) >> 8) * k;
+        pg = (pg >> 8) * w + ((int64_t(mg) * r.f[12]) >> 8) * k;
+        pb = (pb >> 8) * w + ((int64_t(mb) * r.f[13]) >> 8) * k;
+    }
+    return Pack(pr, pg, pb, traced);
+}
+
+namespace {
+
+inline void DrawRecordPixel(int x, int y) {
+    const RayHitStateRec& s = RayHitState;
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(RecAt(x, y), s.HitObject, s.MirrorHitObject, true);
+}
+
+inline void DrawCornerPixel(int x, int y) {
+    const RayRecord& r = RecAt(x, y);
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(r, r.f[0], r.f[1], true);
+}
+
+inline void DrawTracedPixel(int x, int y) {
+    DrawRecordPixel(x, y);
+    RecAt(x, y).f[0] = RayHitState.HitObject;
+}
+
+inline int32_t Avg(int32_t a, int32_t b) { return (a + b) >> 1; }
+
+void InterpolatePixel(int obj, int mobj, int sh, int msh, int x, int y, const RayRecord& A, const RayRecord& B) {
+    RayRecord& t = RecAt(x, y);
+    t.f[0] = obj; t.f[1] = mobj; t.f[2] = sh; t.f[3] = msh;
+    t.f[4] = Avg(A.f[4], B.f[4]); t.f[5] = Avg(A.f[5], B.f[5]);
+    t.f[8] = Avg(A.f[8], B.f[8]); t.f[9] = Avg(A.f[9], B.f[9]); t.f[10] = Avg(A.f[10], B.f[10]);
+    if (mobj >= 0) {
+        t.f[6] = Avg(A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
+        t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
+    }
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(t, obj, mobj, false);
+}
+
+inline void InterpolatePair(int x, int y, const RayRecord& A, const RayRecord& B) {
+    InterpolatePixel(A.f[0], A.f[1], A.f[2], A.f[3], x, y, A, B);
+}
+
+void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, const RayRecord& B) {
+    t.f[1] = mobj; t.f[3] = msh;
+    if (mobj >= 0) {
+        t.f[6] = Avg(A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
+        t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
+    }
+}
+
+// Texel channels for a fill: interpolated along v, then along u, truncating; red from the whole
+// texel, green and blue per channel.
+inline void FillTexel(int tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
+    const int c = u >> 16, r = v >> 16;
+    const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
+    const int32_t t00 = Tex(tex, c, r), t01 = Tex(tex, c, r + 1), t10 = Tex(tex, c + 1, r), t11 = Tex(tex, c + 1, r + 1);
+    auto lerp = [](int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f) >> 8); };
+    const int32_t whole = lerp(lerp(t00, t01, fv), lerp(t10, t11, fv), fu);
+    *cr = whole >> 11;
+    auto ch = [&](int shift, int mask) {
+        return lerp(lerp((t00 >> shift) & mask, (t01 >> shift) & mask, fv),
+                    lerp((t10 >> shift) & mask, (t11 >> shift) & mask, fv), fu);
+    };
+    *cg = ch(5, 63);
+    *cb = ch(0, 31);
+}
+
+// Mirror kind of a fill: 0 none (-2), 1 missed (-1), 2 an object seen in the mirror.
+template <int Kind>
+void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c0, const RayRecord& c1,
+          const RayRecord& c2, const RayRecord& c3) {
+    const int h = c0.f[0];
+    const int tex = ObjTexture[h];
+    const int mo = c0.f[1];
+    const int mtex = Kind == 2 ? ObjTexture[mo] : 0;
+    constexpr int Q = Kind == 2 ? 10 : 5;
+    static const int fields[10] = {4, 5, 8, 9, 10, 6, 7, 11, 12, 13};
+    int32_t L[Q], R[Q], dL[Q], dR[Q];
+    const int32_t w = ObjMirrorWeight[h], k = ObjMirror[h];
+    for (int q = 0; q < Q; ++q) {
+        const int f = fields[q];
+        int32_t a = c0.f[f], b = c1.f[f], c = c2.f[f], d = c3.f[f];
+        if (Kind != 0 && q >= 2 && q < 5) {
+            a = int32_t((int64_t(a) * w) >> 8); b = int32_t((int64_t(b) * w) >> 8);
+            c = int32_t((int64_t(c) * w) >> 8); d = int32_t((int64_t(d) * w) >> 8);
+        } else if (Kind == 2 && q >= 7) {
+            a = int32_t((int64_t(a) * k) >> 8); b = int32_t((int64_t(b) * k) >> 8);
+            c = int32_t((int64_t(c) * k) >> 8); d = int32_t((int64_t(d) * k) >> 8);
+        }
+        L[q] = a; R[q] = b;
+        dL[q] = (c - a) >> shiftM;
+        dR[q] = (d - b) >> shiftM;
+    }
+    for (int j = 0; j < m; ++j) {
+        uint32_t* row = P.frame + size_t(y + j) * size_t(P.pitch) + size_t(x);
+        int32_t V[Q], dV[Q];
+        for (int q = 0; q < Q; ++q) {
+            V[q] = L[q];
+            dV[q] = (R[q] - L[q]) >> shiftN;
+        }
+        for (int i = 0; i < n; ++i) {
+            int32_t cr, cg, cb;
+            FillTexel(tex, V[0], V[1], &cr, &cg, &cb);
+            int64_t pr = int64_t(cr) * V[2], pg = int64_t(cg) * V[3], pb = int64_t(cb) * V[4];
+            if constexpr (Kind == 2) {
+                int32_t mr, mg, mb;
+                FillTexel(mtex, V[5], V[6], &mr, &mg, &mb);
+                pr += int64_t(mr) * V[7];
+                pg += int64_t(mg) * V[8];
+                pb += int64_t(mb) * V[9];
+            }
+            row[i] = Pack(pr, pg, pb, false);
+            for (int q = 0; q < Q; ++q) V[q] += dV[q];
+        }
+        for (int q = 0; q < Q; ++q) {
+            L[q] += dL[q];
+            R[q] += dR[q];
+        }
+    }
+}
+
+void FillBy(int x, int y, bool sub, const RayRecord& c0, const RayRecord& c1, const RayRecord& c2, const RayRecord& c3) {
+    const int n = sub ? P.halfX : P.stepX, m = sub ? P.halfY : P.stepY;
+    const int sn = sub ? HalfShiftX : GridShiftX, sm = sub ? HalfShiftY : GridShiftY;
+    const int mo = c0.f[1];
+    if (mo == -2) Fill<0>(x, y, n, m, sn, sm, c0, c1, c2, c3);
+    else if (mo == -1) Fill<1>(x, y, n, m, sn, sm, c0, c1, c2, c3);
+    else Fill<2>(x, y, n, m, sn, sm, c0, c1, c2, c3);
+}
+
+inline bool Agrees(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
+    return Agree4(a, b) && Agree4(a, c) && Agree4(a, d) && a.f[2] >= 0 && a.f[3] >= 0;
+}
+
+void SetCommon(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
+    const RayRecord* r[4] = {&a, &b, &c, &d};
+    CommonObj = a.f[0];
+    CommonMirrorObj = a.f[1];
+    CommonMask = a.f[2];
+    CommonMirrorMask = a.f[3];
+    for (int i = 0; i < 4; ++i) {
+        CornerMask[i] = r[i]->f[2];
+        CornerMirrorMask[i] = r[i]->f[3];
+        if (r[i]->f[0] != CommonObj) CommonObj = -1;
+        if (r[i]->f[1] != a.f[1]) CommonMirrorObj = -3;
+        if (r[i]->f[2] != a.f[2]) CommonMask = -1;
+        if (r[i]->f[3] != a.f[3]) CommonMirrorMask = -1;
+    }
+    if (CommonObj < 0) CommonObj = -1;
+    if (CommonMirrorObj < 0) CommonMirrorObj = -3;
+}
+
+inline void SetEyeList(int column) {
+    RayHitStateRec& s = RayHitState;
+    if (CommonObj >= 0) {
+        SingleObj[0] = CommonObj;
+        s.TraceList = SingleObj;
+        s.TraceCount = 1;
+    } else {
+        const int b = ColumnBand[column < MaxScreenLines ? column : MaxScreenLines - 1];
+        s.TraceList = P2BandList[b];
+        s.TraceCount = P2BandCount[b];
+    }
+}
+
+int32_t MirrorSingle[1];
+
+// The secondary ray of the current hit: a shortcut from an agreeing corner pair, or a traced ray
+// over the narrowest list the corners allow. Writes fields 1, 3, 6, 7, 11 to 13 of the record.
+void SecondaryRay(int bx, int by, const RayRecord* shortA, const RayRecord* shortB, const RayRecord* pairA,
+                  const RayRecord* pairB, bool cornerList) {
+    RayHitStateRec& s = RayHitState;
+    const int hit = s.HitObject;
+    RayRecord& rec = RayRecordGrid[s.CurRecord];
+    s.MirrorHitObject = -2;
+    if (!(ObjMirror[hit] > 0 && P.reflection &&
+          TexelAt(ObjActTexture[hit][ACT_MIRROR], rec.f[4] >> 16, rec.f[5] >> 16) != 0))
+        return;
+    if (shortA && shortA->f[1] == shortB->f[1] && shortA->f[3] == shortB->f[3]) {
+        InterpolateMirror(shortA->f[1], shortA->f[3], rec, *shortA, *shortB);
+        s.MirrorHitObject = shortA->f[1];
+        const size_t idx = size_t(shortA - RayRecordGrid);
+        s.NearestDist2 = HitDistGrid ? HitDistGrid[idx * 2 + 1] : 0.0f;
+        return;
+    }
+    s.PrimaryDist2 = s.NearestDist2;
+    s.SecondaryOrigin[0] = ObjHitX[hit];
+    s.SecondaryOrigin[1] = ObjHitY[hit];
+    s.SecondaryOrigin[2] = ObjHitZ[hit];
+    const int kind = ObjDissolveDist[hit];
+    if (kind >= 1 && kind <= 10) {
+        RayDirRefract();
+    } else {
+        s.RayDir[0] = s.ReflectDir[0];
+        s.RayDir[1] = -s.ReflectDir[1];
+        s.RayDir[2] = s.ReflectDir[2];
+    }
+    if (kind > 1) RayDirWaves();
+    const float rest = ViewRange - std::sqrt(s.PrimaryDist2);
+    s.NearestDist2 = rest * rest;
+    if (CommonMirrorObj >= 0) {
+        MirrorSingle[0] = CommonMirrorObj;
+        s.MirrorList = MirrorSingle;
+        s.MirrorCount = 1;
+    } else if (pairA && pairA->f[1] == pairB->f[1] && pairA->f[1] >= 0) {
+        MirrorSingle[0] = pairA->f[1];
+        s.MirrorList = MirrorSingle;
+        s.MirrorCount = 1;
+    } else if (cornerList) {
+        s.MirrorList = CornerObjList;
+        s.MirrorCount = CornerObjCount;
+    } else {
+        s.MirrorList = MirrorObjList[hit];
+        s.MirrorCount = MirrorObjCount[hit];
+    }
+    RayTraceMirrPass2(bx, by);
+    const int m = s.MirrorHitObject;
+    rec.f[1] = m;
+    if (m >= 0) {
+        CalcMirrTextureCoords(6, m);
+        RayCalcLightMirrPass2();
+        const float path = std::sqrt(s.PrimaryDist2) + std::sqrt(s.NearestDist2);
+        const float fog = FogBase - path * path * FogPerDist2;
+        rec.f[11] = Light16(s.LightSumR, fog);
+        rec.f[12] = Light16(s.LightSumG, fog);
+        rec.f[13] = Light16(s.LightSumB, fog);
+    }
+}
+
+inline void SetPixelDir(int line, float c) {
+    RayHitStateRec& s = RayHitState;
+    s.PixelDir[0] = LineStartX[line] + LineSpanX[line] * c;
+    s.PixelDir[1] = LineStartY[line] + LineSpanY[line] * c;
+    s.PixelDir[2] = LineStartZ[line] + LineSpanZ[line] * c;
+    const double l2 = double(s.PixelDir[0]) * s.PixelDir[0] + double(s.PixelDir[1]) * s.PixelDir[1] +
+                      double(s.PixelDir[2]) * s.PixelDir[2];
+    s.PixelDirNorm = l2 > 0 ? float(1.0 / std::sqrt(l2)) : 0.0f;
+}
+
+void Block(int x, int y) {
+    RayHitStateRec& s = RayHitState;
+    const int sx = P.stepX, sy = P.stepY, hx = P.halfX, hy = P.halfY;
+    RayRecord& C0 = RecAt(x, y);
+    RayRecord& C1 = RecAt(x + sx, y);
+    RayRecord& C2 = RecAt(x, y + sy);
+    RayRecord& C3 = RecAt(x + sx, y + sy);
+    if (Agrees(C0, C1, C2, C3)) {
+        SetCommon(C0, C1, C2, C3);
+        if (C0.f[0] != -2) FillBy(x, y, false, C0, C1, C2, C3);
+        return;
+    }
+    SetCommon(C0, C1, C2, C3);
+    if (C0.f[0] >= 0) DrawCornerPixel(x, y);
+    // Split points: 0 top, 1 left, 2 centre, 3 right, 4 bottom.
+    const int spx[5] = {x + hx, x, x + hx, x + sx, x + hx};
+    const int spy[5] = {y, y + hy, y + hy, y + hy, y + sy};
+    int bits = 0;
+    {
+        RayRecord& top = RecAt(spx[0], spy[0]);
+        if (PairUsable(C0, C1)) {
+            bits |= 1;
+            if (top.f[0] == -2) InterpolatePair(spx[0], spy[0], C0, C1);
+        }
+        RayRecord& left = RecAt(spx[1], spy[1]);
+        if (PairUsable(C0, C2)) {
+            bits |= 2;
+            if (left.f[0] == -2) InterpolatePair(spx[1], spy[1], C0, C2);
+        }
+        if (PairUsable(C2, C3)) {
+            bits |= 4;
+            InterpolatePair(spx[4], spy[4], C2, C3);
+        }
+        if (PairUsable(C1, C3)) {
+            bits |= 8;
+            InterpolatePair(spx[3], spy[3], C1, C3);
+        }
+        if (PairUsable(C0, C3)) {
+            bits |= 16;
+            InterpolatePair(spx[2], spy[2], C0, C3);
+        } else if (PairUsable(C1, C2)) {
+            bits |= 16;
+            InterpolatePair(spx[2], spy[2], C1, C2);
+        }
+    }
+    LightMaskOr = C0.f[14] | C1.f[14] | C2.f[14] | C3.f[14];
+    if (bits != 31) {
+        SetEyeList(x);
+        const RayRecord* pa[5] = {&C0, &C0, &C0, &C1, &C2};
+        const RayRecord* pb[5] = {&C1, &C2, &C3, &C3, &C3};
+        for (int k = 0; k < 5; ++k) {
+            RayRecord& r = RecAt(spx[k], spy[k]);
+            if (r.f[0] != -2) continue;
+            SetPixelDir(spy[k], ColumnScale[spx[k]]);
+            r.f[2] = 0;
+            r.f[3] = 0;
+            s.CurRecord = RecIndex(spx[k], spy[k]);
+            RayTracePass2(spx[k]);
+            s.PrimaryDist2 = s.NearestDist2;
+            const int hit = s.HitObject;
+            if (hit >= 0) {
+                CalcTextureCoords(4, hit);
+                RayCalcLightPass2(k);
+                const float fog = FogBase - s.NearestDist2 * FogPerDist2;
+                r.f[8] = Light16(s.LightSumR, fog);
+                r.f[9] = Light16(s.LightSumG, fog);
+                r.f[10] = Light16(s.LightSumB, fog);
+                const RayRecord* sa = k == 3 ? &C1 : k == 4 ? &C2 : nullptr;
+                const RayRecord* pA = pa[k];
+                const RayRecord* pB = pb[k];
+                if (k == 2 && !(C0.f[1] == C3.f[1] && C0.f[1] >= 0)) { pA = &C1; pB = &C2; }
+                SecondaryRay(x, y, sa, sa ? &C3 : nullptr, pA, pB, false);
+                if (spy[k] != P.height - sy) DrawRecordPixel(spx[k], spy[k]);
+            }
+            r.f[0] = hit;
+            r.f[1] = s.MirrorHitObject;
+        }
+    }
+    // Sub-blocks.
+    for (int oy = 0; oy < sy; oy += hy)
+        for (int ox = 0; ox < sx; ox += hx) {
+            const int x0 = x + ox, y0 = y + oy;
+            RayRecord& S0 = RecAt(x0, y0);
+            RayRecord& S1 = RecAt(x0 + hx, y0);
+            RayRecord& S2 = RecAt(x0, y0 + hy);
+            RayRecord& S3 = RecAt(x0 + hx, y0 + hy);
+            SetCommon(S0, S1, S2, S3);
+            if (Agrees(S0, S1, S2, S3)) {
+                if (S0.f[0] != -2) FillBy(x0, y0, true, S0, S1, S2, S3);
+                continue;
+            }
+            if (P.alias6 && P.stamp) {
+                const int x16 = x0 & ~15;
+                const uint32_t mark = uint32_t(AAStamp) << 15;
+                for (int j = 0; j < 2; ++j) {
+                    uint32_t& e = P.stamp[size_t(y0 + j) * size_t(P.pitch) + size_t(x16)];
+                    e = (e & 0x7FFFu) | mark;
+                }
+                for (int j = 0; j < 2; ++j)
+                    for (int i = 0; i < 2; ++i) {
+                        uint32_t& e = P.stamp[size_t(y0 + j) * size_t(P.pitch) + size_t(x0 + i)];
+                        e = (e & ~0x7FFFu) | uint32_t(AAStamp);
+                    }
+            }
+            // Inner pixels 1 (right), 2 (below), 3 (diagonal).
+            const int ix[4] = {x0, x0 + 1, x0, x0 + 1};
+            const int iy[4] = {y0, y0, y0 + 1, y0 + 1};
+            int done = 0;
+            if (PairUsable(S0, S1)) { InterpolatePair(ix[1], iy[1], S0, S1); ++done; }
+            else RecAt(ix[1], iy[1]).f[0] = -2;
+            if (PairUsable(S0, S2)) { InterpolatePair(ix[2], iy[2], S0, S2); ++done; }
+            else RecAt(ix[2], iy[2]).f[0] = -2;
+            const bool diag12 = Agree4(S1, S2);
+            if (diag12 ? PairUsable(S1, S2) : PairUsable(S0, S3)) {
+                InterpolatePair(ix[3], iy[3], diag12 ? S1 : S0, diag12 ? S2 : S3);
+                ++done;
+            } else {
+                RecAt(ix[3], iy[3]).f[0] = -2;
+            }
+            if (done == 3) continue;
+            SetEyeList(x);
+            CornerObjCount = 0;
+            const RayRecord* sc[4] = {&S0, &S1, &S2, &S3};
+            for (int i = 0; i < 4; ++i) {
+                const int m = sc[i]->f[1];
+                if (m < 0) continue;
+                bool seen = false;
+                for (int j = 0; j < CornerObjCount; ++j)
+                    if (CornerObjList[j] == m) seen = true;
+                if (!seen) CornerObjList[CornerObjCount++] = m;
+            }
+            const RayRecord* pairA[4] = {nullptr, &S0, &S0, diag12 ? &S1 : &S0};
+            const RayRecord* pairB[4] = {nullptr, &S1, &S2, diag12 ? &S2 : &S3};
+            const float c0 = ColumnScale[x0];
+            for (int p = 0; p < 4; ++p) {
+                RayRecord& r = RecAt(ix[p], iy[p]);
+                if (r.f[0] != -2) continue;
+                SetPixelDir(iy[p], (p & 1) ? c0 + P.invWidth : c0);
+                s.CurRecord = RecIndex(ix[p], iy[p]);
+                RayTracePass2(ix[p]);
+                const int hit = s.HitObject;
+                if (hit < 0) continue;
+                CalcTextureCoords(4, hit);
+                CalcShadingVectors(hit, 4);
+                RayCalcLightPass2Inner(p);
+                const float fog = FogBase - s.NearestDist2 * FogPerDist2;
+                r.f[8] = Light16(s.LightSumR, fog);
+                r.f[9] = Light16(s.LightSumG, fog);
+                r.f[10] = Light16(s.LightSumB, fog);
+                s.MirrorHitObject = -2;
+                SecondaryRay(x, y, pairA[p], pairB[p], pairA[p], pairB[p], true);
+                DrawTracedPixel(ix[p], iy[p]);
+            }
+        }
+}
+
+void RebuildMirrorLists() {
+    for (int v = 0; v < VisibleObjCount; ++v) {
+        const int m = VisibleObjList[v];
+        if (ObjMirror[m] == 0) continue;
+        int n = 0, ns = 0;
+        uint8_t* flags = MirrorObjFlags[m];
+        for (int g = 0; g < GlobalObjCount; ++g) {
+            const int o = GlobalObjList[g];
+            const uint8_t f = flags[o];
+            if (f & 1) MirrorObjList[m][n++] = o;
+            if (f & 2) MirrorShadowList[m][ns++] = o;
+            flags[o] = 0;
+        }
+        MirrorObjCount[m] = n;
+        MirrorShadowCount[m] = ns;
+    }
+}
+
+void BuildRowLists(int y) {
+    const int half = P.height / 2;
+    const int32_t* list = y < half ? P2UpperList : P2LowerList;
+    const int n = y < half ? P2UpperCount : P2LowerCount;
+    int cnt[BandCount] = {};
+    const int y1 = y + P.stepY;
+    for (int k = 0; k < n; ++k) {
+        const int o = list[k];
+        if (ObjLineRange[o][0] > y1 || ObjLineRange[o][1] < y) continue;
+        unsigned mask = unsigned(ObjBandMask[o]) & 0xFFFFu;
+        while (mask) {
+            const int b = __builtin_ctz(mask);
+            mask &= mask - 1;
+            P2BandList[b][cnt[b]++] = o;
+        }
+    }
+    std::memcpy(P2BandCount, cnt, sizeof cnt);
+    Pass2ShadowCount = 0;
+    if (!ShaGridLineTable) return;
+    const uint8_t* up = ShaGridLineTable + size_t(y) * 4000u;
+    const uint8_t* dn = ShaGridLineTable + size_t(y1) * 4000u;
+    for (int k = 0; k < ShadowCasterCount; ++k) {
+        const int o = ShadowCasterList[k];
+        if (up[o] | dn[o]) Pass2ShadowList[Pass2ShadowCount++] = o;
+    }
+}
+
+}  // namespace
+
+void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint32_t* frame, float invWidth) {
+    if (!RayRecordGrid || !frame || width <= 0 || height <= 0 || stepX < 2 || stepY < 2) return;
+    if (height > MaxScreenLines) height = MaxScreenLines;
+    if (width > MaxScreenLines) width = MaxScreenLines;
+    P.width = width;
+    P.height = height;
+    P.stepX = stepX;
+    P.stepY = stepY;
+    P.halfX = HalfStepX;
+    P.halfY = HalfStepY;
+    P.pitch = pitch;
+    P.frame = frame;
+    P.stamp = FrameBuffers[3];
+    P.invWidth = invWidth;
+    P.reflection = EngineSettings.reflection != 0;
+    P.alias6 = EngineSettings.alias == 6;
+    RebuildMirrorLists();
+    if (ColumnBandWidth != width || ColumnBandStep != stepX) {
+        const int w16 = width >> 4 > 0 ? width >> 4 : 1;
+        for (int x = 0; x < width; ++x) {
+            const int b = x / w16;
+            ColumnBand[x] = uint8_t(b < BandCount ? b : BandCount - 1);
+        }
+        ColumnBandWidth = width;
+        ColumnBandStep = stepX;
+    }
+    const int half = height / 2;
+    P2UpperCount = P2LowerCount = 0;
+    for (int v = 0; v < VisibleObjCount; ++v) {
+        const int o = VisibleObjList[v];
+        if (ObjLineRange[o][0] <= stepY + half) P2UpperList[P2UpperCount++] = o;
+        if (ObjLineRange[o][1] >= half) P2LowerList[P2LowerCount++] = o;
+    }
+    RayHitStateRec& s = RayHitState;
+    for (int y = 0; y < height - stepY; y += stepY) {
+        BuildRowLists(y);
+        s.LineHalf = y < half ? 0 : 2;
+        for (int x = 0; x < width - stepX; x += stepX) {
+            if (x == width / 2) s.LineHalf += 1;
+            Block(x, y);
+        }
+    }
+}

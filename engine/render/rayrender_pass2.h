@@ -1,0 +1,28 @@
+// State of the second render pass shared with its light drivers.
+#pragma once
+#include <cstdint>
+
+#include "scene/RenderBuffers.h"
+#include "scene/SceneTables.h"
+
+// The block (or sub-block) in hand: field 2 and field 3 of its corners top left, top right,
+// bottom left, bottom right, and the values all four share (-1, or -3 for the mirror object).
+extern int32_t CornerMask[4];
+extern int32_t CornerMirrorMask[4];
+extern int32_t CommonObj, CommonMask, CommonMirrorObj, CommonMirrorMask;
+// The lights any corner of the block tested (OR of field 14).
+extern int32_t LightMaskOr;
+// Shadow casters marked on the block row's upper or lower first-pass line.
+extern int32_t Pass2ShadowList[MaxObjects];
+extern int Pass2ShadowCount;
+// Per mirror object: the occluders the first pass's mirrored light drivers met.
+extern int32_t MirrorShadowList[MaxObjects][MaxObjects];
+extern int32_t MirrorShadowCount[MaxObjects];
+// Visible objects reaching the upper / lower half (once per frame).
+extern int32_t P2UpperList[MaxObjects];
+extern int P2UpperCount;
+extern int32_t P2LowerList[MaxObjects];
+extern int P2LowerCount;
+
+// The colour of a record's pixel: texel under the light, the mirror term, the two clamp kinds.
+uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool tracedClamp);

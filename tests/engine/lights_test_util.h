@@ -1,0 +1,109 @@
+// The shipped demo scene loaded in-process from a copy of the run folder, rendered frame by
+// frame into the headless drawing page, with the settings a test chooses.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "app/MainLoop.h"
+#include "app/PendingStubs.h"
+#include "app/RenderFrame.h"
+#include "app/WinMain.h"
+#include "engine_fixture.h"
+#include "render/RayIntersect.h"
+#include "render/raymappinglight.h"
+#include "render/raymoveprimitive.h"
+#include "render/rayrender_pass2.h"
+#include "render/rayshadow.h"
+#include "scene/EngineSettings.h"
+#include "scene/LoadScene.h"
+#include "scene/RenderBuffers.h"
+#include "scene/SceneReport.h"
+#include "scene/SceneTables.h"
+#include "scene/SideFiles.h"
+#include "scene/raymath.h"
+
+namespace lighttest {
+
+constexpr int W = 320, H = 240;
+
+class DemoScene : public RunFolder {
+protected:
+    // Copies the run folder, loads its demo scene with the settings that tweak() sets.
+    void LoadDemo(const std::function<void()>& tweak) {
+        fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(host::Init());
+        ResetEngineSettings();
+        ResetRunState();
+        ReadConfig();
+        ReadSceneConfig();
+        EngineSettings.screenhalf = 0;
+        tweak();
+        win_ = new NormalWin();
+        LibNormalWin = win_;
+        ASSERT_NE(win_->InitGameWindow("t", "t", W, H, 32, 2), 0);
+        DisplayWidth = W;
+        DisplayHeight = H;
+        AllocBuffers(W, H, W, H);
+        BuildMathTables();
+        SetSceneReportQuiet(true);
+        LoadScene(0.0f);
+        LoadSceneSideFiles();
+        for (int i = 0; i < ObjCount; ++i) {
+            ObjMoved[i] = 1;
+            SetupTextureAxes(i);
+        }
+        CalcTextureAdd();
+        for (int i = 0; i < ObjCount; ++i) {
+            ObjSeeThrough[i] = ObjMatGen[i] & 1;
+            ObjSeeThroughShadow[i] = (ObjMatGen[i] >> 1) & 1;
+        }
+        for (int l = 0; l < LightCount; ++l) {
+            LightColR[l] *= float(LightCount);
+            LightColG[l] *= float(LightCount);
+            LightColB[l] *= float(LightCount);
+        }
+        SetupViewPyramid(float(EngineSettings.zoomfaktor) * 0.01f);
+        loaded_ = true;
+    }
+    void TearDown() override {
+        if (loaded_) {
+            FreeBuffers();
+            ResetSceneTables();
+        }
+        delete win_;
+        win_ = nullptr;
+        LibNormalWin = nullptr;
+        host::Quit();
+        ResetEngineSettings();
+        RunFolder::TearDown();
+    }
+    // One frame with the given grid step. The picture of a frame without a second pass is made
+    // from its records by the pixel writer of the traced pixels.
+    std::vector<uint32_t> Render(int frame, int grid) {
+        EngineSettings.gridsize = grid;
+        win_->ClearScreen(0);
+        RenderFrame(W, H, 0, frame, 1, 0, 0.0f);
+        std::vector<uint32_t> img(size_t(W) * H, 0);
+        if (grid == 1) {
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const RayRecord& r = RayRecordGrid[size_t(y) * W + x];
+                    if (r.f[0] >= 0) img[size_t(y) * W + x] = PixelColour(r, r.f[0], r.f[1], true);
+                }
+        } else {
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) img[size_t(y) * W + x] = FramePos[size_t(y) * FramePitch + x];
+        }
+        return img;
+    }
+    NormalWin* win_ = nullptr;
+    bool loaded_ = false;
+};
+
+inline int Channel(uint32_t p, int c) { return int((p >> (16 - 8 * c)) & 255u); }
+
+}  // namespace lighttest

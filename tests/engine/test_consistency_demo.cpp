@@ -1,0 +1,76 @@
+// The adaptive second pass against every pixel traced: the demo scene's frames differ only
+// near edges and shading boundaries.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "lights_test_util.h"
+
+namespace {
+
+using namespace lighttest;
+
+struct Diff {
+    double share;      // of the compared pixels that differ by more than the tolerance
+    double meanAbs;    // mean channel difference over all compared pixels
+};
+
+Diff Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance) {
+    long differ = 0, total = 0;
+    double sum = 0;
+    // The last grid row and column are only partly rendered by the adaptive pass.
+    for (int y = 0; y < H - 8; ++y)
+        for (int x = 0; x < W - 8; ++x) {
+            const uint32_t p = a[size_t(y) * W + x], q = b[size_t(y) * W + x];
+            int worst = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(Channel(p, c) - Channel(q, c));
+                sum += d;
+                if (d > worst) worst = d;
+            }
+            differ += worst > tolerance;
+            ++total;
+        }
+    return {double(differ) / double(total), sum / double(total * 3)};
+}
+
+using Consistency = DemoScene;
+
+TEST_F(Consistency, GridFourMatchesEveryPixelTracedOnTheDemoScene) {
+    LoadDemo([] {
+        EngineSettings.alias = 0;
+        EngineSettings.volumetric = 0;
+        EngineSettings.depthoffield = 0;
+    });
+    for (int frame : {0, 120, 300, 450}) {
+        // Each picture is the second of two renders: some tables of the frame preparation
+        // build on the previous frame.
+        Render(frame, 1);
+        const std::vector<uint32_t> fine = Render(frame, 1);
+        Render(frame, 4);
+        const std::vector<uint32_t> coarse = Render(frame, 4);
+        const Diff d = Compare(coarse, fine, 24);
+        if (const char* dump = std::getenv("LF_CONSISTENCY_DUMP")) {
+            for (int k = 0; k < 2; ++k) {
+                const std::vector<uint32_t>& img = k == 0 ? fine : coarse;
+                std::string name = std::string(dump) + "/frame" + std::to_string(frame) + (k == 0 ? "_g1" : "_g4") + ".ppm";
+                FILE* f = std::fopen(name.c_str(), "wb");
+                if (!f) continue;
+                std::fprintf(f, "P6 %d %d 255\n", W, H);
+                for (uint32_t p : img) {
+                    const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+                std::fclose(f);
+            }
+        }
+        long lit = 0;
+        for (uint32_t p : coarse) lit += (p & 0xFFFFFFu) != 0;
+        EXPECT_GT(lit, long(W) * H / 2) << "frame " << frame << ": the frame is mostly black";
+        EXPECT_LT(d.share, 0.04) << "frame " << frame;
+        EXPECT_LT(d.meanAbs, 2.5) << "frame " << frame;
+        std::printf("frame %d: %.4f of the pixels differ, mean difference %.3f\n", frame, d.share, d.meanAbs);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Known answers of the light calculation and the pixel writers: the light model with a
+// constant curve, a five-sample line light, an opaque occluder in the first pass, the pixel
+// colour packing with its two clamps, and a 4 x 4 block filled from its corners.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "light_fixture.h"
+
+namespace lighttest_known {
+
+using namespace lightfixture;
+
+TEST_F(LightFixture, ConstantCurveGivesColourTimesTheFalloff) {
+    struct Case {
+        float dist;
+        float factor;   // 1 - d^2 / R^2, or 0 out of reach
+        bool tested;    // the light's bit in field 14
+    };
+    const Case cases[] = {{1.0f, 0.96f, true}, {3.0f, 0.64f, true}, {4.5f, 0.19f, true}, {5.0f, 0.0f, false},
+                          {7.0f, 0.0f, false}};
+    for (const Case& c : cases) {
+        PlaceLight(c.dist, 0, 1, 5.0f, 1000, 500, 250);
+        std::memset(&RayRecordGrid[0], 0, sizeof(RayRecord));
+        RayCalcLightPass1(0, 0);
+        EXPECT_NEAR(RayHitState.LightSumR, 1000 * c.factor, 0.05) << c.dist;
+        EXPECT_NEAR(RayHitState.LightSumG, 500 * c.factor, 0.05) << c.dist;
+        EXPECT_NEAR(RayHitState.LightSumB, 250 * c.factor, 0.05) << c.dist;
+        EXPECT_EQ(Rec().f[14], c.tested ? 1 : 0) << c.dist;
+        EXPECT_EQ(Rec().f[2], 0) << c.dist;
+    }
+}
+
+TEST_F(LightFixture, OpaqueOccluderShadowsAndMarksTheCache) {
+    PlaceLight(3, 0, 1, 5.0f, 1000, 500, 250);
+    const int far = Sphere(0, 0, 40, 1);          // never on the segment
+    const int mid = Sphere(1.5f, 0, 1, 0.5f);     // halfway between point and light
+    for (int o : {far, mid}) {
+        Terms(o);
+        ShadowObjObjTable[hit_][o] = 1;
+        int32_t* box = LightObjScreenBox[0][o];
+        box[0] = 0; box[1] = 100; box[2] = 0; box[3] = 100;
+    }
+    LineShadowLists[0][0][0] = far;
+    LineShadowLists[0][0][1] = mid;
+    LineShadowCounts[0][0] = 2;
+    RayCalcLightPass1(0, 0);
+    EXPECT_EQ(RayHitState.LightSumR, 0.0f);
+    EXPECT_EQ(Rec().f[2], 1);
+    EXPECT_EQ(Rec().f[14], 1);
+    EXPECT_EQ(ShadowObjObjTable[hit_][mid], 3);
+    EXPECT_EQ(ShadowObjObjTable[hit_][far], 1);
+    EXPECT_EQ(shaRow_[mid], 1);
+    EXPECT_EQ(shaRow_[far], 0);
+    // The blocker moves to the front of the line's list for the next pixel.
+    EXPECT_EQ(LineShadowLists[0][0][0], mid);
+    EXPECT_EQ(LineShadowLists[0][0][1], far);
+}
+
+TEST_F(LightFixture, FiveSampleLineLightSumsItsSamples) {
+    PlaceLight(0, 0, 11, 20.0f, 600, 300, 60);
+    LightSizeX[0] = 2.0f;
+    LightAreaSamples[0] = 5;
+    LightFlicker[0] = 1;
+    SetAreaLightData();
+    ASSERT_EQ(AreaSampleCount[0], 5);
+    const float xs[5] = {-1, -0.5f, 0, 0.5f, 1};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_FLOAT_EQ(AreaSampleX[0][k], xs[k]);
+        EXPECT_FLOAT_EQ(AreaSampleColR[0][k], 100.0f);
+    }
+    RayCalcLightPass1(0, 0);
+    // Sum over the samples of (1 - (100 + x^2) / 400) = 5 - 502.5 / 400.
+    const double f = 5.0 - 502.5 / 400.0;
+    EXPECT_NEAR(RayHitState.LightSumR, 100.0 * f, 1e-3);
+    EXPECT_NEAR(RayHitState.LightSumG, 50.0 * f, 1e-3);
+    EXPECT_NEAR(RayHitState.LightSumB, 10.0 * f, 1e-3);
+    EXPECT_EQ(Rec().f[14], 1);
+    EXPECT_EQ(Rec().f[2], 0);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(AreaSampleStamp[0][k], FrameParity);
+}
+
+TEST_F(LightFixture, AreaSampleLayouts) {
+    struct Case {
+        float sx, sy, sz;
+        int wanted, used;
+    };
+    const Case cases[] = {{2, 0, 0, 5, 5}, {1, 1, 0, 10, 10}, {1, 1, 0, 16, 16}, {1, 1, 1, 30, 27}, {1, 1, 1, 1000, 1000}};
+    for (const Case& c : cases) {
+        PlaceLight(0, 0, 0, 100, 1, 1, 1);
+        LightSizeX[0] = c.sx; LightSizeY[0] = c.sy; LightSizeZ[0] = c.sz;
+        LightAreaSamples[0] = c.wanted;
+        SetAreaLightData();
+        EXPECT_EQ(AreaSampleCount[0], c.used) << c.wanted;
+        EXPECT_EQ(AreaShadowSampleCount[0], c.used) << c.wanted;
+        EXPECT_FLOAT_EQ(AreaSampleColR[0][0], 1.0f / float(c.used + 1)) << c.wanted;
+        float lo = 1e9f, hi = -1e9f;
+        for (int k = 0; k < c.used; ++k) {
+            lo = std::fmin(lo, AreaSampleX[0][k]);
+            hi = std::fmax(hi, AreaSampleX[0][k]);
+        }
+        EXPECT_FLOAT_EQ(lo, -0.5f * c.sx) << c.wanted;
+        EXPECT_LE(hi, 0.5f * c.sx) << c.wanted;
+    }
+}
+
+// ---- the pixel writers ----
+
+class PixelFixture : public LightFixture {
+protected:
+    void SetUp() override {
+        LightFixture::SetUp();
+        for (uint16_t& t : white_) t = 0xFFFF;
+        TexPixels[1] = white_;
+        TexWidth[1] = 2;
+        TexWidthMask[1] = 1;
+        TexHeightMask[1] = 1;
+        ObjTexture[hit_] = 1;
+    }
+    void TearDown() override {
+        TexPixels[1] = nullptr;
+        LightFixture::TearDown();
+    }
+    uint16_t white_[4];
+};
+
+TEST_F(PixelFixture, ColourPackingAndTheTwoClamps) {
+    struct Case {
+        int32_t light;
+        int mirror, weight;
+        uint32_t traced, interpolated;
+    };
+    const Case cases[] = {
+        {65536, -2, 0, 0xF8FCF8, 0xF8FCF8},       // full light on full channels
+        {66846, -2, 0, 0xFCFCFC, 0xF8FCF8},       // a little more: traced pixels keep it, fills do not
+        {131072, -2, 0, 0xF8FCF8, 0xF8FCF8},      // far above full: both clamp
+        {32768, -2, 0, 0x7C7E7C, 0x7C7E7C},       // half light
+        {0, -2, 0, 0x000000, 0x000000},
+        {-5000, -2, 0, 0x000000, 0x000000},       // light below zero is black
+        {65536, -1, 128, 0x7C7E7C, 0x7C7E7C},     // a mirror that saw nothing: the object's own weight
+    };
+    for (const Case& c : cases) {
+        RayRecord r = {};
+        r.f[0] = hit_;
+        r.f[1] = c.mirror;
+        r.f[8] = r.f[9] = r.f[10] = c.light;
+        ObjMirrorWeight[hit_] = c.weight;
+        EXPECT_EQ(PixelColour(r, hit_, c.mirror, true), c.traced) << c.light;
+        EXPECT_EQ(PixelColour(r, hit_, c.mirror, false), c.interpolated) << c.light;
+    }
+}
+
+TEST_F(PixelFixture, BlockFilledFromItsCorners) {
+    // One 4 x 4 block of an 8 x 8 render; red light 0 at the top left, one full light at the
+    // top right and bottom left, two at the bottom right; green full everywhere.
+    const int w = 8, h = 8;
+    for (int i = 0; i < w * h; ++i) {
+        RayRecord& r = RayRecordGrid[i];
+        std::memset(&r, 0, sizeof r);
+        r.f[0] = -2;
+        r.f[1] = -2;
+    }
+    const int corners[4][3] = {{0, 0, 0}, {4, 0, 65536}, {0, 4, 65536}, {4, 4, 131072}};
+    for (const auto& c : corners) {
+        RayRecord& r = RayRecordGrid[c[1] * w + c[0]];
+        r.f[0] = hit_;
+        r.f[1] = -2;
+        r.f[8] = c[2];
+        r.f[9] = 65536;
+        r.f[10] = 0;
+    }
+    GridShiftX = GridShiftY = 2;
+    HalfShiftX = HalfShiftY = 1;
+    HalfStepX = HalfStepY = 2;
+    EngineSettings.alias = 0;
+    VisibleObjCount = 0;
+    GlobalObjCount = 0;
+    ShadowCasterCount = 0;
+    std::vector<uint32_t> frame(size_t(w) * h, 0x123456);
+    RenderingPass2(w, h, 4, 4, w, frame.data(), 1.0f / float(w));
+    // Red is 31 x 16384 (i + j) >> 13 = 62 (i + j), clamped at 248.
+    const int red[4][4] = {{0, 62, 124, 186}, {62, 124, 186, 248}, {124, 186, 248, 248}, {186, 248, 248, 248}};
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const uint32_t p = frame[size_t(j) * w + i];
+            if (i < 4 && j < 4)
+                EXPECT_EQ(p, (uint32_t(red[j][i]) << 16) | 0xFC00u) << i << "," << j;
+            else
+                EXPECT_EQ(p, 0x123456u) << i << "," << j;
+        }
+}
+
+}  // namespace lighttest_known
+
+namespace lighttest_radio {
+
+using namespace lightfixture;
+
+class Radiosity : public LightFixture {};
+
+TEST_F(Radiosity, SurfacesFacingTheLightAddSamplesAfterItsOwn) {
+    EngineSettings.radiosity = 1;
+    EngineSettings.radiositydetail = 1.0f;
+    EngineSettings.radiositysignificant = 0.0f;
+    EngineSettings.radiosityshadow = 0;
+    PlaceLight(0, -50, 0, 500.0f, 300, 300, 300);
+    LightBaseR[0] = LightBaseG[0] = LightBaseB[0] = 255;
+    LightSizeX[0] = 2.0f;
+    LightAreaSamples[0] = 3;
+    struct Case {
+        const char* what;
+        float normal;   // of a y plane at y = 0 below the light
+        bool adds;
+    };
+    for (const Case& c : {Case{"facing the light", 1.0f, true}, Case{"facing away", -1.0f, false}}) {
+        ResetSceneTables();
+        LightCount = 1;
+        PlaceLight(0, -50, 0, 500.0f, 300, 300, 300);
+        LightBaseR[0] = LightBaseG[0] = LightBaseB[0] = 255;
+        LightSizeX[0] = 2.0f;
+        LightAreaSamples[0] = 3;
+        const int p = Plane(2, 0, -100, 100, -100, 100, c.normal);
+        ObjMatRad[p] = 1.0f;
+        ObjMatRd1[p] = ObjMatRd2[p] = 2;
+        ObjTexture[p] = 0;
+        AllInGlobalList();
+        SetAreaLightData();
+        ASSERT_EQ(AreaSampleCount[0], 3);
+        SetAreaRadioLightData(AcosTableCentre);
+        EXPECT_EQ(AreaSampleCount[0], c.adds ? 7 : 3) << c.what;
+        if (c.adds) {
+            for (int k = 3; k < 7; ++k) {
+                EXPECT_GT(AreaSampleRadius[0][k], 50.0f) << c.what;
+                EXPECT_GT(AreaSampleColR[0][k], 0.0f) << c.what;
+            }
+        }
+        EXPECT_EQ(AreaShadowSampleCount[0], 3) << "without radiosity shadows only the light's own samples";
+    }
+}
+
+}  // namespace lighttest_radio

@@ -1,0 +1,180 @@
+// The shadow test: occluders by type on and off the segment, see-through and filtering
+// occluders, the early exit, and the cache marks and skip rules of the variants.
+#include "light_fixture.h"
+
+namespace {
+
+using namespace lightfixture;
+
+// The point at (0, 0, 1) of the ray frame and a light 6 to its +x side.
+class ShadowTest : public LightFixture {
+protected:
+    void SetUp() override {
+        LightFixture::SetUp();
+        PlaceLight(6, 0, 1, 50.0f, 1000, 1000, 1000);
+        AreaSampleX[0][0] = AreaSampleY[0][0] = AreaSampleZ[0][0] = 0;
+        RayHitState.LightVec[0] = 6; RayHitState.LightVec[1] = 0; RayHitState.LightVec[2] = 0;
+        RayHitState.LightDist2 = 36;
+        RayHitState.LightInvDist = 1.0f / 6.0f;
+        for (uint16_t& t : shadowTex_) t = 0x07E0;   // pure green
+        for (uint16_t& t : mirrorTex_) t = 1;
+        for (uint16_t& t : holeTex_) t = 0;
+        SetTexture(2, shadowTex_);
+        SetTexture(3, mirrorTex_);
+        SetTexture(4, holeTex_);
+    }
+    void TearDown() override {
+        for (int k = 2; k <= 4; ++k) TexPixels[k] = nullptr;
+        LightFixture::TearDown();
+    }
+    static void SetTexture(int k, const uint16_t* p) {
+        TexPixels[k] = p;
+        TexWidth[k] = 2;
+        TexWidthMask[k] = 1;
+        TexHeightMask[k] = 1;
+    }
+    // Runs the area variant without cache marks over the list.
+    void Run(std::vector<int32_t> list) {
+        r_ = g_ = b_ = 1.0f;
+        blocker_ = -2;
+        RayCalcShadowAreaPass2(int(list.size()), 0, 0, &blocker_, hit_, list.data(), &r_, &g_, &b_);
+    }
+    int SeeThrough(int o, int shadowTex, int kind, float scaled) {
+        ObjSeeThroughShadow[o] = 1;
+        ObjActTexture[o][ACT_SHG] = shadowTex;
+        ObjActTexture[o][ACT_MIRROR] = 3;
+        ObjDissolveDist[o] = kind;
+        ObjDissolveScaled[o] = scaled;
+        return o;
+    }
+    uint16_t shadowTex_[4], mirrorTex_[4], holeTex_[4];
+    float r_ = 1, g_ = 1, b_ = 1;
+    int blocker_ = -2;
+};
+
+TEST_F(ShadowTest, OccludersByTypeOnAndOffTheSegment) {
+    const float tri[4][3] = {{3, -1, 0}, {3, 1, 0}, {3, 0, 2}, {3, 0, 2}};
+    const float triAside[4][3] = {{3, 2, 0}, {3, 4, 0}, {3, 3, 2}, {3, 3, 2}};
+    struct Case {
+        const char* what;
+        int object;
+        bool blocks;
+    };
+    const Case cases[] = {
+        {"sphere halfway", Sphere(3, 0, 1, 0.5f), true},
+        {"sphere beside the segment", Sphere(3, 2, 1, 0.5f), false},
+        {"sphere beyond the light", Sphere(9, 0, 1, 0.5f), false},
+        {"sphere behind the point", Sphere(-3, 0, 1, 0.5f), false},
+        {"ellipsoid halfway", Sphere(3, 0, 1, 0.5f, 10), true},
+        {"x plane across the segment", Plane(3, 3, -1, 1, 0, 2, 1), true},
+        {"x plane whose box misses", Plane(3, 3, 2, 4, 0, 2, 1), false},
+        {"x plane beyond the light", Plane(3, 8, -1, 1, 0, 2, 1), false},
+        {"y plane in the light's own plane", Plane(2, 0, 0, 10, 0, 2, 1), false},
+        {"triangle across the segment", Polygon(15, tri), true},
+        {"triangle beside the segment", Polygon(15, triAside), false},
+    };
+    for (const Case& c : cases) {
+        Run({c.object});
+        EXPECT_EQ(blocker_, c.blocks ? 0 : -2) << c.what;
+        EXPECT_EQ(r_ + g_ + b_, c.blocks ? 0.0f : 3.0f) << c.what;
+    }
+    Run({});
+    EXPECT_EQ(blocker_, -2);
+    EXPECT_EQ(r_, 1.0f);
+}
+
+TEST_F(ShadowTest, SeeThroughAndFilteringOccluders) {
+    const int hole = SeeThrough(Sphere(3, 0, 1, 0.5f), 4, 0, 0);
+    const int opaque = SeeThrough(Sphere(2, 0, 1, 0.3f), 2, 0, 0);
+    const int filter = SeeThrough(Sphere(4, 0, 1, 0.3f), 2, 5, 0.5f);
+    const int filter2 = SeeThrough(Plane(3, 5, -1, 1, 0, 2, 1), 2, 3, 0.25f);
+    const int clear = SeeThrough(Sphere(1.5f, 0, 1, 0.2f), 2, 5, 0.5f);
+    ObjActTexture[clear][ACT_MIRROR] = 4;   // mirror texel 0: marks, but lets all the light pass
+
+    Run({hole});
+    EXPECT_EQ(blocker_, -2) << "a colour-keyed texel neither shadows nor moves the blocker";
+    EXPECT_EQ(r_ + g_ + b_, 3.0f);
+
+    Run({hole, opaque, filter});
+    EXPECT_EQ(blocker_, 1) << "a non-filtering see-through occluder is opaque where its texel is set";
+    EXPECT_EQ(r_ + g_ + b_, 0.0f);
+
+    Run({filter, filter2});
+    EXPECT_EQ(blocker_, 1);
+    // Green 252 of the texel times the strength, multiplied over both occluders; red and blue 0.
+    EXPECT_FLOAT_EQ(g_, 252.0f * 0.5f * 252.0f * 0.25f);
+    EXPECT_EQ(r_, 0.0f);
+    EXPECT_EQ(b_, 0.0f);
+
+    Run({clear});
+    EXPECT_EQ(blocker_, 0);
+    EXPECT_EQ(r_ + g_ + b_, 3.0f);
+}
+
+TEST_F(ShadowTest, CacheMarksAndSkipRulesOfTheVariants) {
+    const int mid = Sphere(3, 0, 1, 0.5f);
+    Terms(mid);
+    std::vector<int32_t> list = {mid};
+    uint8_t* row = ShadowObjObjTable[hit_];
+    float r, g, b;
+    int blocker;
+    auto reset = [&] {
+        r = g = b = 1.0f;
+        blocker = -2;
+    };
+    int32_t flags[MaxObjects] = {};
+    flags[mid] = 0x1F;
+
+    // Mirrored first pass: bit 4, and the line table stays untouched.
+    row[mid] = 1;
+    reset();
+    RayCalcShadowMirrPass1(1, 0, &blocker, hit_, flags, list.data(), &r, &g, &b);
+    EXPECT_EQ(blocker, 0);
+    EXPECT_EQ(row[mid], 5);
+    EXPECT_EQ(shaRow_[mid], 0);
+
+    // Direct second pass: only occluders with bit 2 are tested.
+    reset();
+    RayCalcShadowPass2(1, 0, &blocker, hit_, flags, list.data(), &r, &g, &b);
+    EXPECT_EQ(blocker, -2) << "bits 1 and 4 only";
+    row[mid] = 3;
+    reset();
+    RayCalcShadowPass2(1, 0, &blocker, hit_, flags, list.data(), &r, &g, &b);
+    EXPECT_EQ(blocker, 0);
+    flags[mid] = 0;
+    reset();
+    RayCalcShadowPass2(1, 0, &blocker, hit_, flags, list.data(), &r, &g, &b);
+    EXPECT_EQ(blocker, -2) << "the occluder's quadrant flags are 0";
+
+    // Direct first pass: the receiver's row must allow it and the column lie in the screen box.
+    int32_t* box = LightObjScreenBox[0][mid];
+    box[0] = 0; box[1] = 100; box[2] = 10; box[3] = 20;
+    row[mid] = 1;
+    for (int column : {9, 10, 20, 21}) {
+        reset();
+        shaRow_[mid] = 0;
+        RayCalcShadowPass1(1, 0, &blocker, list.data(), shaRow_, column, 0, &r, &g, &b);
+        const bool inside = column >= 10 && column <= 20;
+        EXPECT_EQ(blocker, inside ? 0 : -2) << column;
+        EXPECT_EQ(shaRow_[mid], inside ? 1 : 0) << column;
+    }
+    EXPECT_EQ(row[mid], 3);
+    row[mid] = 0;
+    reset();
+    RayCalcShadowPass1(1, 0, &blocker, list.data(), shaRow_, 15, 0, &r, &g, &b);
+    EXPECT_EQ(blocker, -2) << "the receiver row says the occluder cannot shadow it";
+
+    // Area samples of the first pass mark the published receiver row.
+    AreaReceiverRow = row;
+    reset();
+    shaRow_[mid] = 0;
+    RayCalcShadowAreaPass1(1, 0, 0, &blocker, list.data(), shaRow_, &r, &g, &b);
+    EXPECT_EQ(blocker, 0);
+    EXPECT_EQ(row[mid], 2);
+    EXPECT_EQ(shaRow_[mid], 1);
+    reset();
+    RayCalcShadowAreaMirrPass1(1, 0, 0, &blocker, hit_, list.data(), &r, &g, &b);
+    EXPECT_EQ(row[mid], 6);
+}
+
+}  // namespace
