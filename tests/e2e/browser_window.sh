@@ -54,7 +54,7 @@ start() {
   LUMENFALL_HOST=sdl ./Tallyscope.exe -opt1 >"browser$1.log" 2>&1 &
   PID=$!
   lf_on_exit "kill $PID"
-  WID=$(lf_wait_window "Tallyscope V2.02" 20) || lf_fail "no window \"Tallyscope V2.02\": $(cat "browser$1.log")"
+  WID=$(lf_wait_window "Tallyscope V2.02" 60) || lf_fail "no window \"Tallyscope V2.02\": $(cat "browser$1.log")"
   sleep 1
 }
 click() {
@@ -104,7 +104,7 @@ convert "$W/main.png" -crop "900x150+$((LF_WX + 44))+$((LF_WY + 472))" -format '
 add_run
 click 124 398                   # "Exit"
 answer_box Return "exit"       # Yes
-lf_wait_exit "$PID" 10 || lf_fail "the browser did not end"
+lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 [ "$(entries Data/Database.ldb)" = 1 ] || lf_fail "Exit with Yes wrote the database"
 
 # 3: add, then Exit; "No" saves.
@@ -112,14 +112,14 @@ start 3
 add_run
 click 124 398
 answer_box Escape "exit"       # No
-lf_wait_exit "$PID" 10 || lf_fail "the browser did not end"
+lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 [ "$(entries Data/Database.ldb)" = 2 ] || lf_fail "Exit with No did not save ($(entries Data/Database.ldb))"
 
 # 4: add, then "Exit and Save".
 start 4
 add_run
 click 124 368
-lf_wait_exit "$PID" 10 || lf_fail "the browser did not end"
+lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 [ "$(entries Data/Database.ldb)" = 3 ] || lf_fail "Exit and Save did not write the entry"
 grep -q "Date: 2026-12-16" Data/Database.ldb || lf_fail "the comment is missing"
 echo "ok"

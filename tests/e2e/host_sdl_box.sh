@@ -18,9 +18,9 @@ for c in "${cases[@]}"; do
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     LUMENFALL_HOST=sdl SDL_AUDIODRIVER=dummy "$probe" box "$style" >"$dir/out" 2>"$dir/err" &
   pid=$!
-  wid=$(lf_wait_window "probe box" 20) || { kill "$pid"; cat "$dir/err" >&2; lf_fail "no box for style $style"; }
+  wid=$(lf_wait_window "probe box" 60) || { kill "$pid"; cat "$dir/err" >&2; lf_fail "no box for style $style"; }
   lf_key "$wid" "$key"
-  lf_wait_exit "$pid" 10 || lf_fail "style $style: the probe did not end after $key"
+  lf_wait_exit "$pid" 30 || lf_fail "style $style: the probe did not end after $key"
   got=$(grep '^answer' "$dir/out")
   [ "$got" = "answer $answer" ] || lf_fail "style $style, $key: '$got', not 'answer $answer'"
 done

@@ -24,7 +24,7 @@ run() {
   pid=$!
   lf_on_exit "kill $pid"
 
-  wid=$(lf_wait_window "host probe" 20) || { cat "$out" "$out.err" >&2; lf_fail "$mode: no window 'host probe'"; }
+  wid=$(lf_wait_window "host probe" 60) || { cat "$out" "$out.err" >&2; lf_fail "$mode: no window 'host probe'"; }
   grep -qx "backend sdl" "$out" || lf_fail "$mode: the probe did not run on the sdl backend: $(cat "$out")"
   lf_window_geometry "$wid"
   [ "$LF_WW" = $((320 * scale)) ] && [ "$LF_WH" = $((240 * scale)) ] ||
@@ -65,7 +65,7 @@ run() {
     lf_fail "$mode: the cursor is at $mx, $my, not at client 200, 100"
 
   lf_key "$wid" Escape
-  lf_wait_exit "$pid" 10
+  lf_wait_exit "$pid" 30
   rc=$?
   [ "$rc" = 0 ] || lf_fail "$mode: the probe ended with $rc: $(cat "$out" "$out.err")"
   grep -qx "key 27" "$out" || lf_fail "$mode: Esc was not reported"

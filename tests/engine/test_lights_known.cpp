@@ -114,7 +114,7 @@ protected:
         LightFixture::SetUp();
         for (uint16_t& t : white_) t = 0xFFFF;
         TexPixels[1] = white_;
-        TexWidth[1] = 2;
+        TexWidthShift[1] = 1;
         TexWidthMask[1] = 1;
         TexHeightMask[1] = 1;
         ObjTexture[hit_] = 1;

@@ -6,7 +6,7 @@ namespace {
 
 using namespace lightfixture;
 
-class Preselect : public LightFixture {
+class LightPreselect : public LightFixture {
 protected:
     void SetUp() override {
         LightFixture::SetUp();
@@ -41,7 +41,7 @@ protected:
     int caster_ = -1, plain_ = -1, far_ = -1;
 };
 
-TEST_F(Preselect, ActiveLightsListsAndCasterFlags) {
+TEST_F(LightPreselect, ActiveLightsListsAndCasterFlags) {
     LightSelectInit();
     LightSelectShadows(0.0f, 0, 320, 240, 0, 0, 1, nullptr);
     ASSERT_EQ(ActiveLightCount, 1);
@@ -68,7 +68,7 @@ TEST_F(Preselect, ActiveLightsListsAndCasterFlags) {
     EXPECT_EQ(box[3], 5);
 }
 
-TEST_F(Preselect, QuadrantListsWithoutMirrorsTakeAPartlyVisibleRightSide) {
+TEST_F(LightPreselect, QuadrantListsWithoutMirrorsTakeAPartlyVisibleRightSide) {
     LightSelectInit();
     LightSelectShadows(0.0f, 0, 320, 240, 0, 0, 1, nullptr);
     SortedShadowList[0] = caster_;
@@ -86,7 +86,7 @@ TEST_F(Preselect, QuadrantListsWithoutMirrorsTakeAPartlyVisibleRightSide) {
     EXPECT_EQ(ShadowAllCasterCount[1], 1);
 }
 
-TEST_F(Preselect, ReceiverRowsRefreshOnlyMovedCastersOnceBuilt) {
+TEST_F(LightPreselect, ReceiverRowsRefreshOnlyMovedCastersOnceBuilt) {
     VisibleObjList[0] = plain_;
     VisibleObjList[1] = caster_;
     VisibleObjCount = 2;

@@ -28,8 +28,8 @@ protected:
         LightFixture::TearDown();
     }
     static void SetTexture(int k, const uint16_t* p) {
-        TexPixels[k] = p;
-        TexWidth[k] = 2;
+        TexPixels[k] = const_cast<uint16_t*>(p);  // the tables are read-only for the tracer
+        TexWidthShift[k] = 1;
         TexWidthMask[k] = 1;
         TexHeightMask[k] = 1;
     }
