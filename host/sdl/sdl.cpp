@@ -458,7 +458,12 @@ int BMessageBox(WindowId owner, const char* text, const char* caption, unsigned 
     int cursor = SDL_ShowCursor(SDL_QUERY);
     if (cursor == SDL_DISABLE) SDL_ShowCursor(SDL_ENABLE);
     int answer = -1;
-    int rc = SDL_ShowMessageBox(&data, &answer);
+    // Opening the box's own display connection fails now and then on a busy X server: try again.
+    int rc = -1;
+    for (int attempt = 0; attempt < 3 && rc != 0; ++attempt) {
+        if (attempt > 0) SDL_Delay(200);
+        rc = SDL_ShowMessageBox(&data, &answer);
+    }
     if (cursor == SDL_DISABLE) SDL_ShowCursor(SDL_DISABLE);
     if (rc != 0) {
         // No box can be shown here: the text goes to the log and the first button answers.
