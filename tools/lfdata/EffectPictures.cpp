@@ -73,8 +73,8 @@ void Emblem(LfImage& img) {
             if (d2 <= 1.0) {
                 double nz = std::sqrt(1.0 - d2);
                 double lambert = std::max(0.0, -0.45 * dx - 0.55 * dy + 0.7 * nz);
-                double spec = std::pow(std::max(0.0, -0.3 * dx - 0.4 * dy + 0.87 * nz), 40.0);
-                img.At(x, y) = Rgb(30 + 200 * lambert + 255 * spec, 60 + 150 * lambert + 255 * spec, 120 + 120 * lambert + 255 * spec);
+                double highlight = std::pow(std::max(0.0, -0.3 * dx - 0.4 * dy + 0.87 * nz), 40.0);
+                img.At(x, y) = Rgb(30 + 200 * lambert + 255 * highlight, 60 + 150 * lambert + 255 * highlight, 120 + 120 * lambert + 255 * highlight);
             } else {
                 double a = std::atan2(dy, dx), d = std::sqrt(d2);
                 double ray = 0.5 + 0.5 * std::cos(a * 12.0);
