@@ -96,6 +96,27 @@ int LetterboxHeight(int height) {
     return height;
 }
 
+void PrepareSceneObjects() {
+    if (EngineSettings.showvolsphere)
+        for (int i = 0; i < ObjCount; ++i)
+            if (ObjType[i] == OBJ_SPHERE) ObjEnabled[i] = 1;
+    LoadSceneSideFiles();
+    for (int i = 0; i < ObjCount; ++i) {
+        ObjMoved[i] = 1;
+        SetupTextureAxes(i);
+    }
+    CalcTextureAdd();
+    for (int i = 0; i < ObjCount; ++i) {
+        ObjSeeThrough[i] = ObjMatGen[i] & 1;
+        ObjSeeThroughShadow[i] = (ObjMatGen[i] >> 1) & 1;
+    }
+    for (int l = 0; l < LightCount; ++l) {
+        LightColR[l] *= float(LightCount);
+        LightColG[l] *= float(LightCount);
+        LightColB[l] *= float(LightCount);
+    }
+}
+
 void ResetRunState() {
     RunFrame = 0;
     RunFrameTotal = 0;
@@ -186,24 +207,7 @@ void MainLoop(host::WindowId window) {
     for (int i = 0; i < MenuCount && i < MaxPoolPictures; ++i) MenuPictures[i] = LoadPoolPicture(MenuPool, i);
     LoadingScreenHook = DrawLoadingScreen;
     LoadScene(0.0f);
-    if (s.showvolsphere)
-        for (int i = 0; i < ObjCount; ++i)
-            if (ObjType[i] == OBJ_SPHERE) ObjEnabled[i] = 1;
-    LoadSceneSideFiles();
-    for (int i = 0; i < ObjCount; ++i) {
-        ObjMoved[i] = 1;
-        SetupTextureAxes(i);
-    }
-    CalcTextureAdd();
-    for (int i = 0; i < ObjCount; ++i) {
-        ObjSeeThrough[i] = ObjMatGen[i] & 1;
-        ObjSeeThroughShadow[i] = (ObjMatGen[i] >> 1) & 1;
-    }
-    for (int l = 0; l < LightCount; ++l) {
-        LightColR[l] *= float(LightCount);
-        LightColG[l] *= float(LightCount);
-        LightColB[l] *= float(LightCount);
-    }
+    PrepareSceneObjects();
     OpenRayPool();
     SetupTextures(s.editor);
     SetupProcedurals();

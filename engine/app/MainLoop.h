@@ -34,3 +34,5 @@ int WarmUp();
 int LetterboxHeight(int height);
 // The run's counters and totals back to their start-of-process values.
 void ResetRunState();
+// After the scene has loaded: side files, texture axes, see-through flags, light colours.
+void PrepareSceneObjects();

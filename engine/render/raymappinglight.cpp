@@ -390,3 +390,20 @@ void CalcTextureAdd() {
         }
     }
 }
+
+void StartSecondaryRay(int hit) {
+    RayHitStateRec& s = RayHitState;
+    s.PrimaryDist2 = s.NearestDist2;
+    s.SecondaryOrigin[0] = ObjHitX[hit];
+    s.SecondaryOrigin[1] = ObjHitY[hit];
+    s.SecondaryOrigin[2] = ObjHitZ[hit];
+    const int kind = ObjDissolveDist[hit];
+    if (kind >= 1 && kind <= 10) {
+        RayDirRefract();
+    } else {
+        s.RayDir[0] = s.ReflectDir[0];
+        s.RayDir[1] = -s.ReflectDir[1];
+        s.RayDir[2] = s.ReflectDir[2];
+    }
+    if (kind > 1) RayDirWaves();
+}

@@ -22,6 +22,9 @@ void CalcShadingVectors(int object, int field);
 void BumpVector(int object, float cx, float cy, float cz, float hx, float hy, float hz, float* bx, float* by,
                 float* bz);
 void RayDirRefract();
+// The secondary ray of a hit: from the hit point, a mirror reflection, or for see-through
+// kinds 1 to 10 the bent ray through the object; kinds above 1 add the waves.
+void StartSecondaryRay(int hit);
 void RayDirWaves();
 void MirrorReflectDir();
 void AddTexturedLight(int light);

@@ -135,19 +135,7 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
                 s.MirrorHitObject = -2;
                 if (ObjMirror[hit] > 0 && reflection &&
                     TexelAt(ObjActTexture[hit][ACT_MIRROR], r.f[4] >> 16, r.f[5] >> 16) != 0) {
-                    s.PrimaryDist2 = s.NearestDist2;
-                    s.SecondaryOrigin[0] = ObjHitX[hit];
-                    s.SecondaryOrigin[1] = ObjHitY[hit];
-                    s.SecondaryOrigin[2] = ObjHitZ[hit];
-                    const int kind = ObjDissolveDist[hit];
-                    if (kind >= 1 && kind <= 10) {
-                        RayDirRefract();
-                    } else {
-                        s.RayDir[0] = s.ReflectDir[0];
-                        s.RayDir[1] = -s.ReflectDir[1];
-                        s.RayDir[2] = s.ReflectDir[2];
-                    }
-                    if (kind > 1) RayDirWaves();
+                    StartSecondaryRay(hit);
                     RayTraceMirrPass1();
                     if (hd) hd[1] = s.NearestDist2;
                     const int seen = s.MirrorHitObject;

@@ -298,19 +298,7 @@ void SecondaryRay(int bx, int by, const RayRecord* shortA, const RayRecord* shor
         s.NearestDist2 = HitDistGrid ? HitDistGrid[idx * 2 + 1] : 0.0f;
         return;
     }
-    s.PrimaryDist2 = s.NearestDist2;
-    s.SecondaryOrigin[0] = ObjHitX[hit];
-    s.SecondaryOrigin[1] = ObjHitY[hit];
-    s.SecondaryOrigin[2] = ObjHitZ[hit];
-    const int kind = ObjDissolveDist[hit];
-    if (kind >= 1 && kind <= 10) {
-        RayDirRefract();
-    } else {
-        s.RayDir[0] = s.ReflectDir[0];
-        s.RayDir[1] = -s.ReflectDir[1];
-        s.RayDir[2] = s.ReflectDir[2];
-    }
-    if (kind > 1) RayDirWaves();
+    StartSecondaryRay(hit);
     const float rest = ViewRange - std::sqrt(s.PrimaryDist2);
     s.NearestDist2 = rest * rest;
     if (CommonMirrorObj >= 0) {

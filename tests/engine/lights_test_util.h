@@ -51,21 +51,7 @@ protected:
         BuildMathTables();
         SetSceneReportQuiet(true);
         LoadScene(0.0f);
-        LoadSceneSideFiles();
-        for (int i = 0; i < ObjCount; ++i) {
-            ObjMoved[i] = 1;
-            SetupTextureAxes(i);
-        }
-        CalcTextureAdd();
-        for (int i = 0; i < ObjCount; ++i) {
-            ObjSeeThrough[i] = ObjMatGen[i] & 1;
-            ObjSeeThroughShadow[i] = (ObjMatGen[i] >> 1) & 1;
-        }
-        for (int l = 0; l < LightCount; ++l) {
-            LightColR[l] *= float(LightCount);
-            LightColG[l] *= float(LightCount);
-            LightColB[l] *= float(LightCount);
-        }
+        PrepareSceneObjects();
         SetupViewPyramid(float(EngineSettings.zoomfaktor) * 0.01f);
         loaded_ = true;
     }
