@@ -83,7 +83,7 @@ int ObjectLightView(int o, int l) {
         const float* n = ViewPlaneNormal[p];
         bool boxOut = true;
         for (int c = 0; c < 8 && boxOut; ++c) {
-            const float x = b[c & 1] - EyeX, y = EyeY + b[2 + ((c >> 1) & 1)], z = b[4 + (c >> 2)] - EyeZ;
+            const float x = b[c & 1] - RayOrigin[0], y = RayOrigin[1] + b[2 + ((c >> 1) & 1)], z = b[4 + (c >> 2)] - RayOrigin[2];
             if (n[0] * x + n[1] * y + n[2] * z >= 0) boxOut = false;
         }
         if (!boxOut) continue;
@@ -98,7 +98,7 @@ int ObjectLightView(int o, int l) {
         }
         bool allOut = true;
         for (int c = 0; c < 8 && allOut; ++c) {
-            const float x = reach[c][0] - EyeX, y = EyeY + reach[c][1], z = reach[c][2] - EyeZ;
+            const float x = reach[c][0] - RayOrigin[0], y = RayOrigin[1] + reach[c][1], z = reach[c][2] - RayOrigin[2];
             if (n[0] * x + n[1] * y + n[2] * z >= 0) allOut = false;
         }
         if (allOut) return 0;
@@ -118,9 +118,9 @@ bool LightReaches(int l, int o, float vx, float vy, float vz) {
     case 1: case 10: {
         const float r = type == 1 ? ObjRadius[o] : ObjBoundRadius[o];
         if (ObjEnabled[o] == 0 || d2 > (r + R) * (r + R)) return false;
-        float c0 = Cosine(Lx - EyeX, Ly - EyeY, Lz - EyeZ, vx, -vy, vz);
+        float c0 = Cosine(Lx - RayOrigin[0], Ly - RayOrigin[1], Lz - RayOrigin[2], vx, -vy, vz);
         if (c0 > 0.70710677f) c0 = 0.70710677f;
-        const float px = ObjPosX[o] - EyeX, py = RayFrameY(o) - EyeY, pz = ObjPosZ[o] - EyeZ;
+        const float px = ObjPosX[o] - RayOrigin[0], py = RayFrameY(o) - RayOrigin[1], pz = ObjPosZ[o] - RayOrigin[2];
         static const float off[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
         bool any = false;
         for (int k = 0; k < 7 && !any; ++k)
@@ -239,7 +239,7 @@ void LightSelectShadows(float g, int reflecting, int width, int height, float vx
     for (int l = 0; l < LightCount && l < MaxLights; ++l) {
         const int fo = LightFlareObj[l];
         LightTextured[l] = fo >= 0 && fo < ObjCount && ObjActTexture[fo][ACT_GLOW] >= 1 ? 1 : 0;
-        const float ex = LightPosX[l] - EyeX, ey = LightPosY[l] - EyeY, ez = LightPosZ[l] - EyeZ;
+        const float ex = LightPosX[l] - RayOrigin[0], ey = LightPosY[l] - RayOrigin[1], ez = LightPosZ[l] - RayOrigin[2];
         const float d2 = ex * ex + ey * ey + ez * ez;
         const float d = std::sqrt(d2);
         if (LightRange[l] * (1.0f - g) + ViewRange <= d || LightRange[l] <= 10.0f) continue;

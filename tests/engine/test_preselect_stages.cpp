@@ -101,8 +101,11 @@ TEST_F(Preselect, LineValuesAndRayBox) {
 TEST_F(Preselect, GlobalListRangeAndLights) {
     FarDist2 = 100.0f * 100.0f;
     ViewRange = 100;
-    Sphere(0, 0, 105, 5);         // its bounding sphere just touches the range sphere: out
-    Sphere(0, 0, 104.9f, 5);      // in
+    // Distances count from where the eye rays start: (0, 0, 1) for the eye at the origin.
+    SetupViewPyramid(1.0f);
+    RotateViewTables(0, 0, 0);
+    Sphere(0, 0, 106, 5);         // its bounding sphere just touches the range sphere: out
+    Sphere(0, 0, 105.9f, 5);      // in
     const int far = Sphere(0, 0, 150, 5);
     SetupGlobalObjTables(0);
     EXPECT_EQ(GlobalObjCount, 1);
