@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -33,21 +34,22 @@ constexpr int W = 320, H = 240;
 class DemoScene : public RunFolder {
 protected:
     // Copies the run folder, loads its demo scene with the settings that tweak() sets.
-    void LoadDemo(const std::function<void()>& tweak) {
+    void LoadDemo(const std::function<void()>& tweak, const char* scene = nullptr) {
         fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         ASSERT_TRUE(host::Init());
         ResetEngineSettings();
         ResetRunState();
         ReadConfig();
+        if (scene) std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "%s", scene);
         ReadSceneConfig();
         EngineSettings.screenhalf = 0;
         tweak();
         win_ = new NormalWin();
         LibNormalWin = win_;
-        ASSERT_NE(win_->InitGameWindow("t", "t", W, H, 32, 2), 0);
-        DisplayWidth = W;
-        DisplayHeight = H;
-        AllocBuffers(W, H, W, H);
+        ASSERT_NE(win_->InitGameWindow("t", "t", w_, h_, 32, 2), 0);
+        DisplayWidth = w_;
+        DisplayHeight = h_;
+        AllocBuffers(w_, h_, w_, h_);
         BuildMathTables();
         SetSceneReportQuiet(true);
         LoadScene(0.0f);
@@ -72,22 +74,23 @@ protected:
     std::vector<uint32_t> Render(int frame, int grid) {
         EngineSettings.gridsize = grid;
         win_->ClearScreen(0);
-        RenderFrame(W, H, 0, frame, 1, 0, 0.0f);
-        std::vector<uint32_t> img(size_t(W) * H, 0);
+        RenderFrame(w_, h_, 0, frame, 1, 0, 0.0f);
+        std::vector<uint32_t> img(size_t(w_) * h_, 0);
         if (grid == 1) {
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x) {
-                    const RayRecord& r = RayRecordGrid[size_t(y) * W + x];
-                    if (r.f[0] >= 0) img[size_t(y) * W + x] = PixelColour(r, r.f[0], r.f[1], true);
+            for (int y = 0; y < h_; ++y)
+                for (int x = 0; x < w_; ++x) {
+                    const RayRecord& r = RayRecordGrid[size_t(y) * w_ + x];
+                    if (r.f[0] >= 0) img[size_t(y) * w_ + x] = PixelColour(r, r.f[0], r.f[1], true);
                 }
         } else {
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x) img[size_t(y) * W + x] = FramePos[size_t(y) * FramePitch + x];
+            for (int y = 0; y < h_; ++y)
+                for (int x = 0; x < w_; ++x) img[size_t(y) * w_ + x] = FramePos[size_t(y) * FramePitch + x];
         }
         return img;
     }
     NormalWin* win_ = nullptr;
     bool loaded_ = false;
+    int w_ = W, h_ = H;   // the render size; a test may set it before LoadDemo
 };
 
 inline int Channel(uint32_t p, int c) { return int((p >> (16 - 8 * c)) & 255u); }
