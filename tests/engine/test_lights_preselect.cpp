@@ -115,4 +115,119 @@ TEST_F(LightPreselect, ReceiverRowsRefreshOnlyMovedCastersOnceBuilt) {
     EXPECT_EQ(ShadowObjObjTable[plain_][caster_], 1);
 }
 
+// Axis planes and one light: which side of a plane the light must be on to reach it, and
+// which side an occluder must be on to shadow it. Plane and light positions are in the ray
+// frame, where y runs opposite to the scene's up; a y normal of +1 ("unten", a floor) faces the
+// scene's up, -1 ("oben", a ceiling) its down; an x normal of +1 ("links") faces +x.
+class PlaneLight : public LightFixture {
+protected:
+    void SetUp() override {
+        LightFixture::SetUp();
+        EngineSettings.checkpyramidsha = 0;
+        std::memset(ViewPlaneNormal, 0, sizeof ViewPlaneNormal);
+        MirrorPlaneCount = 0;
+        ViewRange = 1e4f;
+        LightFlareObj[0] = -1;
+        ObjEnabled[hit_] = 0;
+    }
+    // Light l at (x, y, z), reaching 500.
+    void Light(int l, float x, float y, float z) {
+        LightPosX[l] = x; LightPosY[l] = y; LightPosZ[l] = z;
+        LightRange[l] = LightRangeG[l] = 500.0f;
+        LightRange2[l] = LightRangeG2[l] = 250000.0f;
+        LightInvRangeG2[l] = 1.0f / 250000.0f;
+        LightType[l] = 1;
+        LightFlareObj[l] = -1;
+        if (LightCount < l + 1) LightCount = l + 1;
+    }
+    void Fresh() {
+        TearDown();
+        SetUp();
+    }
+    // The light stage of one frame, every object moved, the receiver the only visible object.
+    void Frame(int receiver) {
+        for (int i = 0; i < ObjCount; ++i) {
+            ObjMoved[i] = 1;
+            ObjVisibleFlag[i][0] = ObjVisibleFlag[i][1] = 1;
+            ObjLineRange[i][0] = 10; ObjLineRange[i][1] = 20;
+            ObjColumnRange[i][0] = 10; ObjColumnRange[i][1] = 20;
+        }
+        std::memset(LightMoved, 1, sizeof LightMoved);
+        GlobalObjCount = 0;
+        SortedShadowCount = 0;
+        for (int i = 0; i < ObjCount; ++i) {
+            if (i == hit_) continue;
+            GlobalObjList[GlobalObjCount++] = i;
+            if (ObjCastShadow[i] != 0) SortedShadowList[SortedShadowCount++] = i;
+        }
+        SetupNormBoxes();
+        VisibleObjList[0] = receiver;
+        VisibleObjCount = 1;
+        LightSelectInit();
+        LightSelectShadows(0.0f, 0, 320, 240, 0, 0, 1, nullptr);
+        LightShadowInitTables();
+        SetupShadowQuadTable(ActiveLightCount, 320, 240);
+        SetupShadowObjObjTable(0);
+    }
+};
+
+TEST_F(PlaneLight, ALightReachesThePlaneOnlyOnTheSideItFaces) {
+    struct Case {
+        const char* what;
+        int type;
+        float normal;
+        float light[3];
+        bool reached;
+    };
+    const Case cases[] = {
+        {"floor under a light above it", 2, 1.0f, {0, -100, 0}, true},
+        {"floor with the light below it", 2, 1.0f, {0, 100, 0}, false},
+        {"ceiling with a light below it", 2, -1.0f, {0, 100, 0}, true},
+        {"ceiling under the light", 2, -1.0f, {0, -100, 0}, false},
+        {"x plane facing the light", 3, 1.0f, {100, 0, 0}, true},
+        {"x plane turned away", 3, 1.0f, {-100, 0, 0}, false},
+        {"z plane facing the light", 4, -1.0f, {0, 0, -100}, true},
+        {"z plane turned away", 4, -1.0f, {0, 0, 100}, false},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, c.light[0], c.light[1], c.light[2]);
+        const int p = Plane(c.type, 0, -200, 200, -200, 200, c.normal);
+        ObjCastShadow[p] = 1;
+        Frame(p);
+        EXPECT_EQ(ObjAllLightCount[p], c.reached ? 1 : 0) << c.what;
+        EXPECT_EQ(ObjLightCount[p], c.reached ? 1 : 0) << c.what;
+        EXPECT_EQ(LightCasterFlag[0][p], c.reached ? 0x1F : 0) << c.what;
+    }
+}
+
+TEST_F(PlaneLight, APlaneReceivesShadowsOfOccludersOnItsLitSide) {
+    // Light 0 lights the plane; light 1 stands beside the sphere at its height, so that the
+    // lights' box does not settle the question before the plane's own side does.
+    struct Case {
+        const char* what;
+        float normal, planeY, lightY;   // ray frame
+        float sphereUp;                 // the sphere's y in the scene's sense
+        uint8_t row;
+    };
+    const Case cases[] = {
+        {"floor, sphere above it", 1.0f, 0, -100, 20, 1},
+        {"floor, sphere under it", 1.0f, 0, -100, -20, 0},
+        {"ceiling, sphere under it", -1.0f, -100, -20, 60, 1},
+        {"ceiling, sphere above it", -1.0f, -100, -20, 140, 0},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, 0, c.lightY, 0);
+        Light(1, 60, -c.sphereUp, 30);
+        const int p = Plane(2, c.planeY, -200, 200, -200, 200, c.normal);
+        const int s = Sphere(0, c.sphereUp, 30, 5);
+        ObjCastShadow[s] = 1;
+        Frame(p);
+        ASSERT_GE(ObjAllLightCount[p], 1) << c.what;
+        ASSERT_EQ(AnyLightCasterCount, 1) << c.what;
+        EXPECT_EQ(ShadowObjObjTable[p][s], c.row) << c.what;
+    }
+}
+
 }  // namespace
