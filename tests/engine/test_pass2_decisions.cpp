@@ -123,6 +123,7 @@ TEST_F(Pass2Light, LightThirtyOneInTheMasks) {
     struct Case {
         const char* what;
         int masks[4];
+        bool inner;
         int index;
         bool agree;
         bool tested;
@@ -130,12 +131,13 @@ TEST_F(Pass2Light, LightThirtyOneInTheMasks) {
         int field2;
     };
     const Case cases[] = {
-        {"all four shadowed by light 31", {b31, b31, b31, b31}, 0, true, false, false, b31},
-        {"all four shadowed by every light", {-1, -1, -1, -1}, 2, true, false, false, b31},
-        {"all four clear", {0, 0, 0, 0}, 0, true, false, true, 0},
-        {"light 31 differs on the top pair", {b31, 0, b31, 0}, 0, false, true, true, 0},
-        {"light 31 set on the left pair", {b31, 0, b31, 0}, 1, false, false, false, b31},
-        {"only light 30 differs", {b31 | (1 << 30), b31, b31, b31}, 0, false, false, false, b31},
+        {"all four shadowed by light 31", {b31, b31, b31, b31}, false, 0, true, false, false, b31},
+        {"all four shadowed by every light", {-1, -1, -1, -1}, false, 2, true, false, false, b31},
+        {"all four clear", {0, 0, 0, 0}, false, 0, true, false, true, 0},
+        {"inner pixel 0 of a sub-block shadowed by light 31", {b31, b31, b31, b31}, true, 0, true, false, false, 0},
+        {"light 31 differs on the top pair", {b31, 0, b31, 0}, false, 0, false, true, true, 0},
+        {"light 31 set on the left pair", {b31, 0, b31, 0}, false, 1, false, false, false, b31},
+        {"only light 30 differs", {b31 | (1 << 30), b31, b31, b31}, false, 0, false, false, false, b31},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SetCorners(c.masks), c.agree) << c.what;
@@ -143,7 +145,8 @@ TEST_F(Pass2Light, LightThirtyOneInTheMasks) {
         LightMaskOr = 0x80000000u;
         std::memset(&RayRecordGrid[0], 0, sizeof(RayRecord));
         LightDirRecip[0] = 12345.0f;
-        RayCalcLightPass2(c.index);
+        if (c.inner) RayCalcLightPass2Inner(c.index);
+        else RayCalcLightPass2(c.index);
         EXPECT_EQ(LightDirRecip[0] != 12345.0f, c.tested) << c.what;
         EXPECT_EQ(RayHitState.LightSumR > 0.0f, c.lit) << c.what;
         if (c.lit) {
