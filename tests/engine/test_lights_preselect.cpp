@@ -201,6 +201,31 @@ TEST_F(PlaneLight, ALightReachesThePlaneOnlyOnTheSideItFaces) {
     }
 }
 
+// A plane that must not shadow itself casts only for lights within its extent on its two
+// in-plane axes: a wall standing on the floor from the scene's height 0 to 100.
+TEST_F(PlaneLight, AWallCastsOnlyForLightsWithinItsHeight) {
+    struct Case {
+        const char* what;
+        float lightUp;   // the light's height in the scene's sense
+        int caster;
+    };
+    const Case cases[] = {
+        {"light at half the wall's height", 50, 0x1F},
+        {"light under the floor", -50, 0},
+        {"light above the wall", 150, 0},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, 100, -c.lightUp, 0);
+        const int p = Plane(3, 0, -100, 0, -200, 200, 1.0f);
+        ObjCastShadow[p] = 1;
+        ObjNoSelfShadow[p] = 1;
+        Frame(p);
+        ASSERT_EQ(ObjAllLightCount[p], 1) << c.what;
+        EXPECT_EQ(LightCasterFlag[0][p], c.caster) << c.what;
+    }
+}
+
 TEST_F(PlaneLight, APlaneReceivesShadowsOfOccludersOnItsLitSide) {
     // Light 0 lights the plane; light 1 stands beside the sphere at its height, so that the
     // lights' box does not settle the question before the plane's own side does.
