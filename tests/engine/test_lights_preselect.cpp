@@ -201,6 +201,35 @@ TEST_F(PlaneLight, ALightReachesThePlaneOnlyOnTheSideItFaces) {
     }
 }
 
+// The light a floor point gets from a light above it and from one below it, through the
+// preselection's light list and the first pass's light driver (the light-model curve is 1
+// everywhere, so the light is its colour times 1 - d^2 / R^2).
+TEST_F(PlaneLight, AFloorPointIsLitFromAboveOnly) {
+    struct Case {
+        const char* what;
+        float lightUp;
+        float red;
+    };
+    const Case cases[] = {
+        {"light 300 above", 300, 1000.0f * (1.0f - 90000.0f / 250000.0f)},
+        {"light 300 below", -300, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, 0, -c.lightUp, 0);
+        LightColR[0] = 1000;
+        const int p = Plane(2, 0, -200, 200, -200, 200, 1.0f);
+        ObjMatDii[p] = 1.0f;
+        ObjMatPho[p] = 0.0f;
+        Frame(p);
+        ObjHitX[p] = ObjHitY[p] = ObjHitZ[p] = 0;
+        RayHitState.HitObject = p;
+        RayCalcLightPass1(0, 0);
+        EXPECT_NEAR(RayHitState.LightSumR, c.red, 0.01f) << c.what;
+        EXPECT_EQ(Rec().f[14], c.red > 0 ? 1 : 0) << c.what;
+    }
+}
+
 // A plane that must not shadow itself casts only for lights within its extent on its two
 // in-plane axes: a wall standing on the floor from the scene's height 0 to 100.
 TEST_F(PlaneLight, AWallCastsOnlyForLightsWithinItsHeight) {
