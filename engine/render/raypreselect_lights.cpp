@@ -163,9 +163,11 @@ bool LightReaches(int l, int o, float vx, float vy, float vz) {
         return d2 <= (r + R) * (r + R);
     }
     case 15: {
+        // The face normal points to the polygon's back: its front, the side that the shading
+        // normal, the view test and the shadow test take as lit, has the product at or below 0.
         const float f = dx * ObjFaceNormX[o] + dy * ObjFaceNormY[o] + dz * ObjFaceNormZ[o];
         const float r = ObjRadius[o] + R;
-        return f >= 0 && d2 <= r * r;
+        return f <= 0 && d2 <= r * r;
     }
     default:
         return false;

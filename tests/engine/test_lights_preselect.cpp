@@ -201,6 +201,34 @@ TEST_F(PlaneLight, ALightReachesThePlaneOnlyOnTheSideItFaces) {
     }
 }
 
+// A polygon is lit on the side its shading normal faces: for a triangle (P0, P1, P2) that is
+// -(P1 - P0) x (P2 - P0) in the scene's sense.
+TEST_F(PlaneLight, ATriangleIsReachedOnTheSideItFaces) {
+    struct Case {
+        const char* what;
+        bool upwards;    // winding of the triangle lying flat at height 0
+        float lightUp;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"facing up, light above", true, 100, true},
+        {"facing up, light below", true, -100, false},
+        {"facing down, light below", false, -100, true},
+        {"facing down, light above", false, 100, false},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, 0, -c.lightUp, 0);
+        const float up[4][3] = {{-50, 0, -50}, {50, 0, -50}, {0, 0, 50}, {0, 0, 50}};
+        const float down[4][3] = {{-50, 0, -50}, {0, 0, 50}, {50, 0, -50}, {50, 0, -50}};
+        const int p = Polygon(15, c.upwards ? up : down);
+        ASSERT_FLOAT_EQ(ObjNormY[p], c.upwards ? 1.0f : -1.0f) << c.what;
+        ObjCastShadow[p] = 1;
+        Frame(p);
+        EXPECT_EQ(ObjAllLightCount[p], c.reached ? 1 : 0) << c.what;
+    }
+}
+
 // The light a floor point gets from a light above it and from one below it, through the
 // preselection's light list and the first pass's light driver (the light-model curve is 1
 // everywhere, so the light is its colour times 1 - d^2 / R^2).
