@@ -144,8 +144,9 @@ void SetupGlobalObjTables(int) {
 }
 
 void SetupNormBoxes() {
-    for (int k = 0; k < GlobalObjCount; ++k) {
-        const int i = GlobalObjList[k];
+    // Every moved object, also those outside the global list: one that moves out of reach and
+    // comes back standing still must not keep the box of where it was.
+    for (int i = 0; i < ObjCount; ++i) {
         if (ObjMoved[i] != 1) continue;
         float* b = ObjNormBox[i];
         b[0] = ObjBoxMinX[i]; b[1] = ObjBoxMaxX[i];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/MainLoop.h"
@@ -34,13 +35,20 @@ constexpr int W = 320, H = 240;
 class DemoScene : public RunFolder {
 protected:
     // Copies the run folder, loads its demo scene with the settings that tweak() sets.
-    void LoadDemo(const std::function<void()>& tweak, const char* scene = nullptr) {
+    void LoadDemo(const std::function<void()>& tweak) { Load(tweak, ""); }
+    // The same with a scene of the test's own, written as "scn\\lit\\lit.lws" into the copy.
+    void LoadSceneText(const std::string& lws, const std::function<void()>& tweak) { Load(tweak, lws); }
+    void Load(const std::function<void()>& tweak, const std::string& lws) {
         fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         ASSERT_TRUE(host::Init());
         ResetEngineSettings();
         ResetRunState();
         ReadConfig();
-        if (scene) std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "%s", scene);
+        if (!lws.empty()) {
+            fs::create_directories(dir_ / "scn" / "lit");
+            WriteAll(dir_ / "scn" / "lit" / "lit.lws", lws);
+            std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "%s", "scn\\lit\\lit.lws");
+        }
         ReadSceneConfig();
         EngineSettings.screenhalf = 0;
         tweak();
@@ -57,16 +65,20 @@ protected:
         SetupViewPyramid(float(EngineSettings.zoomfaktor) * 0.01f);
         loaded_ = true;
     }
-    void TearDown() override {
+    void Unload() {
         if (loaded_) {
             FreeBuffers();
             ResetSceneTables();
+            loaded_ = false;
         }
         delete win_;
         win_ = nullptr;
         LibNormalWin = nullptr;
         host::Quit();
         ResetEngineSettings();
+    }
+    void TearDown() override {
+        Unload();
         RunFolder::TearDown();
     }
     // One frame with the given grid step. The picture of a frame without a second pass is made

@@ -144,15 +144,12 @@ TEST_F(Nearest, MetreSceneShowsTheNearestObjectWithoutCuts) {
     w_ = 640;
     h_ = 480;
     for (double k : {1.0, 100.0}) {
-        scenetest::WriteText("scn/metre/metre.lws", MetreScene(k));
-        LoadDemo(
-            [] {
-                EngineSettings.shadows = 0;
-                EngineSettings.volumetric = 0;
-                EngineSettings.alias = 0;
-                EngineSettings.zoomfaktor = 150;
-            },
-            "scn\\metre\\metre.lws");
+        LoadSceneText(MetreScene(k), [] {
+            EngineSettings.shadows = 0;
+            EngineSettings.volumetric = 0;
+            EngineSettings.alias = 0;
+            EngineSettings.zoomfaktor = 150;
+        });
         Render(0, 4);
         // The scene is in view: spheres cover a fair part of the picture.
         long spheres = 0;
