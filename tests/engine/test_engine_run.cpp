@@ -219,3 +219,58 @@ TEST_F(EngineRun, FrameAndStageTimesFollowTheTimerArithmetic) {
     // Presenting is bracketed by two reads: 123 whole ms a frame.
     EXPECT_EQ(Value(log, "AllVGATime"), "1230");
 }
+
+TEST_F(EngineRun, ClosingTheWindowEndsTheRunLikeEsc) {
+    struct Case { std::vector<std::string> records; uint64_t at; };
+    const Case cases[] = {{{"lengthframe=01000"}, 3}, {{"loop=1", "lengthframe=00005"}, 12},
+                          {{"window=1", "scrmode=1", "lengthframe=01000"}, 5}};
+    for (const Case& c : cases) {
+        // Esc after that many presented frames ...
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig(c.records);
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", std::to_string(c.at) + ":ESC"}}), 0);
+        ASSERT_FALSE(HasLog()) << c.at;
+        const uint32_t byEsc = FramesRendered;
+        ASSERT_GT(byEsc, 0u);
+        // ... and the window closed at the same moment end the run alike: no log, same frames.
+        // The backend is started first, so that the scripted close outlives the engine's own start.
+        // An Esc long after it keeps a run that ignored the close from going on for ever.
+        ::setenv("LUMENFALL_KEYS", (std::to_string(c.at + 40) + ":ESC").c_str(), 1);
+        ASSERT_TRUE(host::Init());
+        ::unsetenv("LUMENFALL_KEYS");
+        host::headless::ScriptMessage(c.at, host::Message{0, host::WM_CLOSE, 0, 0});
+        ASSERT_EQ(Run(), 0);
+        EXPECT_FALSE(HasLog()) << c.at;
+        EXPECT_EQ(FramesRendered, byEsc) << c.at;
+    }
+}
+
+TEST_F(EngineRun, FrameSpeedZeroRunsAsFortyFramesASecond) {
+    // 100 ms per clock read: both runs advance by the same number of frames per drawn frame.
+    // Esc after 50 frames stops a run whose frame counter would stand still.
+    uint32_t frames[2];
+    std::string totals[2];
+    const char* speeds[2] = {"framespeed=40", "framespeed=0"};
+    for (int i = 0; i < 2; ++i) {
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig({"framestep=0", speeds[i], "lengthframe=02000"});
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", "50:ESC"}}), 0);
+        ASSERT_TRUE(HasLog()) << speeds[i];
+        frames[i] = FramesRendered;
+        totals[i] = Value(Log(), "AllFrameTime");
+    }
+    EXPECT_LT(frames[0], 50u);
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(totals[1], totals[0]);
+}
+
+TEST_F(EngineRun, PresentingTimeCountsOnlyTheFramesOfTheTimeline) {
+    // Presenting is bracketed by two clock reads, 100 ms apart: 100 ms for each of the 5000
+    // frames of the timeline; the 1000 frames after it are presented but not counted.
+    WriteConfig({"framestep=1", "lengthframe=06000"});
+    ASSERT_EQ(Run(), 0);
+    const std::string log = Log();
+    ASSERT_EQ(Value(log, "FramesRendered"), "5000");
+    EXPECT_EQ(Value(log, "AllVGATime"), "500000");
+    EXPECT_EQ(AllVGATime, 500000u);
+}
