@@ -140,6 +140,57 @@ TEST_F(LightFixture, AreaSampleLayouts) {
     }
 }
 
+TEST_F(LightFixture, CubeLightOfFewerThanEightSamplesIsOneSampleAtTheLight) {
+    for (int wanted : {1, 7}) {
+        PlaceLight(0, 0, 11, 20.0f, 600, 300, 60);
+        LightSizeX[0] = LightSizeY[0] = LightSizeZ[0] = 2.0f;
+        LightAreaSamples[0] = wanted;
+        SetAreaLightData();
+        ASSERT_EQ(AreaSampleCount[0], 1) << wanted;
+        EXPECT_EQ(LightAreaSamples[0], 1) << wanted;
+        EXPECT_EQ(AreaSampleX[0][0], 0.0f) << wanted;
+        EXPECT_EQ(AreaSampleY[0][0], 0.0f) << wanted;
+        EXPECT_EQ(AreaSampleZ[0][0], 0.0f) << wanted;
+        // One sample: the colour divided by n + 1 = 2.
+        EXPECT_EQ(AreaSampleColR[0][0], 300.0f) << wanted;
+        std::memset(&RayRecordGrid[0], 0, sizeof(RayRecord));
+        RayCalcLightPass1(0, 0);
+        // The point (0, 0, 1) is 10 from the light: falloff 1 - 100 / 400 = 0.75.
+        EXPECT_NEAR(RayHitState.LightSumR, 300.0 * 0.75, 1e-3) << wanted;
+        EXPECT_NEAR(RayHitState.LightSumG, 150.0 * 0.75, 1e-3) << wanted;
+        EXPECT_NEAR(RayHitState.LightSumB, 30.0 * 0.75, 1e-3) << wanted;
+    }
+}
+
+TEST_F(LightFixture, CurveIndicesOfLongBumpedNormalsStayInTheCurve) {
+    // A curve whose last entry (index 2047) is 2 and whose entries past either end, which
+    // a normal longer than 1 would reach unclamped, are 1000.
+    static float curve[LightModelCurveSize + 4096];
+    for (float& v : curve) v = 1000.0f;
+    float* centre = curve + 2048 + LightModelCurveSize / 2;
+    for (int i = -2047; i <= 2047; ++i) centre[i] = 1.0f;
+    centre[2047] = 2.0f;
+    centre[-2047] = 3.0f;
+    for (int k = 0; k < LightModelCurveCount; ++k) LightModelCurveCentre[k] = centre;
+    ObjMatDim[hit_] = 0;
+    ObjMatPhm[hit_] = 0;
+    ObjMatPht1[hit_] = 0;
+    ObjMatDft1[hit_] = 0;
+    ObjMatDii[hit_] = 1.0f;
+    ObjMatPho[hit_] = 0.0f;
+    struct Case {
+        float n;        // the normal's length along the light direction
+        float want;     // diffuse curve value x (0 x specular + 1)
+    };
+    // The light lies straight along -N's ray-frame sense at D = (0, 0, 1): the diffuse index is
+    // -(Dz * Nz) * 2047, so N = (0, 0, -n) reads index n * 2047 and N = (0, 0, n) reads -n * 2047.
+    const Case cases[] = {{-1.0f, 2.0f}, {-1.2f, 2.0f}, {-1.5f, 2.0f}, {1.2f, 3.0f}, {0.5f, 1.0f}};
+    for (const Case& c : cases) {
+        const float D[3] = {0, 0, 1}, N[3] = {0, 0, c.n}, R[3] = {0, 0, 0};
+        EXPECT_EQ(LightModelIntensity(hit_, D, 1.0f, N, R, 0, 0), c.want) << c.n;
+    }
+}
+
 // ---- the pixel writers ----
 
 class PixelFixture : public LightFixture {

@@ -312,4 +312,33 @@ TEST_F(PlaneLight, APlaneReceivesShadowsOfOccludersOnItsLitSide) {
     }
 }
 
+// A light that was seen last frame and that nothing in view sees now keeps no caster of last
+// frame's flags, so none enters this frame's shadow lists.
+TEST_F(LightPreselect, ALightNothingInViewSeesDropsLastFramesCasters) {
+    // The view looks along +z: one side plane whose inside is z > 0 is enough here.
+    ViewPlaneNormal[0][2] = 1.0f;
+    auto frame = [&] {
+        LightSelectInit();
+        LightSelectShadows(0.0f, 0, 320, 240, 0, 0, 1, nullptr);
+        SortedShadowList[0] = caster_;
+        SortedShadowCount = 1;
+        LightShadowInitTables();
+        SetupShadowQuadTable(ActiveLightCount, 320, 240);
+    };
+    frame();
+    ASSERT_EQ(LightCasterFlag[1][caster_], 0x1F);
+    ASSERT_EQ(ShadowAllCount[0][1], 1);
+    // Behind the eye and farther than its reach (100): active, since 500 < 100 + view range,
+    // but its whole reach box lies behind the side plane.
+    LightPosZ[1] = -500.0f;
+    LightMoved[1] = 1;
+    frame();
+    ASSERT_EQ(ActiveLightCount, 1);
+    EXPECT_EQ(ObjLightCount[caster_], 0);
+    EXPECT_EQ(LightCasterFlag[1][caster_], 0);
+    EXPECT_EQ(LightQuadFlags[1][caster_], 0);
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(ShadowAllCount[q][1], 0) << q;
+    EXPECT_EQ(ShadowAllCasterCount[1], 0);
+}
+
 }  // namespace

@@ -181,6 +181,29 @@ TEST(SceneMeshes, NamesThatWouldLeaveTheMeshFolder) {
     EXPECT_TRUE(SceneReported("not a usable mesh name"));
 }
 
+TEST(SceneMeshes, FolderSeparatorsInANameAreRefusedEvenWhereTheFileExists) {
+    // Names stop at the first '.', so a way out of the mesh folder is a folder link inside it:
+    // "Objects\up\secret.txt" opens the work folder's secret.txt. Only the plain name loads.
+    const std::string mesh = MeshFile({"0 1 2 2"}, {"0 0 0", "1 0 0", "0 1 0"});
+    for (const char* name : {"poly_up\\secret", "poly_up/secret", "poly_sub\\gem"}) {
+        WorkDir dir;
+        TablesGuard guard;
+        SCOPED_TRACE(name);
+        WriteText("secret.txt", mesh);
+        WriteText("Objects/sub/gem.txt", mesh);
+        WriteText("Objects/plain.txt", mesh);
+        fs::create_directory_symlink("..", "Objects/up");
+        ASSERT_TRUE(fs::exists("Objects/up/secret.txt"));
+        SceneText s;
+        s.Object(name, {0, 0, 0, 0, 0, 0, 2, 2, 2});
+        s.Object("poly_plain", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+        LoadText(s.End().str());
+        EXPECT_EQ(MeshCount, 1);
+        EXPECT_EQ(ObjCount, 2);   // the plain mesh's pivot and its one face
+        EXPECT_TRUE(SceneReported("not a usable mesh name")) << SceneLastReport();
+    }
+}
+
 TEST(SceneMeshes, VerticesBeyondTheSharedTableRefuseTheMesh) {
     WorkDir dir;
     TablesGuard guard;
