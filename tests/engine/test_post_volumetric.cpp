@@ -103,21 +103,22 @@ TEST(PaintVolumetric, InterpolatesEachBlockFromItsCorners) {
                             {0, 1, 2, 2},    // 128, 320, 512, 704
                             {0, 1, 1, 2},    // 128, 256, 384, 512
                             {0, 0, 1, 1}};   // 128, 192, 256, 320
-    Grid g(8, 8);
-    g.At(4, 0) = {1024, 0, 0, 9};
-    g.flags[0] = g.flags[4] = 1;
-    // The frame's rows are 12 pixels apart: wider than the render area.
-    Frame f(12, 8, 0x00000000);
-    PaintVolumetric(8, 8, 4, 4, 2, 2, nullptr, 12, g.light.data(), f.px.data(), g.rows.data(), g.flags);
-    for (int y = 0; y < 8; ++y)
+    // The block of grid lines 4 and 8; the frame's rows are 12 pixels apart, wider than the
+    // render area.
+    Grid g(8, 12);
+    g.At(4, 4) = {1024, 0, 0, 9};
+    g.flags[4] = g.flags[8] = 1;
+    Frame f(12, 12, 0x00000000);
+    PaintVolumetric(8, 12, 4, 4, 2, 2, nullptr, 12, g.light.data(), f.px.data(), g.rows.data(), g.flags);
+    for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x) {
-            const int r = x < 4 && y < 4 ? want[y][x] : 0;
+            const int r = x < 4 && y >= 4 && y < 8 ? want[y - 4][x] : 0;
             EXPECT_EQ(Red(f.At(x, y)), r) << x << "," << y;
             EXPECT_EQ(f.At(x, y) & 0xFF00FFFFu, 0u) << x << "," << y;
         }
     // The grid is left dark for the next frame, the spare ints kept.
-    EXPECT_EQ(g.At(4, 0).r, 0);
-    EXPECT_EQ(g.At(4, 0).spare, 9);
+    EXPECT_EQ(g.At(4, 4).r, 0);
+    EXPECT_EQ(g.At(4, 4).spare, 9);
 }
 
 TEST(PaintVolumetric, SaturatesAndClearsTheTopByte) {
