@@ -12,8 +12,6 @@ void AntiAliasEdges(uint32_t*, int, int, int, int, int, void*, int, int, int, in
 void AntiAliasObjectEdges(uint32_t*, int, int, int, int, int, void*, int, int, int, int, int) {}
 void DepthOfFieldPrepare(int, int, uint32_t*, int) {}
 void DepthOfFieldBlur(int, int, int, int, uint32_t*, int, float, float, float) {}
-void LightSmoothing(int, int, int, int, void*, const int32_t*, uint8_t*) {}
-void PaintVolumetric(int, int, int, int, int, int, uint32_t*, int, void*, uint32_t*, const int32_t*, uint8_t*) {}
 
 void EditorKeys(int, int, int*, int*) {}
 void EditorOverlay(int) {}

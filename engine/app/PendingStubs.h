@@ -41,9 +41,6 @@ void AntiAliasObjectEdges(uint32_t* frame, int pitch, int x0, int y0, int x1, in
 void DepthOfFieldPrepare(int w, int h, uint32_t* frame, int pitch);
 void DepthOfFieldBlur(int w, int h, int stepX, int stepY, uint32_t* frame, int pitch, float focus2, float nearLimit,
                       float farLimit);
-void LightSmoothing(int w, int h, int stepX, int stepY, void* lightGrid, const int32_t* rowOffsets, uint8_t* flags);
-void PaintVolumetric(int w, int h, int stepX, int stepY, int shiftX, int shiftY, uint32_t* page, int pitch,
-                     void* lightGrid, uint32_t* frame, const int32_t* rowOffsets, uint8_t* flags);
 
 // ---- editor ---------------------------------------------------------------------------------------
 void EditorKeys(int key, int heldKeyFrames, int* runFrame, int* framestep);

@@ -8,6 +8,7 @@
 #include "app/MeshRotation.h"
 #include "app/PendingStubs.h"
 #include "app/PicturePools.h"
+#include "app/PostVolumetric.h"
 #include "app/WinMain.h"
 #include "render/Procedural.h"
 #include "render/RayCalclight.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/RenderFrame.h"
+#include "render/Procedural.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
@@ -10,6 +11,36 @@
 #include "render/raypreselect.h"
 #include "scene/EngineSettings.h"
 #include "scene/raymath.h"
+
+namespace {
+
+// The summed ramp colour of the 125 cells of a procedural volume around the unit-cube point
+// (x, y, z); false when the cells hold no colour.
+bool ProcAreaColour(const uint16_t* space, const float* ramp, float x, float y, float z, float* r, float* g, float* b) {
+    auto cell = [](float v) {
+        if (v < 0) v = 0;
+        if (v > float(ProcSide - 1)) v = float(ProcSide - 1);
+        return int(std::lrintf(v));
+    };
+    float sr = 0, sg = 0, sb = 0;
+    for (int dz = -2; dz <= 2; ++dz)
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int c = cell(x * 14.0f + 15.5f + float(dx));
+                const int row = cell(y * 14.0f + 15.5f + float(dy));
+                const int p = cell(z * 14.0f + 15.5f + float(dz));
+                // A cell value selects one of the ramp's 1024 entries; the top values share the last.
+                int e = space[p * ProcSide * ProcSide + row * ProcSide + c] >> 5;
+                if (e > 1023) e = 1023;
+                sr += ramp[e * 4 + 1];
+                sg += ramp[e * 4 + 2];
+                sb += ramp[e * 4 + 3];
+            }
+    *r = sr; *g = sg; *b = sb;
+    return sr > 0 || sg > 0 || sb > 0;
+}
+
+}  // namespace
 
 void SetAreaLightData() {
     const EngineSettingsRec& st = EngineSettings;
@@ -31,6 +62,7 @@ void SetAreaLightData() {
             AreaSampleRadius[l][i] = 0;
             X[i] = Y[i] = Z[i] = 0;
         }
+        float cubeScale = 0;   // set when a procedural cube keeps only some of its points
         const bool sx = LightSizeX[l] != 0.0f, sy = LightSizeY[l] != 0.0f, sz = LightSizeZ[l] != 0.0f;
         const int axes = int(sx) + int(sy) + int(sz);
         if (axes == 1) {
@@ -62,20 +94,44 @@ void SetAreaLightData() {
             // A single sample has no extent to spread over: it sits at the light.
             const float inv = k > 1 ? 1.0f / float(k - 1) : 0.0f;
             const float half = k > 1 ? 0.5f : 0.0f;
+            const int fo = LightFlareObj[l];
+            const uint16_t* space = LightProcOption[l] != 0 && fo >= 0 && fo < ObjCount ? ObjProcSpace[fo] : nullptr;
+            const float* ramp = space ? ObjProcGradient[fo] : nullptr;
             int idx = 0;
             for (int i = 0; i < k; ++i)
                 for (int j = 0; j < k; ++j)
-                    for (int m = 0; m < k; ++m, ++idx) {
-                        X[idx] = float(i) * inv - half;
-                        Y[idx] = float(j) * inv - half;
-                        Z[idx] = float(m) * inv - half;
-                        AreaSampleColR[l][idx] = LightColR[l];
-                        AreaSampleColG[l][idx] = LightColG[l];
-                        AreaSampleColB[l][idx] = LightColB[l];
+                    for (int m = 0; m < k; ++m) {
+                        const float px = float(i) * inv - half, py = float(j) * inv - half, pz = float(m) * inv - half;
+                        float cr = LightColR[l], cg = LightColG[l], cb = LightColB[l];
+                        if (ramp) {
+                            // A point of a procedural light shines with the material in the 5 x 5 x 5
+                            // cells around it, or not at all.
+                            if (!ProcAreaColour(space, ramp, px, py, pz, &cr, &cg, &cb)) continue;
+                            const float f = float(LightCount) * 64.0f / 125.0f;
+                            cr *= f; cg *= f; cb *= f;
+                        }
+                        X[idx] = px; Y[idx] = py; Z[idx] = pz;
+                        AreaSampleColR[l][idx] = cr;
+                        AreaSampleColG[l][idx] = cg;
+                        AreaSampleColB[l][idx] = cb;
                         AreaSampleRadius[l][idx] = 0;
+                        ++idx;
                     }
+            if (ramp) {
+                // Only the points that were kept are samples (the rest would be left from the
+                // layout before); a light with no material at all keeps one dark sample. The
+                // colours keep the share of the full cube.
+                if (idx == 0) {
+                    X[0] = Y[0] = Z[0] = 0;
+                    AreaSampleColR[l][0] = AreaSampleColG[l][0] = AreaSampleColB[l][0] = 0;
+                    AreaSampleRadius[l][0] = 0;
+                    idx = 1;
+                }
+                cubeScale = 1.0f / float(n + 1);
+                n = idx;
+            }
         }
-        const float scale = 1.0f / float(n + 1);
+        const float scale = cubeScale > 0 ? cubeScale : 1.0f / float(n + 1);
         for (int i = 0; i < n; ++i) {
             X[i] *= LightSizeX[l];
             Y[i] *= LightSizeY[l];

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/RenderFrame.h"
+#include "render/RayCalclight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
 
@@ -308,12 +309,32 @@ int CheckLightSphereInPyramid(int l) {
     return 1;
 }
 
-// Area-light samples are not built yet: every light is taken as a point light here.
+// Lights of fewer than two samples count as point lights.
+inline bool IsAreaLight(int l) { return AreaSampleCount[l] >= 2; }
+
+// Sample i of light l relative to where the eye rays start; the offsets are in the sense of
+// the light position.
+inline void SampleRel(int l, int i, float r[3]) {
+    r[0] = LightPosX[l] + AreaSampleX[l][i] - RayOrigin[0];
+    r[1] = RayOrigin[1] - (LightPosY[l] + AreaSampleY[l][i]);
+    r[2] = LightPosZ[l] + AreaSampleZ[l][i] - RayOrigin[2];
+}
+
 int CheckLightInPyramid(int l) {
     float r[3];
-    LightRel(l, r);
-    for (int id = 6; id <= 12; id += 2)
-        if (Dot(SideNormal(id), r[0], r[1], r[2]) < 0) return 0;
+    if (!IsAreaLight(l)) {
+        LightRel(l, r);
+        for (int id = 6; id <= 12; id += 2)
+            if (Dot(SideNormal(id), r[0], r[1], r[2]) < 0) return 0;
+        return 1;
+    }
+    // Every sample must lie strictly inside: one on a side plane counts as outside.
+    const int n = AreaSampleCount[l] < MaxAreaSamples ? AreaSampleCount[l] : MaxAreaSamples;
+    for (int i = 0; i < n; ++i) {
+        SampleRel(l, i, r);
+        for (int id = 6; id <= 12; id += 2)
+            if (!(Dot(SideNormal(id), r[0], r[1], r[2]) > 0)) return 0;
+    }
     return 1;
 }
 
@@ -326,8 +347,16 @@ int CheckLightSplitSide(int l, int a, int b, float t, int flip) {
     const float* nb = SideNormal(6 + b);
     const float m[3] = {alpha * na[0] - beta * nb[0], alpha * na[1] - beta * nb[1], alpha * na[2] - beta * nb[2]};
     float r[3];
-    LightRel(l, r);
-    return Dot(m, r[0], r[1], r[2]) >= 0 ? 1 : 0;
+    if (!IsAreaLight(l)) {
+        LightRel(l, r);
+        return Dot(m, r[0], r[1], r[2]) >= 0 ? 1 : 0;
+    }
+    const int n = AreaSampleCount[l] < MaxAreaSamples ? AreaSampleCount[l] : MaxAreaSamples;
+    for (int i = 0; i < n; ++i) {
+        SampleRel(l, i, r);
+        if (!(Dot(m, r[0], r[1], r[2]) > 0)) return 0;
+    }
+    return 1;
 }
 
 int ProjectToScreen(int size, int flag, float x, float y, float z) {

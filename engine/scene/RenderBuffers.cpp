@@ -76,6 +76,9 @@ void AllocBuffers(int w, int h, int W, int H) {
 
     RayRecordGrid = Take<RayRecord>(px * sizeof(RayRecord), "the ray records");
     LightGrid = Take<LightRecord>(px * sizeof(LightRecord), "the light grid");
+    // The glow and volumetric stages raise records that they assume start dark, and the paint
+    // stage leaves them dark for the next frame: the grid starts cleared.
+    std::memset(LightGrid, 0, px * sizeof(LightRecord));
     DepthOfFieldGrid = Take<int32_t>(px * 8, "the depth-of-field grid");
     HitDistGrid = Take<float>(px * 8, "the hit distances");
     ShaGridLineTable = Take<uint8_t>((size_t)h * MaxObjects, "the shadow line table");

@@ -3,6 +3,7 @@
 // colour packing with its two clamps, and a 4 x 4 block filled from its corners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -189,6 +190,57 @@ TEST_F(LightFixture, CurveIndicesOfLongBumpedNormalsStayInTheCurve) {
         const float D[3] = {0, 0, 1}, N[3] = {0, 0, c.n}, R[3] = {0, 0, 0};
         EXPECT_EQ(LightModelIntensity(hit_, D, 1.0f, N, R, 0, 0), c.want) << c.n;
     }
+}
+
+// A procedural cube light keeps the cube points whose 5 x 5 x 5 cells of its flare sphere's
+// volume hold colour. With k = 3 the points sit at cells 8.5, 15.5 and 22.5 of each axis; the
+// cells around 22.5 round to 20, 22, 22, 24, 24, so one cell at 22 counts 2 x 2 x 2 times for
+// the corner point (+0.5, +0.5, +0.5) and for no other point.
+TEST_F(LightFixture, ProceduralCubeLightKeepsThePointsWithMaterial) {
+    std::vector<uint16_t> space(32 * 32 * 32);
+    std::vector<float> ramp(1024 * 4 + 1024, 0.0f);
+    ramp[1 * 4 + 1] = 1; ramp[1 * 4 + 2] = 2; ramp[1 * 4 + 3] = 3;   // entry 1: cells 32 ... 63
+    ramp[1023 * 4 + 1] = 4;                                            // the last entry
+    const int flare = Sphere(0, 0, 0, 1);
+    struct Case {
+        const char* name;
+        int option;
+        bool volume;
+        uint16_t cell;        // value of cell (22, 22, 22); every other cell is 0
+        int used;
+        float x, r, g, b;     // the first sample's x and colour
+    };
+    const float share = 64.0f / 125.0f / 28.0f;   // x LightCount (1), of the 27 points + 1
+    const Case cases[] = {
+        {"one cell of entry 1", 1, true, 32, 1, 1.0f, 8 * share, 16 * share, 24 * share},
+        {"top cell value takes the last ramp entry", 1, true, 0xFFFF, 1, 1.0f, 32 * share, 0, 0},
+        {"no material: one dark sample", 1, true, 0, 1, 0.0f, 0, 0, 0},
+        {"option off: the whole cube", 0, true, 32, 27, -1.0f, 14.0f / 28, 7.0f / 28, 28.0f / 28},
+        {"no volume bound: the whole cube", 1, false, 32, 27, -1.0f, 14.0f / 28, 7.0f / 28, 28.0f / 28},
+    };
+    for (const Case& c : cases) {
+        PlaceLight(0, 0, 0, 100, 14, 7, 28);
+        LightSizeX[0] = LightSizeY[0] = LightSizeZ[0] = 2.0f;
+        LightAreaSamples[0] = 27;
+        LightProcOption[0] = uint8_t(c.option);
+        LightFlareObj[0] = flare;
+        std::fill(space.begin(), space.end(), uint16_t(0));
+        space[22 * 1024 + 22 * 32 + 22] = c.cell;
+        ObjProcSpace[flare] = c.volume ? space.data() : nullptr;
+        ObjProcGradient[flare] = c.volume ? ramp.data() : nullptr;
+        SetAreaLightData();
+        EXPECT_EQ(AreaSampleCount[0], c.used) << c.name;
+        EXPECT_EQ(LightAreaSamples[0], 27) << c.name;
+        EXPECT_FLOAT_EQ(AreaSampleX[0][0], c.x) << c.name;
+        EXPECT_FLOAT_EQ(AreaSampleY[0][0], c.x) << c.name;
+        EXPECT_FLOAT_EQ(AreaSampleZ[0][0], c.x) << c.name;
+        EXPECT_FLOAT_EQ(AreaSampleColR[0][0], c.r) << c.name;
+        EXPECT_FLOAT_EQ(AreaSampleColG[0][0], c.g) << c.name;
+        EXPECT_FLOAT_EQ(AreaSampleColB[0][0], c.b) << c.name;
+    }
+    ObjProcSpace[flare] = nullptr;
+    ObjProcGradient[flare] = nullptr;
+    LightFlareObj[0] = -1;
 }
 
 // ---- the pixel writers ----

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/RayCalclight.h"
 #include "render/checkviewplane.h"
 #include "render_test_util.h"
 
@@ -309,4 +310,73 @@ TEST_F(Preselect, ScreenPositionsCountFromWhereTheRaysStart) {
         EXPECT_GE(ObjLineRange[i][1], c.line) << c.fromEye;
         EXPECT_LE(ObjColumnRange[i][1] - ObjColumnRange[i][0], 12) << "a small sphere has a narrow range";
     }
+}
+
+// Area lights in the view tests: every sample must lie strictly on the inner side, where a
+// point light may lie on the plane itself; a light of one sample counts as a point light.
+// The rays start at the origin here, so sample offsets are the vectors the planes are tried on.
+TEST_F(Preselect, AreaLightsInThePyramidAndTheSplitSides) {
+    SetupViewPyramid(1.0f);
+    RotateViewTables(0, 0, 0);
+    RayOrigin[0] = RayOrigin[1] = RayOrigin[2] = 0;
+    LightCount = 2;
+    const float* left = ViewPlaneNormal[0];
+    // On the left plane, ahead of the eye: exactly 0 against its normal.
+    const float edge[3] = {left[2], 0, -left[0]};
+    ASSERT_GT(edge[2], 0.0f);
+    struct S { float x, y, z; };
+    struct Case {
+        const char* name;
+        std::vector<S> samples;   // empty: a point light at the origin
+        int inPyramid;
+    };
+    const std::vector<Case> cases = {
+        {"point light on the left plane", {}, 1},
+        {"one sample on the left plane, one well inside", {{edge[0], edge[1], edge[2]}, {0, 0, 5}}, 0},
+        {"two samples inside", {{0, 0, 5}, {1, 0.5f, 5}}, 1},
+        {"one sample of two outside the left edge", {{0, 0, 5}, {20, 0, 5}}, 0},
+        {"one sample of three far off the view vertically", {{0, 0, 5}, {1, 0, 6}, {0, 30, 5}}, 0},
+        {"a single sample outside counts as the point light", {{20, 0, 5}}, 1},
+    };
+    for (const Case& c : cases) {
+        LightPosX[0] = LightPosY[0] = LightPosZ[0] = 0;
+        AreaSampleCount[0] = int32_t(c.samples.size());
+        for (size_t k = 0; k < c.samples.size(); ++k) {
+            AreaSampleX[0][k] = c.samples[k].x;
+            AreaSampleY[0][k] = c.samples[k].y;
+            AreaSampleZ[0][k] = c.samples[k].z;
+        }
+        EXPECT_EQ(CheckLightInPyramid(0), c.inPyramid) << c.name;
+    }
+
+    // Halfway between the left and the right plane (t = 0.5) the split plane is the vertical
+    // plane through the view axis; its inner side is where the left of the screen looks (+x).
+    struct Split {
+        const char* name;
+        float lx;                 // light position x (y 0, z 5)
+        std::vector<S> samples;
+        int side;
+    };
+    const std::vector<Split> splits = {
+        {"point light left of the axis", 1, {}, 1},
+        {"point light right of the axis", -1, {}, 0},
+        {"both samples on the inner side", 0, {{1, 0, 0}, {2, 1, 0}}, 1},
+        {"one sample across the split", 0, {{1, 0, 0}, {-1, 0, 0}}, 0},
+        {"one sample on the split plane at the ray origin", 0, {{1, 0, 0}, {0, 0, -5}}, 0},
+    };
+    for (const Split& c : splits) {
+        LightPosX[1] = c.lx; LightPosY[1] = 0; LightPosZ[1] = 5;
+        AreaSampleCount[1] = int32_t(c.samples.size());
+        for (size_t k = 0; k < c.samples.size(); ++k) {
+            AreaSampleX[1][k] = c.samples[k].x;
+            AreaSampleY[1][k] = c.samples[k].y;
+            AreaSampleZ[1][k] = c.samples[k].z;
+        }
+        EXPECT_EQ(CheckLightSplitSide(1, 2, 0, 0.5f, 0), c.side) << c.name;
+    }
+    // A point light exactly on the split plane (at the ray origin) is on the inner side.
+    LightPosX[1] = LightPosY[1] = LightPosZ[1] = 0;
+    AreaSampleCount[1] = 0;
+    EXPECT_EQ(CheckLightSplitSide(1, 2, 0, 0.5f, 0), 1);
+    AreaSampleCount[0] = AreaSampleCount[1] = 0;
 }

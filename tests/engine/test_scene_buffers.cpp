@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 
 #include "scene_test_util.h"
@@ -38,6 +39,20 @@ TEST(RenderBuffers, StartValuesAndSizes) {
     EXPECT_EQ(RayRecordGrid, nullptr);
     EXPECT_EQ(AtanTable, nullptr);
     EXPECT_EQ(FrameBuffers[0], nullptr);
+}
+
+TEST(RenderBuffers, LightGridStartsDarkEvenOnReusedMemory) {
+    // The glow and volumetric stages only raise records: a grid taken from memory that held
+    // anything else must start at 0.
+    for (int round = 0; round < 3; ++round) {
+        AllocBuffers(16, 16, 32, 32);
+        for (int i = 0; i < 16 * 16; ++i) {
+            const LightRecord& l = LightGrid[i];
+            ASSERT_EQ(l.r | l.g | l.b | l.spare, 0) << "round " << round << ", record " << i;
+        }
+        std::memset(LightGrid, 0x5A, 16 * 16 * sizeof(LightRecord));
+        FreeBuffers();
+    }
 }
 
 TEST(RenderBuffers, MotionBlurFramesAreTakenAndGivenBackAsAllocated) {

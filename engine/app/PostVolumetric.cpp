@@ -1,0 +1,88 @@
+#include "app/PostVolumetric.h"
+
+#include "render/rayglowdepth.h"
+#include "render/raykernels.h"
+
+namespace {
+
+// Lines that can hold flagged light: below the render height and inside the flag table.
+inline int FlagLines(int h) { return h < MaxLightLines ? h : MaxLightLines; }
+
+inline bool Lit(const LightRecord& p) { return p.r > 0 || p.g > 0 || p.b > 0; }
+
+}  // namespace
+
+void LightSmoothing(int w, int h, int stepX, int stepY, LightRecord* grid, const int32_t* rowOffsets,
+                    const uint8_t* flags) {
+    if (!grid || w < 1 || h < 1 || stepX < 1 || stepY < 1) return;
+    const int lines = FlagLines(h);
+    const int lastX = ((w - 1) / stepX) * stepX;
+    const int lastY = ((h - 1) / stepY) * stepY;
+    const size_t records = size_t(w) * size_t(h);
+    // The sums live in the record after each grid point; the very last pixel has none.
+    auto sumSlot = [&](size_t i) -> LightRecord* { return i + 1 < records ? &grid[i + 1] : nullptr; };
+    for (int y = 0; y < lines; y += stepY) {
+        if (!flags[y]) continue;
+        const int up = y > 0 ? y - stepY : y, down = y < lastY ? y + stepY : y;
+        const int32_t rows[3] = {rowOffsets[up], rowOffsets[y], rowOffsets[down]};
+        for (int x = 0; x < w; x += stepX) {
+            const int cols[3] = {x > 0 ? x - stepX : x, x, x < lastX ? x + stepX : x};
+            int32_t r = 0, g = 0, b = 0;
+            for (int32_t row : rows)
+                for (int c : cols) {
+                    const LightRecord& p = grid[size_t(row + c)];
+                    r += p.r; g += p.g; b += p.b;
+                }
+            if (LightRecord* s = sumSlot(size_t(rows[1] + x))) {
+                s->r = r; s->g = g; s->b = b;
+            }
+        }
+    }
+    for (int y = 0; y < lines; y += stepY) {
+        if (!flags[y]) continue;
+        const int up = y > 0 ? y - stepY : y, down = y < lastY ? y + stepY : y;
+        const int32_t rows[3] = {rowOffsets[up], rowOffsets[y], rowOffsets[down]};
+        for (int x = 0; x < w; x += stepX) {
+            const int cols[3] = {x > 0 ? x - stepX : x, x, x < lastX ? x + stepX : x};
+            int32_t r = 0, g = 0, b = 0;
+            for (int32_t row : rows)
+                for (int c : cols)
+                    if (const LightRecord* s = sumSlot(size_t(row + c))) {
+                        r += s->r; g += s->g; b += s->b;
+                    }
+            LightRecord& p = grid[size_t(rows[1] + x)];
+            p.r = (r * 6) >> 9;
+            p.g = (g * 6) >> 9;
+            p.b = (b * 6) >> 9;
+        }
+    }
+}
+
+void PaintVolumetric(int w, int h, int stepX, int stepY, int shiftX, int shiftY, uint32_t*, int pitch,
+                     LightRecord* grid, uint32_t* frame, const int32_t* rowOffsets, const uint8_t* flags) {
+    if (!grid || w < 1 || h < 1 || stepX < 1 || stepY < 1) return;
+    const int lines = FlagLines(h);
+    const int records = w * h;
+    for (int y = 0; y < h; y += stepY) {
+        const int y2 = y + stepY;
+        if (frame && y2 < lines && flags[y] && flags[y2]) {
+            const LightRecord* top = grid + rowOffsets[y];
+            const LightRecord* bottom = grid + rowOffsets[y2];
+            for (int x = 0; x < w - stepX; x += stepX) {
+                const LightRecord &a = top[x], &b = top[x + stepX], &c = bottom[x], &d = bottom[x + stepX];
+                if (!Lit(a) && !Lit(b) && !Lit(c) && !Lit(d)) continue;
+                // The frame's rows are a pitch apart, whatever the grid's row length.
+                AddVolumetricBlock(frame, pitch, y * pitch, shiftX, stepX, stepY, x, a.r, b.r, a.g, b.g, a.b, b.b,
+                                   (c.r - a.r) >> shiftY, (d.r - b.r) >> shiftY, (c.g - a.g) >> shiftY,
+                                   (d.g - b.g) >> shiftY, (c.b - a.b) >> shiftY, (d.b - b.b) >> shiftY);
+            }
+        }
+        // Clear the line's grid points and the sums after them; the last pair may not run
+        // past the grid's end.
+        int last = (w - 1) >> shiftX;
+        if (rowOffsets[y] + last * stepX + 1 >= records) --last;
+        if (last >= 0)
+            ClearVolumetricRow(last, rowOffsets[y] * int(sizeof(LightRecord)), reinterpret_cast<uint8_t*>(grid),
+                               stepX * int(sizeof(LightRecord)));
+    }
+}
