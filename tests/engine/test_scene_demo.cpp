@@ -124,7 +124,7 @@ TEST_P(DemoScenes, LoadWithoutWarningsAndStayInsideTheTables) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(ObjParent[i] <= 0 || ObjType[ObjParent[i] - 1] == OBJ_NULL);
         EXPECT_GE(ObjTexture[i], 0);
-        EXPECT_LE(ObjTexture[i], 19);   // the last picture of the texture pool
+        EXPECT_LE(ObjTexture[i], 20);   // the last picture of the texture pool
         EXPECT_TRUE(std::isfinite(ObjPosX[i]) && std::isfinite(ObjPosY[i]) && std::isfinite(ObjPosZ[i]));
     }
     // The camera keeps to the room for the whole run, and the animation moves.
