@@ -66,6 +66,8 @@ namespace {
 // Sub-stage ticks of the frame under way; they join the run totals only when the frame
 // enters the timeline, so the totals and the frame count describe the same frames.
 int64_t g_frameSub[SubStageCount];
+// The render width the column table was last filled for.
+int g_columnScaleWidth = 0;
 
 }  // namespace
 
@@ -92,6 +94,12 @@ void RotateViewTables(float a, float b, float c) {
         ViewPlaneNormal[i][2] = nz;
         ViewPlaneNormalSq[i] = nx * nx + ny * ny + nz * nz;
     }
+    // The eye rays start at the pyramid's apex, one unit from the eye on the view axis; the world
+    // tables keep y in the opposite sense of the ray frame. Every test that bounds what eye rays
+    // can meet measures from this point, so that its planes pass through where the rays begin.
+    RayOrigin[0] = EyeX + ViewWorld[0][0];
+    RayOrigin[1] = EyeY - ViewWorld[0][1];
+    RayOrigin[2] = EyeZ + ViewWorld[0][2];
 }
 
 namespace {
@@ -168,11 +176,14 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
         FramePage = reinterpret_cast<uint32_t*>(sd.address);
         FramePitch = sd.bytesPerLine >> 2;
         SetGrid(s.gridsize);
-        RayOrigin[0] = EyeX + wv[0];
-        // The world tables keep y in the opposite sense of the ray frame: the origin lies one
-        // unit ahead of the eye on the view axis, as the eye terms of the objects assume.
-        RayOrigin[1] = EyeY - wv[1];
-        RayOrigin[2] = EyeZ + wv[2];
+        // SetupRayBox reads the column table that the frame writes later: on the first frame of a
+        // run (or after a change of the render width) fill it first, else the ray box holds only
+        // the left rays and mirrors lose what the right part of the view shows in them.
+        if (g_columnScaleWidth != w) {
+            const float inv = 1.0f / float(w);
+            for (int k = 0; k < w && k < MaxScreenLines; ++k) ColumnScale[k] = float(k) * inv;
+            g_columnScaleWidth = w;
+        }
         XSplit = w / 2;
     });
     LF_SUB(1, SetupLineValues(1.0f / float(w), 1.0f / float(h), wv[0], wv[1], wv[2], c[1][0], c[2][0], c[3][0],

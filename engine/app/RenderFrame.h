@@ -39,7 +39,8 @@ extern int FramePitch;
 extern uint32_t* FramePos;
 extern int MirrorCounters[4];
 
-// The view pyramid turned by the camera angles (degrees) into ViewWorld, and the side-plane normals.
+// The view pyramid turned by the camera angles (degrees) into ViewWorld, the side-plane normals,
+// and RayOrigin, where the eye rays start (the apex of the pyramid, for the eye as it stands).
 void RotateViewTables(float pitch, float heading, float bank);
 void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, int key, float realFrame);
 // Back to zero (tests; the engine calls it once at start).

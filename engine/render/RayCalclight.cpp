@@ -49,13 +49,27 @@ inline float Brightness(uint16_t t) { return float((t >> 11) + ((t & 0x7E0) >> 5
 
 inline RayRecord& Rec() { return RayRecordGrid[RayHitState.CurRecord]; }
 
-inline void AddLight(int l, float f, float r, float g, float b) {
+// Light l's bit of a record mask (light 31 is the sign bit of the record's int field).
+inline int32_t Bit(int l) { return int32_t(uint32_t(1) << l); }
+
+// An unshadowed light: through its projection texture when it has one.
+inline void AddLight(int l, float f) {
     RayHitStateRec& s = RayHitState;
     s.LightDist2 = f;
     if (LightTextured[l] != 0) {
         AddTexturedLight(l);
         return;
     }
+    s.LightSumR += LightColR[l] * f;
+    s.LightSumG += LightColG[l] * f;
+    s.LightSumB += LightColB[l] * f;
+}
+
+// A blocked or filtered light adds its colour times the transmission, textured or not: the
+// projection texture knows nothing of the occluder and would shine through it at full strength.
+inline void AddBlockedLight(int l, float f, float r, float g, float b) {
+    RayHitStateRec& s = RayHitState;
+    s.LightDist2 = f;
     s.LightSumR += LightColR[l] * f * r;
     s.LightSumG += LightColG[l] * f * g;
     s.LightSumB += LightColB[l] * f * b;
@@ -119,7 +133,7 @@ void RayCalcLightPass1(int column, int line) {
         float f;
         int state = PointLight(l, o, 4, &f);
         if (state == -1) continue;
-        rec.f[14] |= 1 << l;
+        rec.f[14] |= Bit(l);
         float r = 1, g = 1, b = 1;
         const int n = LineShadowCounts[h][l];
         if (n > 0) {
@@ -128,10 +142,10 @@ void RayCalcLightPass1(int column, int line) {
             if (state > 0) MoveToFront(state, list);
         }
         if (state >= 0) {
-            AddLight(l, f, r, g, b);
-            rec.f[2] |= 1 << l;
+            AddBlockedLight(l, f, r, g, b);
+            rec.f[2] |= Bit(l);
         } else {
-            AddLight(l, f, 1, 1, 1);
+            AddLight(l, f);
         }
     }
 }
@@ -164,10 +178,10 @@ void RayCalcLightMirrPass1() {
             }
         }
         if (state == -2) {
-            AddLight(l, f, 1, 1, 1);
+            AddLight(l, f);
         } else {
-            rec.f[3] |= 1 << l;
-            if (r < 1.0f || g < 1.0f || b < 1.0f) AddLight(l, f, r, g, b);
+            rec.f[3] |= Bit(l);
+            if (r < 1.0f || g < 1.0f || b < 1.0f) AddBlockedLight(l, f, r, g, b);
         }
     }
 }
@@ -192,14 +206,14 @@ void LightPass2(int k) {
             RayCalcAreaLightPass2(l);
             continue;
         }
-        const int32_t bit = 1 << l;
+        const uint32_t bit = uint32_t(1) << l;
         if ((LightMaskOr & bit) == 0) continue;
         float f;
         int state = PointLight(l, o, 4, &f);
         if (state == -1) continue;
         float r = 1, g = 1, b = 1;
         if (LightType[l] != 0) {
-            if (CommonMask >= 0) {
+            if (!CommonMaskDiffer) {
                 if (CommonMask & bit) state = 0;
             } else if (pair[0] >= 0 && ((CornerMask[pair[0]] ^ CornerMask[pair[1]]) & bit) == 0) {
                 if (CornerMask[pair[0]] & bit) state = 0;
@@ -208,10 +222,10 @@ void LightPass2(int k) {
             }
         }
         if (state == -2) {
-            AddLight(l, f, 1, 1, 1);
+            AddLight(l, f);
         } else {
-            if (r < 1.0f || g < 1.0f || b < 1.0f) AddLight(l, f, r, g, b);
-            if constexpr (!Inner) rec.f[2] |= bit;
+            if (r < 1.0f || g < 1.0f || b < 1.0f) AddBlockedLight(l, f, r, g, b);
+            if constexpr (!Inner) rec.f[2] |= Bit(l);
         }
     }
 }
@@ -235,13 +249,13 @@ void RayCalcLightMirrPass2() {
             RayCalcAreaLightMirrPass2(l);
             continue;
         }
-        const int32_t bit = 1 << l;
+        const uint32_t bit = uint32_t(1) << l;
         float f = 0;
         int state = PointLight(l, m, 6, &f);
         float r = 1, g = 1, b = 1;
         if (state == -2 && LightType[l] != 0) {
-            const int32_t c0 = CornerMirrorMask[0] & bit;
-            if (CommonMirrorMask >= 0) {
+            const uint32_t c0 = CornerMirrorMask[0] & bit;
+            if (!CommonMirrorMaskDiffer) {
                 if (CommonMirrorMask & bit) state = 0;
             } else if ((CornerMirrorMask[1] & bit) == c0 && (CornerMirrorMask[2] & bit) == c0 &&
                        (CornerMirrorMask[3] & bit) == c0) {
@@ -252,10 +266,10 @@ void RayCalcLightMirrPass2() {
             }
         }
         if (state == -2) {
-            AddLight(l, f, 1, 1, 1);
+            AddLight(l, f);
         } else {
-            rec.f[3] |= bit;
-            if (r < 1.0f || g < 1.0f || b < 1.0f) AddLight(l, f, r, g, b);
+            rec.f[3] |= Bit(l);
+            if (r < 1.0f || g < 1.0f || b < 1.0f) AddBlockedLight(l, f, r, g, b);
         }
     }
 }
@@ -371,7 +385,7 @@ void AreaWorker(int l, int column) {
             }
         }
         if constexpr (W == W_PASS1) {
-            if (modelState == -2) rec.f[14] |= 1 << l;
+            if (modelState == -2) rec.f[14] |= Bit(l);
         }
         const float f = (1.0f - (rk * rk + d2) * invR2) * I;
         s.LightDist2 = f;
@@ -380,7 +394,7 @@ void AreaWorker(int l, int column) {
         s.LightSumB += AreaSampleColB[l][k] * f * b;
         if (state > stateMax) stateMax = state;
     }
-    if (stateMax > -1) rec.f[mirr ? 3 : 2] |= 1 << l;
+    if (stateMax > -1) rec.f[mirr ? 3 : 2] |= Bit(l);
 }
 
 }  // namespace

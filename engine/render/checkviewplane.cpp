@@ -13,13 +13,13 @@ inline const float* SideNormal(int id) { return ViewPlaneNormal[((id - 6) >> 1) 
 
 inline float Dot(const float* n, float x, float y, float z) { return n[0] * x + n[1] * y + n[2] * z; }
 
-// The eight corners of a box (min x, max x, min y, max y, min z, max z) relative to the eye,
-// y already in the +1 sense.
+// The eight corners of a box (min x, max x, min y, max y, min z, max z) relative to the point
+// the eye rays start from, y already in the +1 sense.
 void Corners(const float* b, float r[8][3]) {
     for (int c = 0; c < 8; ++c) {
-        r[c][0] = b[c & 1] - EyeX;
-        r[c][1] = EyeY + b[2 + ((c >> 1) & 1)];
-        r[c][2] = b[4 + ((c >> 2) & 1)] - EyeZ;
+        r[c][0] = b[c & 1] - RayOrigin[0];
+        r[c][1] = RayOrigin[1] + b[2 + ((c >> 1) & 1)];
+        r[c][2] = b[4 + ((c >> 2) & 1)] - RayOrigin[2];
     }
 }
 
@@ -64,9 +64,9 @@ bool InsideOcclusionPyramid(int p, const float r[][3], int count, bool strict) {
     return true;
 }
 
-// A light's position relative to the eye.
+// A light's position relative to the start of the eye rays.
 inline void LightRel(int l, float r[3]) {
-    r[0] = LightPosX[l] - EyeX; r[1] = EyeY - LightPosY[l]; r[2] = LightPosZ[l] - EyeZ;
+    r[0] = LightPosX[l] - RayOrigin[0]; r[1] = RayOrigin[1] - LightPosY[l]; r[2] = LightPosZ[l] - RayOrigin[2];
 }
 
 }  // namespace
@@ -108,7 +108,8 @@ int CheckMirrorPlaneView(int p, int o) {
     const float* ob = ObjNormBox[o];
     const float lo = ob[2 * axis], hi = ob[2 * axis + 1];
     if (!((n > 0 && lo > c) || c < hi || (n < 0 && lo < c) || hi < c)) return 1;
-    float apex[3] = {EyeX, -EyeY, EyeZ};
+    // The reflected rays are those of eye rays from the ray origin.
+    float apex[3] = {RayOrigin[0], -RayOrigin[1], RayOrigin[2]};
     apex[axis] = 2.0f * c - apex[axis];
     const int u = axis == 0 ? 1 : 0, v = axis == 2 ? 1 : 2;
     const float pb[6] = {ObjBoxMinX[p], ObjBoxMaxX[p], -ObjBoxMaxY[p], -ObjBoxMinY[p], ObjBoxMinZ[p], ObjBoxMaxZ[p]};
@@ -158,7 +159,7 @@ int CheckSeenThrough(int m, int o) {
     const float obx[6] = {ObjBoxMinX[o], ObjBoxMaxX[o], oSign ? -ObjBoxMaxY[o] : ObjBoxMinY[o],
                           oSign ? -ObjBoxMinY[o] : ObjBoxMaxY[o], ObjBoxMinZ[o], ObjBoxMaxZ[o]};
     auto faceTest = [&]() {
-        const float eye[3] = {EyeX, EyeY, EyeZ};
+        const float eye[3] = {RayOrigin[0], RayOrigin[1], RayOrigin[2]};
         static const int order[3] = {2, 0, 1};
         for (int a : order) {
             const float lo = mb[2 * a], hi = mb[2 * a + 1], e = eye[a];
@@ -248,7 +249,9 @@ int CheckLightHidden(int l, const int* planes, int count) {
         const float off[6][3] = {{q, q, -q}, {q, q, 0}, {q, -q, q}, {q, 0, q}, {-q, q, q}, {0, q, q}};
         float s[6][3];
         for (int j = 0; j < 6; ++j) {
-            s[j][0] = L[0] + off[j][0] - EyeX; s[j][1] = EyeY + L[1] + off[j][1]; s[j][2] = L[2] + off[j][2] - EyeZ;
+            s[j][0] = L[0] + off[j][0] - RayOrigin[0];
+            s[j][1] = RayOrigin[1] + L[1] + off[j][1];
+            s[j][2] = L[2] + off[j][2] - RayOrigin[2];
         }
         if (InsideOcclusionPyramid(p, s, 6, true)) return 0;
     }
@@ -272,9 +275,9 @@ int CheckObjectLightView(int o, int l) {
                 const float cx = b[c & 1] - L[0], cy = b[2 + ((c >> 1) & 1)] - L[1], cz = b[4 + ((c >> 2) & 1)] - L[2];
                 const float len = std::sqrt(cx * cx + cy * cy + cz * cz);
                 const float k = len > 0 ? reach / len : 0.0f;
-                p[c][0] = L[0] + k * cx - EyeX;
-                p[c][1] = EyeY + L[1] + k * cy;
-                p[c][2] = L[2] + k * cz - EyeZ;
+                p[c][0] = L[0] + k * cx - RayOrigin[0];
+                p[c][1] = RayOrigin[1] + L[1] + k * cy;
+                p[c][2] = L[2] + k * cz - RayOrigin[2];
             }
             havePoints = true;
         }
@@ -331,7 +334,7 @@ int ProjectToScreen(int size, int flag, float x, float y, float z) {
     const float* na = flag == 0 ? SideNormal(12) : SideNormal(6);
     const float* nb = flag == 0 ? SideNormal(10) : SideNormal(8);
     const float s = flag == 0 ? InvRenderHeight : InvRenderWidth;
-    const float rx = x - EyeX, ry = EyeY - y, rz = z - EyeZ;
+    const float rx = x - RayOrigin[0], ry = RayOrigin[1] - y, rz = z - RayOrigin[2];
     const float A = Dot(na, rx, ry, rz), B = Dot(nb, rx, ry, rz);
     auto neg = [&](int p, float sign) {
         const float ps = float(p) * s;

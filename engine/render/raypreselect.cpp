@@ -124,7 +124,7 @@ void SetupGlobalObjTables(int) {
     float range = ViewRange;
     for (int l = 0; l < LightCount; ++l) {
         if (!(LightRange[l] > 10.0f)) continue;
-        const float dx = LightPosX[l] - EyeX, dy = LightPosY[l] - EyeY, dz = LightPosZ[l] - EyeZ;
+        const float dx = LightPosX[l] - RayOrigin[0], dy = LightPosY[l] - RayOrigin[1], dz = LightPosZ[l] - RayOrigin[2];
         const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
         if (dist < LightRangeG[l] + ViewRange) {
             const float cand = dist < ViewRange ? LightRangeG[l] + dist : LightRangeG[l] + ViewRange;
@@ -134,8 +134,8 @@ void SetupGlobalObjTables(int) {
     int n = 0;
     for (int i = 0; i < ObjCount; ++i) {
         const int type = ObjType[i];
-        const float dx = ObjPosX[i] - EyeX, dz = ObjPosZ[i] - EyeZ;
-        const float dy = ObjPosY[i] + float(TypeYSign(type)) * EyeY;
+        const float dx = ObjPosX[i] - RayOrigin[0], dz = ObjPosZ[i] - RayOrigin[2];
+        const float dy = ObjPosY[i] + float(TypeYSign(type)) * RayOrigin[1];
         const float r = UsesBoundRadius(type) ? ObjBoundRadius[i] : ObjRadius[i];
         const float lim = r + range;
         if (dx * dx + dy * dy + dz * dz < lim * lim) GlobalObjList[n++] = i;
@@ -144,8 +144,9 @@ void SetupGlobalObjTables(int) {
 }
 
 void SetupNormBoxes() {
-    for (int k = 0; k < GlobalObjCount; ++k) {
-        const int i = GlobalObjList[k];
+    // Every moved object, also those outside the global list: one that moves out of reach and
+    // comes back standing still must not keep the box of where it was.
+    for (int i = 0; i < ObjCount; ++i) {
         if (ObjMoved[i] != 1) continue;
         float* b = ObjNormBox[i];
         b[0] = ObjBoxMinX[i]; b[1] = ObjBoxMaxX[i];
@@ -167,7 +168,7 @@ void SetupBspViewPyramidPositions() {
         const float x0 = ObjBoxMinX[i], x1 = ObjBoxMaxX[i], y0 = ObjBoxMinY[i], y1 = ObjBoxMaxY[i];
         const float z0 = ObjBoxMinZ[i], z1 = ObjBoxMaxZ[i];
         auto corner = [&](int j, float x, float y, float z) {
-            c[j][0] = x - EyeX; c[j][1] = EyeY - y; c[j][2] = z - EyeZ;
+            c[j][0] = x - RayOrigin[0]; c[j][1] = RayOrigin[1] - y; c[j][2] = z - RayOrigin[2];
         };
         switch (type) {
         case 4: case 14:
@@ -193,7 +194,7 @@ void SetupBspViewPyramidPositions() {
             break;
         case 15: case 16: case 17:
             for (int j = 0; j < 4; ++j) {
-                c[j][0] = ObjVertX[i][j] - EyeX; c[j][1] = EyeY + ObjVertY[i][j]; c[j][2] = ObjVertZ[i][j] - EyeZ;
+                c[j][0] = ObjVertX[i][j] - RayOrigin[0]; c[j][1] = RayOrigin[1] + ObjVertY[i][j]; c[j][2] = ObjVertZ[i][j] - RayOrigin[2];
             }
             break;
         default:

@@ -35,6 +35,8 @@ int32_t AnyLightCasterList[MaxObjects];
 int AnyLightCasterCount = 0;
 int32_t MovedCasterList[MaxObjects];
 int MovedCasterCount = 0;
+uint32_t ObjLightTermsCurrent[MaxObjects];
+int32_t CasterStamp[MaxObjects];
 
 namespace {
 
@@ -83,7 +85,7 @@ int ObjectLightView(int o, int l) {
         const float* n = ViewPlaneNormal[p];
         bool boxOut = true;
         for (int c = 0; c < 8 && boxOut; ++c) {
-            const float x = b[c & 1] - EyeX, y = EyeY + b[2 + ((c >> 1) & 1)], z = b[4 + (c >> 2)] - EyeZ;
+            const float x = b[c & 1] - RayOrigin[0], y = RayOrigin[1] + b[2 + ((c >> 1) & 1)], z = b[4 + (c >> 2)] - RayOrigin[2];
             if (n[0] * x + n[1] * y + n[2] * z >= 0) boxOut = false;
         }
         if (!boxOut) continue;
@@ -98,7 +100,7 @@ int ObjectLightView(int o, int l) {
         }
         bool allOut = true;
         for (int c = 0; c < 8 && allOut; ++c) {
-            const float x = reach[c][0] - EyeX, y = EyeY + reach[c][1], z = reach[c][2] - EyeZ;
+            const float x = reach[c][0] - RayOrigin[0], y = RayOrigin[1] + reach[c][1], z = reach[c][2] - RayOrigin[2];
             if (n[0] * x + n[1] * y + n[2] * z >= 0) allOut = false;
         }
         if (allOut) return 0;
@@ -118,9 +120,9 @@ bool LightReaches(int l, int o, float vx, float vy, float vz) {
     case 1: case 10: {
         const float r = type == 1 ? ObjRadius[o] : ObjBoundRadius[o];
         if (ObjEnabled[o] == 0 || d2 > (r + R) * (r + R)) return false;
-        float c0 = Cosine(Lx - EyeX, Ly - EyeY, Lz - EyeZ, vx, -vy, vz);
+        float c0 = Cosine(Lx - RayOrigin[0], Ly - RayOrigin[1], Lz - RayOrigin[2], vx, -vy, vz);
         if (c0 > 0.70710677f) c0 = 0.70710677f;
-        const float px = ObjPosX[o] - EyeX, py = RayFrameY(o) - EyeY, pz = ObjPosZ[o] - EyeZ;
+        const float px = ObjPosX[o] - RayOrigin[0], py = RayFrameY(o) - RayOrigin[1], pz = ObjPosZ[o] - RayOrigin[2];
         static const float off[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
         bool any = false;
         for (int k = 0; k < 7 && !any; ++k)
@@ -133,12 +135,15 @@ bool LightReaches(int l, int o, float vx, float vy, float vz) {
         if (fam != 5) {
             const int axis = fam == 3 ? 0 : fam == 2 ? 1 : 2;
             const float n = axis == 0 ? ObjNormX[o] : axis == 1 ? ObjNormY[o] : ObjNormZ[o];
-            const float lc = axis == 0 ? Lx : axis == 1 ? Ly : Lz;
-            const float pc = axis == 0 ? ObjPosX[o] : axis == 1 ? ObjPosY[o] : ObjPosZ[o];
+            // A y normal runs in the scene's sense, opposite to the ray frame of the light and
+            // plane positions: compare the light and the plane in the normal's sense.
+            const float lc = axis == 0 ? Lx : axis == 1 ? -Ly : Lz;
+            const float pc = axis == 0 ? ObjPosX[o] : axis == 1 ? -ObjPosY[o] : ObjPosZ[o];
             if ((n > 0 && lc < pc) || (n < 0 && lc > pc)) return false;
             if (ObjNoSelfShadow[o] != 0) {
                 const float* b = ObjNormBox[o];
-                const float lp[3] = {Lx, Ly, Lz};
+                // The box keeps y in the scene's sense as well.
+                const float lp[3] = {Lx, -Ly, Lz};
                 for (int a = 0; a < 3; ++a) {
                     if (a == axis) continue;
                     if (lp[a] < b[2 * a] || lp[a] > b[2 * a + 1]) {
@@ -158,9 +163,11 @@ bool LightReaches(int l, int o, float vx, float vy, float vz) {
         return d2 <= (r + R) * (r + R);
     }
     case 15: {
+        // The face normal points to the polygon's back: its front, the side that the shading
+        // normal, the view test and the shadow test take as lit, has the product at or below 0.
         const float f = dx * ObjFaceNormX[o] + dy * ObjFaceNormY[o] + dz * ObjFaceNormZ[o];
         const float r = ObjRadius[o] + R;
-        return f >= 0 && d2 <= r * r;
+        return f <= 0 && d2 <= r * r;
     }
     default:
         return false;
@@ -236,10 +243,17 @@ void LightSelectInit() {
 void LightSelectShadows(float g, int reflecting, int width, int height, float vx, float vy, float vz, const float*) {
     ActiveLightCount = 0;
     const int checkSha = EngineSettings.checkpyramidsha;
+    // Terms go out of date with every move, also the moves of frames in which no light looked
+    // at the object (not in the global list, not reached, the light out of view).
+    for (int o = 0; o < ObjCount; ++o)
+        if (ObjMoved[o] != 0) ObjLightTermsCurrent[o] = 0;
+    for (int l = 0; l < LightCount && l < MaxLights; ++l)
+        if (LightMoved[l] != 0)
+            for (int o = 0; o < ObjCount; ++o) ObjLightTermsCurrent[o] &= ~(uint32_t(1) << l);
     for (int l = 0; l < LightCount && l < MaxLights; ++l) {
         const int fo = LightFlareObj[l];
         LightTextured[l] = fo >= 0 && fo < ObjCount && ObjActTexture[fo][ACT_GLOW] >= 1 ? 1 : 0;
-        const float ex = LightPosX[l] - EyeX, ey = LightPosY[l] - EyeY, ez = LightPosZ[l] - EyeZ;
+        const float ex = LightPosX[l] - RayOrigin[0], ey = LightPosY[l] - RayOrigin[1], ez = LightPosZ[l] - RayOrigin[2];
         const float d2 = ex * ex + ey * ey + ez * ez;
         const float d = std::sqrt(d2);
         if (LightRange[l] * (1.0f - g) + ViewRange <= d || LightRange[l] <= 10.0f) continue;
@@ -258,6 +272,7 @@ void LightSelectShadows(float g, int reflecting, int width, int height, float vx
             }
             continue;
         }
+        const uint32_t lbit = uint32_t(1) << l;
         const bool area = AreaSampleCount[l] >= 2;
         const int lightIn = CheckLightInPyramid(l);
         for (int gi = 0; gi < GlobalObjCount; ++gi) {
@@ -272,7 +287,10 @@ void LightSelectShadows(float g, int reflecting, int width, int height, float vx
                 LightQuadFlags[l][o] = 0;
             }
             if (!reached) continue;
-            if (ObjMoved[o] != 0 || LightMoved[l] != 0) WriteTerms(l, o);
+            if ((ObjLightTermsCurrent[o] & lbit) == 0) {
+                WriteTerms(l, o);
+                ObjLightTermsCurrent[o] |= lbit;
+            }
             if (ObjAllLightCount[o] < MaxLights) ObjAllLightList[o][ObjAllLightCount[o]++] = l;
             GrowLightValues(l, o);
             int32_t& quad = LightQuadFlags[l][o];
@@ -351,12 +369,6 @@ void BuildQuadrants(int n, int width, int height, bool all) {
     }
 }
 
-// The y interval of an object's ObjNormBox in the ray frame's sense.
-inline void RayY(int o, float* lo, float* hi) {
-    *lo = -ObjNormBox[o][3];
-    *hi = -ObjNormBox[o][2];
-}
-
 uint8_t ReceiverByte(int r, int o) {
     if (o == r) return 0;
     const float* rb = ObjNormBox[r];
@@ -374,9 +386,9 @@ uint8_t ReceiverByte(int r, int o) {
     if (rfam != 0) {
         const int axis = rfam == 3 ? 0 : rfam == 2 ? 1 : 2;
         const float n = axis == 0 ? ObjNormX[r] : axis == 1 ? ObjNormY[r] : ObjNormZ[r];
-        float lo = ob[2 * axis], hi = ob[2 * axis + 1];
-        const float pos = axis == 0 ? ObjPosX[r] : axis == 1 ? ObjPosY[r] : ObjPosZ[r];
-        if (axis == 1) RayY(o, &lo, &hi);
+        const float lo = ob[2 * axis], hi = ob[2 * axis + 1];
+        // The box and the y normal keep the scene's sense of y; the plane's y is the ray frame's.
+        const float pos = axis == 0 ? ObjPosX[r] : axis == 1 ? -ObjPosY[r] : ObjPosZ[r];
         if (n > 0 && hi <= pos) return 0;
         if (n < 0 && lo >= pos) return 0;
         if (PlaneFamily(ObjType[o]) == rfam && rfam == 2 && ObjNormY[o] != ObjNormY[r]) return 0;
@@ -412,7 +424,15 @@ void SetupShadowAllTable(int n, int width, int height) { BuildQuadrants(n, width
 
 void SetupShadowQuadTable(int n, int width, int height) { BuildQuadrants(n, width, height, false); }
 
+namespace {
+// Last frame's casters, to find those that dropped out of the list this frame.
+int32_t PrevCasterList[MaxObjects];
+int32_t LeftCasterList[MaxObjects];
+}  // namespace
+
 void SetupShadowObjObjTable(int reflecting) {
+    const int prevCount = AnyLightCasterCount;
+    std::memcpy(PrevCasterList, AnyLightCasterList, sizeof(int32_t) * size_t(prevCount));
     ShadowCasterCount = 0;
     AnyLightCasterCount = 0;
     for (int k = 0; k < SortedShadowCount; ++k) {
@@ -427,12 +447,20 @@ void SetupShadowObjObjTable(int reflecting) {
         if (quad) ShadowCasterList[ShadowCasterCount++] = o;
         if (reflecting == 0 ? quad : caster) AnyLightCasterList[AnyLightCasterCount++] = o;
     }
+    // A caster that was not in last frame's list may have moved meanwhile unseen: its columns
+    // are rewritten like those of a moved one. One that left the list is cleared from them.
+    const int32_t stamp = ShadowFrameStamp + 1;
     MovedCasterCount = 0;
     for (int k = 0; k < AnyLightCasterCount; ++k) {
         const int o = AnyLightCasterList[k];
-        if (ObjMoved[o] != 0 || ObjLightChanged[o] != 0) MovedCasterList[MovedCasterCount++] = o;
+        if (ObjMoved[o] != 0 || ObjLightChanged[o] != 0 || CasterStamp[o] != stamp - 1)
+            MovedCasterList[MovedCasterCount++] = o;
+        CasterStamp[o] = stamp;
     }
-    ++ShadowFrameStamp;
+    int leftCount = 0;
+    for (int k = 0; k < prevCount; ++k)
+        if (CasterStamp[PrevCasterList[k]] != stamp) LeftCasterList[leftCount++] = PrevCasterList[k];
+    ShadowFrameStamp = stamp;
     for (int v = 0; v < VisibleObjCount; ++v) {
         const int r = VisibleObjList[v];
         const float q = ObjLightRangeMax[r];
@@ -448,6 +476,8 @@ void SetupShadowObjObjTable(int reflecting) {
         const int count = full ? AnyLightCasterCount : MovedCasterCount;
         uint8_t* row = ShadowObjObjTable[r];
         if (full) std::memset(row, 0, size_t(ObjCount));
+        else
+            for (int k = 0; k < leftCount; ++k) row[LeftCasterList[k]] = 0;
         for (int k = 0; k < count; ++k) row[list[k]] = ReceiverByte(r, list[k]);
         ObjMovedPending[r] = 0;
         ShadowRowStamp[r] = ShadowFrameStamp;

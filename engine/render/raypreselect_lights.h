@@ -35,3 +35,8 @@ extern int32_t AnyLightCasterList[MaxObjects];
 extern int AnyLightCasterCount;
 extern int32_t MovedCasterList[MaxObjects];
 extern int MovedCasterCount;
+// Per object: bit l set while its LightObjTerms of light l match the object and the light
+// (cleared by every move of either, written again when the light next reaches the object).
+extern uint32_t ObjLightTermsCurrent[MaxObjects];
+// Per object: the ShadowFrameStamp of the last frame it was in AnyLightCasterList.
+extern int32_t CasterStamp[MaxObjects];

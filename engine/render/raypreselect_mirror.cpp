@@ -53,7 +53,7 @@ bool FacesAway(int m, int o) {
 void PlaneMirror(int m, float reach) {
     const int axis = AxisOf(ObjType[m]);
     const int u = axis == 0 ? 1 : 0, v = axis == 2 ? 1 : 2;
-    const float eye[3] = {EyeX, -EyeY, EyeZ};
+    const float eye[3] = {RayOrigin[0], -RayOrigin[1], RayOrigin[2]};
     const float* mb = ObjNormBox[m];
     const float n = NormOn(m, axis);
     const float p = axis == 1 ? mb[2] : axis == 0 ? ObjPosX[m] : ObjPosZ[m];
@@ -115,7 +115,7 @@ void PlaneMirror(int m, float reach) {
 void CylinderMirror(int m, float reach) {
     const int type = ObjType[m];
     const int a = type == 5 ? 2 : type == 6 ? 1 : 0;
-    const float eye[3] = {EyeX, -EyeY, EyeZ};
+    const float eye[3] = {RayOrigin[0], -RayOrigin[1], RayOrigin[2]};
     const float* mb = ObjNormBox[m];
     float lo = eye[a] - ViewRange, hi = eye[a] + ViewRange;
     if (mb[2 * a] <= eye[a] && eye[a] <= mb[2 * a + 1]) {
@@ -180,7 +180,7 @@ int CheckCalcMirr(int n) {
 }
 
 void SetupPlaneCutBoxes(int count, const int32_t* list, int b1, int b2, int b3, int b4) {
-    const float eye[3] = {EyeX, -EyeY, EyeZ};
+    const float eye[3] = {RayOrigin[0], -RayOrigin[1], RayOrigin[2]};
     for (int k = 0; k < count; ++k) {
         const int o = list[k];
         const int axis = ObjType[o] == 2 ? 1 : ObjType[o] == 3 ? 0 : ObjType[o] == 4 ? 2 : -1;
@@ -199,7 +199,7 @@ void SetupPlaneCutBoxes(int count, const int32_t* list, int b1, int b2, int b3, 
                 else if (n > 0 && rk <= 0) inv = 10.0f;
                 const float t = d * inv;
                 // The point on the corner ray's line in the view sense of y.
-                const float pt[3] = {EyeX + ray[0] * t, -(EyeY - ray[1] * t), EyeZ + ray[2] * t};
+                const float pt[3] = {RayOrigin[0] + ray[0] * t, -(RayOrigin[1] - ray[1] * t), RayOrigin[2] + ray[2] * t};
                 for (int a : {u, v}) {
                     if (r == 0 || pt[a] < lo[a]) lo[a] = pt[a];
                     if (r == 0 || pt[a] > hi[a]) hi[a] = pt[a];
@@ -231,8 +231,8 @@ void SetupObjMirrorTable() {
         const int i = GlobalObjList[k];
         const int type = ObjType[i];
         if (ObjEnabled[i] == 0 || type == 0 || ObjUnseenByCamera[i] != 0) continue;
-        const float dx = ObjPosX[i] - EyeX, dz = ObjPosZ[i] - EyeZ;
-        const float dy = ObjPosY[i] + float(TypeYSign(type)) * EyeY;
+        const float dx = ObjPosX[i] - RayOrigin[0], dz = ObjPosZ[i] - RayOrigin[2];
+        const float dy = ObjPosY[i] + float(TypeYSign(type)) * RayOrigin[1];
         const float lim = RangeRadius(i) + ViewRange;
         if (dx * dx + dy * dy + dz * dz <= lim * lim) MirrObjList[MirrObjCount++] = i;
     }

@@ -38,20 +38,20 @@ inline int PyramidTest(int i) { return EngineSettings.checkpyramid != 0 ? CheckB
 
 inline float Pos(float e) { return e < 0 ? 0.0f : e; }
 
-// Smallest squared distance from the eye to the eight corners of the object's box (y as stored).
+// Smallest squared distance from the ray origin to the eight corners of the object's box (y as stored).
 float MinCornerDist2(int i, float eyeY) {
     float best = 0;
     for (int c = 0; c < 8; ++c) {
-        const float x = (c & 1 ? ObjBoxMaxX[i] : ObjBoxMinX[i]) - EyeX;
+        const float x = (c & 1 ? ObjBoxMaxX[i] : ObjBoxMinX[i]) - RayOrigin[0];
         const float y = (c & 2 ? ObjBoxMaxY[i] : ObjBoxMinY[i]) - eyeY;
-        const float z = (c & 4 ? ObjBoxMaxZ[i] : ObjBoxMinZ[i]) - EyeZ;
+        const float z = (c & 4 ? ObjBoxMaxZ[i] : ObjBoxMinZ[i]) - RayOrigin[2];
         const float d2 = x * x + y * y + z * z;
         if (c == 0 || d2 < best) best = d2;
     }
     return best;
 }
 
-// The points that stand for an object in the screen-range search, relative to the eye,
+// The points that stand for an object in the screen-range search, relative to the ray origin,
 // already multiplied with the two side-plane normals: a[k] = r.Na, b[k] = r.Nb.
 struct RangePoints {
     float a[14], b[14];
@@ -75,7 +75,7 @@ void CalcObjScreenRange(int i, int size, int flag) {
     RangePoints rp;
     int n = 0;
     auto add = [&](float x, float y, float z) {
-        const float rx = x - EyeX, ry = EyeY + y, rz = z - EyeZ;
+        const float rx = x - RayOrigin[0], ry = RayOrigin[1] + y, rz = z - RayOrigin[2];
         rp.a[n] = rx * na[0] + ry * na[1] + rz * na[2];
         rp.b[n] = rx * nb[0] + ry * nb[1] + rz * nb[2];
         ++n;
@@ -147,12 +147,12 @@ void GenObjectVisibility(float vx, float vy, float vz, float, float, float, floa
         ObjVisibleFlag[i][0] = ObjVisibleFlag[i][1] = 0;
         ObjBandMask[i] = 0;
         int visible = 0;
-        const float dx = ObjPosX[i] - EyeX, dz = ObjPosZ[i] - EyeZ;
+        const float dx = ObjPosX[i] - RayOrigin[0], dz = ObjPosZ[i] - RayOrigin[2];
         const bool mirror = ObjMirror[i] != 0;
         switch (Family(type)) {
         case 1: {
             if (ObjEnabled[i] == 0) break;
-            const float dy = ObjPosY[i] + EyeY;
+            const float dy = ObjPosY[i] + RayOrigin[1];
             const float d2 = dx * dx + dy * dy + dz * dz;
             if (mirror) {
                 if (dx * vx + dy * vy + dz * vz >= HalfPi) ObjMirrorDistSq[i] = 0;
@@ -166,7 +166,7 @@ void GenObjectVisibility(float vx, float vy, float vz, float, float, float, floa
         }
         case 2: case 3: case 4: {
             const int fam = Family(type);
-            const float dy = ObjPosY[i] - EyeY;
+            const float dy = ObjPosY[i] - RayOrigin[1];
             const float d2 = dx * dx + dy * dy + dz * dz;
             const float lim = range + ObjRadius[i];
             if (!(d2 < lim * lim)) break;
@@ -182,14 +182,14 @@ void GenObjectVisibility(float vx, float vy, float vz, float, float, float, floa
                 if (dx * vx + dy * vy + dz * vz <= 0) ObjMirrorDistSq[i] = 0;
                 else {
                     auto inside = [](float lo, float e, float hi) { return lo <= e && e <= hi; };
-                    const bool inX = inside(ObjBoxMinX[i], EyeX, ObjBoxMaxX[i]);
-                    const bool inY = inside(ObjBoxMinY[i], EyeY, ObjBoxMaxY[i]);
-                    const bool inZ = inside(ObjBoxMinZ[i], EyeZ, ObjBoxMaxZ[i]);
+                    const bool inX = inside(ObjBoxMinX[i], RayOrigin[0], ObjBoxMaxX[i]);
+                    const bool inY = inside(ObjBoxMinY[i], RayOrigin[1], ObjBoxMaxY[i]);
+                    const bool inZ = inside(ObjBoxMinZ[i], RayOrigin[2], ObjBoxMaxZ[i]);
                     bool outside;
                     if (fam == 2) outside = !inX && !inZ;
                     else if (fam == 3) outside = !inY && !inZ;
                     else outside = !inX && !inY;
-                    if (outside) ObjMirrorDistSq[i] = MinCornerDist2(i, EyeY);
+                    if (outside) ObjMirrorDistSq[i] = MinCornerDist2(i, RayOrigin[1]);
                     else {
                         const float e = Pos(std::sqrt(d2) - 2.0f - ObjRadius[i]);
                         ObjMirrorDistSq[i] = e * e;
@@ -199,48 +199,48 @@ void GenObjectVisibility(float vx, float vy, float vz, float, float, float, floa
             break;
         }
         case 5: case 6: case 7: {
-            const float dy = type == 6 ? EyeY - ObjPosY[i] : EyeY + ObjPosY[i];
+            const float dy = type == 6 ? RayOrigin[1] - ObjPosY[i] : RayOrigin[1] + ObjPosY[i];
             const float dot = dx * vx + dy * vy + dz * vz;
             if (dot <= 0) {
                 float e0, e1;
                 if (type == 5) {
-                    e0 = dx * vx + dy * vy + (ObjBoxMinZ[i] - EyeZ) * vz;
-                    e1 = dx * vx + dy * vy + (ObjBoxMaxZ[i] - EyeZ) * vz;
+                    e0 = dx * vx + dy * vy + (ObjBoxMinZ[i] - RayOrigin[2]) * vz;
+                    e1 = dx * vx + dy * vy + (ObjBoxMaxZ[i] - RayOrigin[2]) * vz;
                 } else if (type == 7) {
-                    e0 = (ObjBoxMinX[i] - EyeX) * vx + dy * vy + dz * vz;
-                    e1 = (ObjBoxMaxX[i] - EyeX) * vx + dy * vy + dz * vz;
+                    e0 = (ObjBoxMinX[i] - RayOrigin[0]) * vx + dy * vy + dz * vz;
+                    e1 = (ObjBoxMaxX[i] - RayOrigin[0]) * vx + dy * vy + dz * vz;
                 } else {
-                    e0 = dx * vx + (EyeY - ObjBoxMinY[i]) * vy + dz * vz;
-                    e1 = dx * vx + (EyeY - ObjBoxMaxY[i]) * vy + dz * vz;
+                    e0 = dx * vx + (RayOrigin[1] - ObjBoxMinY[i]) * vy + dz * vz;
+                    e1 = dx * vx + (RayOrigin[1] - ObjBoxMaxY[i]) * vy + dz * vz;
                 }
                 if (e0 <= 0 && e1 <= 0) break;
             }
             bool inRange = false;
             for (int c = 0; c < 8 && !inRange; ++c) {
-                const float x = (c & 1 ? ObjBoxMaxX[i] : ObjBoxMinX[i]) - EyeX;
-                const float y = EyeY - (c & 2 ? ObjBoxMaxY[i] : ObjBoxMinY[i]);
-                const float z = (c & 4 ? ObjBoxMaxZ[i] : ObjBoxMinZ[i]) - EyeZ;
+                const float x = (c & 1 ? ObjBoxMaxX[i] : ObjBoxMinX[i]) - RayOrigin[0];
+                const float y = RayOrigin[1] - (c & 2 ? ObjBoxMaxY[i] : ObjBoxMinY[i]);
+                const float z = (c & 4 ? ObjBoxMaxZ[i] : ObjBoxMinZ[i]) - RayOrigin[2];
                 inRange = x * x + y * y + z * z < range2;
             }
             if (inRange) visible = PyramidTest(i);
             if (visible && mirror) {
                 if (dot <= 0) ObjMirrorDistSq[i] = 0;
                 else {
-                    const bool inAny = (ObjBoxMinX[i] <= EyeX && EyeX <= ObjBoxMaxX[i]) ||
-                                       (ObjBoxMinY[i] <= EyeY && EyeY <= ObjBoxMaxY[i]) ||
-                                       (ObjBoxMinZ[i] <= EyeZ && EyeZ <= ObjBoxMaxZ[i]);
+                    const bool inAny = (ObjBoxMinX[i] <= RayOrigin[0] && RayOrigin[0] <= ObjBoxMaxX[i]) ||
+                                       (ObjBoxMinY[i] <= RayOrigin[1] && RayOrigin[1] <= ObjBoxMaxY[i]) ||
+                                       (ObjBoxMinZ[i] <= RayOrigin[2] && RayOrigin[2] <= ObjBoxMaxZ[i]);
                     if (inAny) {
                         const float e = Pos(std::sqrt(dx * dx + dy * dy + dz * dz) - 2.0f - ObjBoundRadius[i]);
                         ObjMirrorDistSq[i] = e * e;
                     } else {
-                        ObjMirrorDistSq[i] = MinCornerDist2(i, EyeY);
+                        ObjMirrorDistSq[i] = MinCornerDist2(i, RayOrigin[1]);
                     }
                 }
             }
             break;
         }
         case 10: {
-            const float dy = EyeY + ObjPosY[i];
+            const float dy = RayOrigin[1] + ObjPosY[i];
             const float d2 = dx * dx + dy * dy + dz * dz;
             if (mirror) {
                 if (dx * vx + dy * vy + dz * vz <= 0) ObjMirrorDistSq[i] = 0;
@@ -253,7 +253,7 @@ void GenObjectVisibility(float vx, float vy, float vz, float, float, float, floa
             break;
         }
         case 15: {
-            const float dy = EyeY + ObjPosY[i];
+            const float dy = RayOrigin[1] + ObjPosY[i];
             const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
             if (d < range + ObjRadius[i]) {
                 visible = PyramidTest(i);

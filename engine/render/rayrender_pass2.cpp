@@ -16,10 +16,12 @@
 #include "scene/EngineSettings.h"
 #include "scene/raymath.h"
 
-int32_t CornerMask[4];
-int32_t CornerMirrorMask[4];
-int32_t CommonObj = -1, CommonMask = -1, CommonMirrorObj = -3, CommonMirrorMask = -1;
-int32_t LightMaskOr = 0;
+uint32_t CornerMask[4];
+uint32_t CornerMirrorMask[4];
+int32_t CommonObj = -1, CommonMirrorObj = -3;
+uint32_t CommonMask = 0, CommonMirrorMask = 0;
+bool CommonMaskDiffer = true, CommonMirrorMaskDiffer = true;
+uint32_t LightMaskOr = 0;
 int32_t Pass2ShadowList[MaxObjects];
 int Pass2ShadowCount = 0;
 int32_t MirrorShadowList[MaxObjects][MaxObjects];
@@ -269,27 +271,29 @@ void FillBy(int x, int y, bool sub, const RayRecord& c0, const RayRecord& c1, co
     else Fill<2>(x, y, n, m, sn, sm, c0, c1, c2, c3);
 }
 
-inline bool Agrees(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
-    return Agree4(a, b) && Agree4(a, c) && Agree4(a, d) && a.f[2] >= 0 && a.f[3] >= 0;
+}  // namespace
+
+bool SetCommonValues(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
+    const RayRecord* r[4] = {&a, &b, &c, &d};
+    bool sameObj = true, sameMirror = true;
+    CommonMaskDiffer = false;
+    CommonMirrorMaskDiffer = false;
+    for (int i = 0; i < 4; ++i) {
+        CornerMask[i] = uint32_t(r[i]->f[2]);
+        CornerMirrorMask[i] = uint32_t(r[i]->f[3]);
+        sameObj = sameObj && r[i]->f[0] == a.f[0];
+        sameMirror = sameMirror && r[i]->f[1] == a.f[1];
+        CommonMaskDiffer = CommonMaskDiffer || r[i]->f[2] != a.f[2];
+        CommonMirrorMaskDiffer = CommonMirrorMaskDiffer || r[i]->f[3] != a.f[3];
+    }
+    CommonObj = sameObj && a.f[0] >= 0 ? a.f[0] : -1;
+    CommonMirrorObj = sameMirror && a.f[1] >= 0 ? a.f[1] : -3;
+    CommonMask = CommonMaskDiffer ? 0 : uint32_t(a.f[2]);
+    CommonMirrorMask = CommonMirrorMaskDiffer ? 0 : uint32_t(a.f[3]);
+    return sameObj && sameMirror && !CommonMaskDiffer && !CommonMirrorMaskDiffer;
 }
 
-void SetCommon(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
-    const RayRecord* r[4] = {&a, &b, &c, &d};
-    CommonObj = a.f[0];
-    CommonMirrorObj = a.f[1];
-    CommonMask = a.f[2];
-    CommonMirrorMask = a.f[3];
-    for (int i = 0; i < 4; ++i) {
-        CornerMask[i] = r[i]->f[2];
-        CornerMirrorMask[i] = r[i]->f[3];
-        if (r[i]->f[0] != CommonObj) CommonObj = -1;
-        if (r[i]->f[1] != a.f[1]) CommonMirrorObj = -3;
-        if (r[i]->f[2] != a.f[2]) CommonMask = -1;
-        if (r[i]->f[3] != a.f[3]) CommonMirrorMask = -1;
-    }
-    if (CommonObj < 0) CommonObj = -1;
-    if (CommonMirrorObj < 0) CommonMirrorObj = -3;
-}
+namespace {
 
 inline void SetEyeList(int column) {
     RayHitStateRec& s = RayHitState;
@@ -373,12 +377,10 @@ void Block(int x, int y) {
     RayRecord& C1 = RecAt(x + sx, y);
     RayRecord& C2 = RecAt(x, y + sy);
     RayRecord& C3 = RecAt(x + sx, y + sy);
-    if (Agrees(C0, C1, C2, C3)) {
-        SetCommon(C0, C1, C2, C3);
+    if (SetCommonValues(C0, C1, C2, C3)) {
         if (C0.f[0] != -2) FillBy(x, y, false, C0, C1, C2, C3);
         return;
     }
-    SetCommon(C0, C1, C2, C3);
     if (C0.f[0] >= 0) DrawCornerPixel(x, y);
     // Split points: 0 top, 1 left, 2 centre, 3 right, 4 bottom.
     const int spx[5] = {x + hx, x, x + hx, x + sx, x + hx};
@@ -411,7 +413,7 @@ void Block(int x, int y) {
             InterpolatePair(spx[2], spy[2], C1, C2);
         }
     }
-    LightMaskOr = C0.f[14] | C1.f[14] | C2.f[14] | C3.f[14];
+    LightMaskOr = uint32_t(C0.f[14] | C1.f[14] | C2.f[14] | C3.f[14]);
     if (bits != 31) {
         SetEyeList(x);
         const RayRecord* pa[5] = {&C0, &C0, &C0, &C1, &C2};
@@ -452,8 +454,7 @@ void Block(int x, int y) {
             RayRecord& S1 = RecAt(x0 + hx, y0);
             RayRecord& S2 = RecAt(x0, y0 + hy);
             RayRecord& S3 = RecAt(x0 + hx, y0 + hy);
-            SetCommon(S0, S1, S2, S3);
-            if (Agrees(S0, S1, S2, S3)) {
+            if (SetCommonValues(S0, S1, S2, S3)) {
                 if (S0.f[0] != -2) FillBy(x0, y0, true, S0, S1, S2, S3);
                 continue;
             }

@@ -6,12 +6,16 @@
 #include "scene/SceneTables.h"
 
 // The block (or sub-block) in hand: field 2 and field 3 of its corners top left, top right,
-// bottom left, bottom right, and the values all four share (-1, or -3 for the mirror object).
-extern int32_t CornerMask[4];
-extern int32_t CornerMirrorMask[4];
-extern int32_t CommonObj, CommonMask, CommonMirrorObj, CommonMirrorMask;
+// bottom left, bottom right, and the values all four share: the object (-1 where they differ),
+// the mirror object (-3), and the two shadow masks. A mask may use all 32 bits (one per light),
+// so whether the corners' masks differ is a flag of its own.
+extern uint32_t CornerMask[4];
+extern uint32_t CornerMirrorMask[4];
+extern int32_t CommonObj, CommonMirrorObj;
+extern uint32_t CommonMask, CommonMirrorMask;
+extern bool CommonMaskDiffer, CommonMirrorMaskDiffer;
 // The lights any corner of the block tested (OR of field 14).
-extern int32_t LightMaskOr;
+extern uint32_t LightMaskOr;
 // Shadow casters marked on the block row's upper or lower first-pass line.
 extern int32_t Pass2ShadowList[MaxObjects];
 extern int Pass2ShadowCount;
@@ -23,6 +27,10 @@ extern int32_t P2UpperList[MaxObjects];
 extern int P2UpperCount;
 extern int32_t P2LowerList[MaxObjects];
 extern int P2LowerCount;
+
+// Sets the corner masks and common values of four corner records (top left, top right, bottom
+// left, bottom right); true when the corners agree (equal fields 0 to 3) and can be filled.
+bool SetCommonValues(const RayRecord& c0, const RayRecord& c1, const RayRecord& c2, const RayRecord& c3);
 
 // The colour of a record's pixel: texel under the light, the mirror term, the two clamp kinds.
 uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool tracedClamp);

@@ -141,6 +141,29 @@ TEST_F(MainDialog, RemoveDuplicateReportsTheCount) {
     EXPECT_EQ(List().GetItemCount(), 2);
 }
 
+TEST_F(MainDialog, RemoveDuplicateDisablesItselfWhenOneEntryIsLeft) {
+    WriteLog();
+    const CBenchData a = Record("a", 1000, 640, 480, 40);
+    struct Case {
+        std::vector<CBenchData> entries;
+        int left;
+        bool enabled;
+    };
+    const Case cases[] = {{{a, a}, 1, false}, {{a, a, a}, 1, false}, {{a, Record("b", 1000, 640, 480, 40), a}, 2, true}};
+    for (const Case& c : cases) {
+        WriteDatabase(c.entries);
+        CMainDLG& d = Open();
+        ASSERT_TRUE(d.IsWindowEnabled(IDC_REMOVE_DUPLICATE));
+        d.SetFocus(IDC_REMOVE_DUPLICATE);
+        d.OnCommand(IDC_REMOVE_DUPLICATE);
+        ASSERT_EQ(d.Database->GetEntryCount(), c.left);
+        EXPECT_EQ(d.IsWindowEnabled(IDC_REMOVE_DUPLICATE), c.enabled) << c.entries.size();
+        // A button disabled under the focus hands it to Exit.
+        EXPECT_EQ(d.GetFocus(), c.enabled ? IDC_REMOVE_DUPLICATE : IDC_EXIT) << c.entries.size();
+        EXPECT_TRUE(d.IsWindowEnabled(IDC_CLEAR));
+    }
+}
+
 TEST_F(MainDialog, ZoomStepsWidthsAndDisablesAtTheEnds) {
     WriteLog();
     WriteDatabase({});

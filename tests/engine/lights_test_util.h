@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/MainLoop.h"
@@ -33,21 +35,29 @@ constexpr int W = 320, H = 240;
 class DemoScene : public RunFolder {
 protected:
     // Copies the run folder, loads its demo scene with the settings that tweak() sets.
-    void LoadDemo(const std::function<void()>& tweak) {
+    void LoadDemo(const std::function<void()>& tweak) { Load(tweak, ""); }
+    // The same with a scene of the test's own, written as "scn\\lit\\lit.lws" into the copy.
+    void LoadSceneText(const std::string& lws, const std::function<void()>& tweak) { Load(tweak, lws); }
+    void Load(const std::function<void()>& tweak, const std::string& lws) {
         fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         ASSERT_TRUE(host::Init());
         ResetEngineSettings();
         ResetRunState();
         ReadConfig();
+        if (!lws.empty()) {
+            fs::create_directories(dir_ / "scn" / "lit");
+            WriteAll(dir_ / "scn" / "lit" / "lit.lws", lws);
+            std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "%s", "scn\\lit\\lit.lws");
+        }
         ReadSceneConfig();
         EngineSettings.screenhalf = 0;
         tweak();
         win_ = new NormalWin();
         LibNormalWin = win_;
-        ASSERT_NE(win_->InitGameWindow("t", "t", W, H, 32, 2), 0);
-        DisplayWidth = W;
-        DisplayHeight = H;
-        AllocBuffers(W, H, W, H);
+        ASSERT_NE(win_->InitGameWindow("t", "t", w_, h_, 32, 2), 0);
+        DisplayWidth = w_;
+        DisplayHeight = h_;
+        AllocBuffers(w_, h_, w_, h_);
         BuildMathTables();
         SetSceneReportQuiet(true);
         LoadScene(0.0f);
@@ -55,16 +65,20 @@ protected:
         SetupViewPyramid(float(EngineSettings.zoomfaktor) * 0.01f);
         loaded_ = true;
     }
-    void TearDown() override {
+    void Unload() {
         if (loaded_) {
             FreeBuffers();
             ResetSceneTables();
+            loaded_ = false;
         }
         delete win_;
         win_ = nullptr;
         LibNormalWin = nullptr;
         host::Quit();
         ResetEngineSettings();
+    }
+    void TearDown() override {
+        Unload();
         RunFolder::TearDown();
     }
     // One frame with the given grid step. The picture of a frame without a second pass is made
@@ -72,22 +86,23 @@ protected:
     std::vector<uint32_t> Render(int frame, int grid) {
         EngineSettings.gridsize = grid;
         win_->ClearScreen(0);
-        RenderFrame(W, H, 0, frame, 1, 0, 0.0f);
-        std::vector<uint32_t> img(size_t(W) * H, 0);
+        RenderFrame(w_, h_, 0, frame, 1, 0, 0.0f);
+        std::vector<uint32_t> img(size_t(w_) * h_, 0);
         if (grid == 1) {
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x) {
-                    const RayRecord& r = RayRecordGrid[size_t(y) * W + x];
-                    if (r.f[0] >= 0) img[size_t(y) * W + x] = PixelColour(r, r.f[0], r.f[1], true);
+            for (int y = 0; y < h_; ++y)
+                for (int x = 0; x < w_; ++x) {
+                    const RayRecord& r = RayRecordGrid[size_t(y) * w_ + x];
+                    if (r.f[0] >= 0) img[size_t(y) * w_ + x] = PixelColour(r, r.f[0], r.f[1], true);
                 }
         } else {
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x) img[size_t(y) * W + x] = FramePos[size_t(y) * FramePitch + x];
+            for (int y = 0; y < h_; ++y)
+                for (int x = 0; x < w_; ++x) img[size_t(y) * w_ + x] = FramePos[size_t(y) * FramePitch + x];
         }
         return img;
     }
     NormalWin* win_ = nullptr;
     bool loaded_ = false;
+    int w_ = W, h_ = H;   // the render size; a test may set it before LoadDemo
 };
 
 inline int Channel(uint32_t p, int c) { return int((p >> (16 - 8 * c)) & 255u); }

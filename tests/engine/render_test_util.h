@@ -2,10 +2,15 @@
 // with the renderer's own functions over a given list.
 #pragma once
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "app/MainLoop.h"
 #include "app/RenderFrame.h"
+#include "app/WinMain.h"
+#include "host/host.h"
+#include "platform/NormalWin.h"
 #include "render/RayIntersect.h"
 #include "render/raybool.h"
 #include "render/raymappinglight.h"
@@ -132,49 +137,53 @@ inline int TraceMirror(int m, const float S[3], const float D[3], const std::vec
     return RayHitState.MirrorHitObject;
 }
 
-// The frame's stages from the line set-up to the first render pass, for the camera set with
-// SetCameraPos and a view pyramid already built; bspRemoved counts what the BSP removed.
-inline void RunFrameStages(int W, int H, int* bspRemoved = nullptr) {
-    GridStepX = GridStepY = 4;
-    HalfStepX = HalfStepY = 2;
-    RotateViewTables(EyePitch, EyeHeading, EyeBank);
-    InvRenderWidth = 1.0f / W;
-    InvRenderHeight = 1.0f / H;
-    FogBase = 1.0f;
-    FogPerDist2 = 1.0f / FarDist2;
-    for (int k = 0; k < W; ++k) ColumnScale[k] = float(k) / float(W);
-    const float(*c)[3] = ViewWorld;
-    const float* v = ViewWorld[0];
-    RayOrigin[0] = EyeX + v[0];
-    RayOrigin[1] = EyeY - v[1];
-    RayOrigin[2] = EyeZ + v[2];
-    SetupLineValues(1.0f / W, 1.0f / H, v[0], v[1], v[2], c[1][0], c[2][0], c[3][0], c[4][0], c[1][1], c[2][1],
-                    c[3][1], c[4][1], c[1][2], c[2][2], c[3][2], c[4][2], W, H);
-    SetupRayBox(W, H, float(W) / 4.0f);
-    std::memset(ObjMoved, 1, sizeof ObjMoved);
-    SetupGlobalObjTables(0);
-    SetupNormBoxes();
-    SetupBspViewPyramidPositions();
-    GenxyzDummy(0, v[0], v[1], v[2]);
-    int vc = 0, uc = 0;
-    GenObjectVisibility(v[0], v[1], v[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, W, H, nullptr, &vc, &uc);
-    BspSetupTable();
-    BspRemoveUnseen();
-    const int before = VisibleObjCount;
-    BspSearchHidden();
-    if (bspRemoved) *bspRemoved += before - VisibleObjCount;
-    BspUpdateLRTopTable();
-    MirrorsVisible = CheckCalcMirr(VisibleObjCount);
-    if (MirrorsVisible) {
-        SetupPlaneCutBoxes(VisibleObjCount, VisibleObjList, W, H, GridStepX, GridStepY);
-        FlushMirrBspTable();
-        SetupObjMirrorTable();
-        MirrorSelectTables(VisibleObjCount);
+// The engine's own frame over the objects placed in the tables: a headless page of W x H and
+// the real RenderFrame, with the camera as SetCameraPos left it, the view range of FarDist2 and
+// every object taken as moved. Without passTwo the frame stops after the first pass (gridonly),
+// so that its records can be read as that pass left them.
+class EngineFrame {
+public:
+    EngineFrame(int w, int h) : w_(w), h_(h) {
+        ::setenv("LUMENFALL_HOST", "headless", 1);
+        host::Init();
+        SetupTimer(host::PerformanceFrequency());
+        win_ = new NormalWin();
+        saved_ = LibNormalWin;
+        LibNormalWin = win_;
+        win_->InitGameWindow("t", "t", w, h, 32, 2);
+        DisplayWidth = w;
+        DisplayHeight = h;
     }
-    SetupExcludeTable();
-    SetupColumnBandSlots();
-    RaySetupxyzNull(RayOrigin[0], RayOrigin[1], RayOrigin[2]);
-    RayRenderPass1(W, H, H, W / 2);
+    ~EngineFrame() {
+        LibNormalWin = saved_;
+        delete win_;
+        host::Quit();
+    }
+    EngineFrame(const EngineFrame&) = delete;
+    EngineFrame& operator=(const EngineFrame&) = delete;
+
+    void Render(bool passTwo = false, int animFrame = 0) {
+        const int saved = EngineSettings.gridonly;
+        if (!passTwo) EngineSettings.gridonly = 1;
+        FogMaxDist[animFrame % MaxFrames] = std::sqrt(FarDist2);
+        std::memset(ObjMovedPending, 1, sizeof ObjMovedPending);
+        RenderFrame(w_, h_, 0, animFrame, 0, 0, float(animFrame));
+        EngineSettings.gridonly = saved;
+    }
+    // The drawn page (valid until the next Render).
+    const uint32_t* Pixels() const { return FramePos; }
+    int Pitch() const { return FramePitch; }
+
+private:
+    int w_, h_;
+    NormalWin* win_ = nullptr;
+    NormalWin* saved_ = nullptr;
+};
+
+// One frame through the engine's pipeline up to the first pass (see EngineFrame).
+inline void RenderFirstPass(int W, int H) {
+    EngineFrame frame(W, H);
+    frame.Render(false);
 }
 
 }  // namespace rendertest

@@ -117,8 +117,9 @@ TEST_F(Consistency, AtriumIsLitWithoutSpecksAndGridFourMatchesEveryPixelTraced) 
                     d.meanAbs, Specks(fine), MeanLuma(fine));
         EXPECT_LT(d.share, 0.04) << "frame " << frame;
         EXPECT_LT(d.meanAbs, 2.5) << "frame " << frame;
-        // A speck or two where a thin shadow edge is caught by one sample; holes are many more.
-        EXPECT_LE(Specks(fine), 2) << "frame " << frame;
+        // A few where a feature one pixel wide is caught by one sample (the obelisk's edge seen
+        // through the tunnel, an edge of the plinth); surfaces with holes give dozens.
+        EXPECT_LE(Specks(fine), 6) << "frame " << frame;
         // Sunlit: with plain white textures the courtyard is well above a dim grey.
         EXPECT_GT(MeanLuma(fine), 45.0) << "frame " << frame;
     }

@@ -1,10 +1,15 @@
-// Without shadows and mirrors every pixel of the adaptive pass shows the object that the
-// nearest hit over all objects finds, except where the grid misses features finer than it.
+// Without shadows every pixel of the adaptive pass shows the object that a brute-force trace of
+// that pixel over every object of the scene meets first (no lists, no screen ranges), except
+// where a grid block whose four corners agree was filled on purpose, and those lie at edges.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 #include "lights_test_util.h"
 #include "render/raypreselect.h"
+#include "scene_test_util.h"
 
 namespace {
 
@@ -12,8 +17,8 @@ using namespace lighttest;
 
 // The object the adaptive pass drew at (x, y): a filled block or sub-block shows its corners'
 // object, every other pixel the object of its own record.
-int DrawnObject(int x, int y) {
-    auto rec = [](int px, int py) -> const RayRecord& { return RayRecordGrid[size_t(py) * W + px]; };
+int DrawnObject(int x, int y, int w) {
+    auto rec = [w](int px, int py) -> const RayRecord& { return RayRecordGrid[size_t(py) * w + px]; };
     auto agree = [&](int x0, int y0, int s) {
         const int o = rec(x0, y0).f[0];
         return rec(x0 + s, y0).f[0] == o && rec(x0, y0 + s).f[0] == o && rec(x0 + s, y0 + s).f[0] == o;
@@ -25,6 +30,7 @@ int DrawnObject(int x, int y) {
     return rec(x, y).f[0];
 }
 
+// The nearest hit of the pixel's eye ray over the given objects.
 int NearestObject(int x, int y, const std::vector<int32_t>& all) {
     RayHitStateRec& s = RayHitState;
     const float c = ColumnScale[x];
@@ -40,46 +46,131 @@ int NearestObject(int x, int y, const std::vector<int32_t>& all) {
     return s.HitObject < 0 ? -2 : s.HitObject;
 }
 
+struct Comparison {
+    long total = 0, wrong = 0, farFromEdges = 0;
+    std::string firstFar;
+    double Share() const { return total ? double(wrong) / double(total) : 0.0; }
+};
+
+// Compares the frame just drawn with the brute-force picture, leaving out the last grid row and
+// column, which the frame hides on purpose.
+Comparison CompareWithBruteForce(int w, int h) {
+    std::vector<int32_t> all;
+    for (int i = 0; i < ObjCount; ++i)
+        if (ObjType[i] != 0 && ObjEnabled[i] != 0 && ObjUnseenByCamera[i] == 0) all.push_back(i);
+    // No screen ranges for the brute force.
+    std::vector<int32_t> saved(size_t(ObjCount) * 2);
+    for (int i = 0; i < ObjCount; ++i) {
+        saved[size_t(i) * 2] = ObjColumnRange[i][0];
+        saved[size_t(i) * 2 + 1] = ObjColumnRange[i][1];
+        ObjColumnRange[i][0] = -1000000;
+        ObjColumnRange[i][1] = 1000000;
+    }
+    std::vector<int> drawn(size_t(w) * h, -3);
+    const int X1 = w - 4, Y1 = h - 4;
+    for (int y = 0; y < Y1; ++y)
+        for (int x = 0; x < X1; ++x) drawn[size_t(y) * w + x] = DrawnObject(x, y, w);
+    std::vector<int> truth(size_t(w) * h, -3);
+    for (int y = 0; y < Y1; ++y)
+        for (int x = 0; x < X1; ++x) truth[size_t(y) * w + x] = NearestObject(x, y, all);
+    for (int i = 0; i < ObjCount; ++i) {
+        ObjColumnRange[i][0] = saved[size_t(i) * 2];
+        ObjColumnRange[i][1] = saved[size_t(i) * 2 + 1];
+    }
+    Comparison c;
+    for (int y = 0; y < Y1; ++y)
+        for (int x = 0; x < X1; ++x) {
+            ++c.total;
+            const int want = truth[size_t(y) * w + x], got = drawn[size_t(y) * w + x];
+            if (got == want) continue;
+            ++c.wrong;
+            bool edge = false;
+            for (int dy = -4; dy <= 4 && !edge; ++dy)
+                for (int dx = -4; dx <= 4 && !edge; ++dx) {
+                    const int px = x + dx, py = y + dy;
+                    if (px >= 0 && py >= 0 && px < X1 && py < Y1 && truth[size_t(py) * w + px] != want) edge = true;
+                }
+            if (!edge && c.farFromEdges++ == 0) {
+                std::ostringstream o;
+                o << "pixel " << x << "," << y << " drawn " << got << " (type " << (got >= 0 ? ObjType[got] : -1)
+                  << ") nearest " << want << " (type " << (want >= 0 ? ObjType[want] : -1) << ")";
+                c.firstFar = o.str();
+            }
+        }
+    return c;
+}
+
 using Nearest = DemoScene;
 
-TEST_F(Nearest, EveryPixelShowsTheNearestObjectAwayFromFineFeatures) {
+TEST_F(Nearest, DemoSceneShowsTheNearestObjectAwayFromFineFeatures) {
+    w_ = 640;
+    h_ = 480;
     LoadDemo([] {
         EngineSettings.shadows = 0;
-        EngineSettings.reflection = 0;
         EngineSettings.volumetric = 0;
         EngineSettings.alias = 0;
     });
-    for (int frame : {60, 333}) {
+    for (int frame : {0, 60, 333}) {
         Render(frame, 4);
-        Render(frame, 4);
-        std::vector<int32_t> all;
-        for (int g = 0; g < GlobalObjCount; ++g)
-            if (ObjUnseenByCamera[GlobalObjList[g]] == 0 && ObjEnabled[GlobalObjList[g]] != 0)
-                all.push_back(GlobalObjList[g]);
-        std::vector<int> truth(size_t(W) * H);
-        const int X1 = W - 8, Y1 = H - 8;
-        for (int y = 0; y < Y1 + 4; ++y)
-            for (int x = 0; x < X1 + 4; ++x) truth[size_t(y) * W + x] = NearestObject(x, y, all);
-        long wrong = 0, total = 0, farFromEdges = 0;
-        for (int y = 4; y < Y1; ++y)
-            for (int x = 4; x < X1; ++x) {
-                ++total;
-                const int want = truth[size_t(y) * W + x];
-                if (DrawnObject(x, y) == want) continue;
-                ++wrong;
-                bool edge = false;
-                for (int dy = -4; dy <= 4 && !edge; ++dy)
-                    for (int dx = -4; dx <= 4 && !edge; ++dx)
-                        if (truth[size_t(y + dy) * W + x + dx] != want) edge = true;
-                farFromEdges += edge ? 0 : 1;
-                if (!edge && std::getenv("LF_NEAREST_DEBUG") && farFromEdges < 40)
-                    std::printf("  %d,%d drawn %d (type %d) nearest %d (type %d) rec %d\n", x, y, DrawnObject(x, y),
-                                DrawnObject(x, y) >= 0 ? ObjType[DrawnObject(x, y)] : -1, want,
-                                want >= 0 ? ObjType[want] : -1, RayRecordGrid[size_t(y) * W + x].f[0]);
+        const Comparison c = CompareWithBruteForce(w_, h_);
+        EXPECT_EQ(c.farFromEdges, 0) << "frame " << frame << ": " << c.firstFar;
+        EXPECT_LE(c.Share(), 0.01) << "frame " << frame;
+        std::printf("demo frame %d: %.3f %% of the pixels (%ld) filled with another object than the nearest\n",
+                    frame, 100.0 * c.Share(), c.wrong);
+    }
+}
+
+// A scene in metres as users write them: a floor and a field of spheres of radius 0.7 to 1.3,
+// the camera close above them, looking down and tilted, zoom 1.5; the same scene a hundred times
+// larger as well. Written as scene text and loaded by the engine's own loader.
+std::string MetreScene(double k) {
+    scenetest::SceneText s;
+    s.Line("LWSC").Line("1").Line().Line("FirstFrame 1").Line("LastFrame 10").Line("FrameStep 1").Line();
+    s.Object("unten", {0, 0, 0, 0, 0, 0, 60 * k, 1, 60 * k});
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 5; ++col) {
+            const double r = 0.7 + 0.15 * ((row * 5 + col) % 5);
+            s.Object("sphere", {(col - 2) * 2.8 * k, r * k, (row - 1) * 2.8 * k, 0, 0, 0, 2 * r * k, 2 * r * k, 2 * r * k});
+        }
+    s.PointLight(std::to_string(2 * k) + " " + std::to_string(8 * k) + " " + std::to_string(-3 * k),
+                 int(100 * k));
+    std::ostringstream cam;
+    cam << 1.5 * k << " " << 6.5 * k << " " << -9.5 * k << " -8 32 4";
+    s.Camera({{cam.str(), 0}});
+    return s.End().str();
+}
+
+TEST_F(Nearest, MetreSceneShowsTheNearestObjectWithoutCuts) {
+    w_ = 640;
+    h_ = 480;
+    for (double k : {1.0, 100.0}) {
+        LoadSceneText(MetreScene(k), [] {
+            EngineSettings.shadows = 0;
+            EngineSettings.volumetric = 0;
+            EngineSettings.alias = 0;
+            EngineSettings.zoomfaktor = 150;
+        });
+        Render(0, 4);
+        // The scene is in view: spheres cover a fair part of the picture.
+        long spheres = 0;
+        for (int y = 0; y < h_ - 4; ++y)
+            for (int x = 0; x < w_ - 4; ++x) {
+                const int o = RayRecordGrid[size_t(y) * w_ + x].f[0];
+                spheres += o >= 0 && ObjType[o] == 1;
             }
-        EXPECT_EQ(farFromEdges, 0) << "frame " << frame;
-        EXPECT_LT(double(wrong) / double(total), 0.005) << "frame " << frame << ": " << wrong << " pixels";
-        std::printf("frame %d: %ld of %ld pixels show another object than the nearest\n", frame, wrong, total);
+        EXPECT_GT(spheres, long(w_) * h_ / 20) << "scale " << k;
+        const Comparison c = CompareWithBruteForce(w_, h_);
+        EXPECT_EQ(c.farFromEdges, 0) << "scale " << k << ": " << c.firstFar;
+        EXPECT_LE(c.Share(), 0.01) << "scale " << k;
+        std::printf("metre scene x%g: %.3f %% of the pixels (%ld) filled with another object than the nearest\n", k,
+                    100.0 * c.Share(), c.wrong);
+        FreeBuffers();
+        ResetSceneTables();
+        delete win_;
+        win_ = nullptr;
+        LibNormalWin = nullptr;
+        host::Quit();
+        loaded_ = false;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/RenderFrame.h"
 #include "engine_fixture.h"
 #include "scene/EngineSettings.h"
+#include "scene/SceneTables.h"
 
 using EngineRun = RunFolder;
 
@@ -218,4 +219,138 @@ TEST_F(EngineRun, FrameAndStageTimesFollowTheTimerArithmetic) {
     EXPECT_EQ(Value(log, "   InitVariables"), "1234");
     // Presenting is bracketed by two reads: 123 whole ms a frame.
     EXPECT_EQ(Value(log, "AllVGATime"), "1230");
+}
+
+TEST_F(EngineRun, ClosingTheWindowEndsTheRunLikeEsc) {
+    struct Case { std::vector<std::string> records; uint64_t at; };
+    const Case cases[] = {{{"lengthframe=01000"}, 3}, {{"loop=1", "lengthframe=00005"}, 12},
+                          {{"window=1", "scrmode=1", "lengthframe=01000"}, 5}};
+    for (const Case& c : cases) {
+        // Esc after that many presented frames ...
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig(c.records);
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", std::to_string(c.at) + ":ESC"}}), 0);
+        ASSERT_FALSE(HasLog()) << c.at;
+        const uint32_t byEsc = FramesRendered;
+        ASSERT_GT(byEsc, 0u);
+        // ... and the window closed at the same moment end the run alike: no log, same frames.
+        // The backend is started first, so that the scripted close outlives the engine's own start.
+        // An Esc long after it keeps a run that ignored the close from going on for ever.
+        ::setenv("LUMENFALL_KEYS", (std::to_string(c.at + 40) + ":ESC").c_str(), 1);
+        ASSERT_TRUE(host::Init());
+        ::unsetenv("LUMENFALL_KEYS");
+        host::headless::ScriptMessage(c.at, host::Message{0, host::WM_CLOSE, 0, 0});
+        ASSERT_EQ(Run(), 0);
+        EXPECT_FALSE(HasLog()) << c.at;
+        EXPECT_EQ(FramesRendered, byEsc) << c.at;
+    }
+}
+
+TEST_F(EngineRun, FrameSpeedZeroRunsAsFortyFramesASecond) {
+    // 100 ms per clock read: both runs advance by the same number of frames per drawn frame.
+    // Esc after 50 frames stops a run whose frame counter would stand still.
+    uint32_t frames[2];
+    std::string totals[2];
+    const char* speeds[2] = {"framespeed=40", "framespeed=0"};
+    for (int i = 0; i < 2; ++i) {
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig({"framestep=0", speeds[i], "lengthframe=02000"});
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", "50:ESC"}}), 0);
+        ASSERT_TRUE(HasLog()) << speeds[i];
+        frames[i] = FramesRendered;
+        totals[i] = Value(Log(), "AllFrameTime");
+    }
+    EXPECT_LT(frames[0], 50u);
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(totals[1], totals[0]);
+}
+
+TEST_F(EngineRun, PresentingTimeCountsOnlyTheFramesOfTheTimeline) {
+    // Presenting is bracketed by two clock reads, 100 ms apart: 100 ms for each of the 5000
+    // frames of the timeline; the 1000 frames after it are presented but not counted.
+    WriteConfig({"framestep=1", "lengthframe=06000"});
+    ASSERT_EQ(Run(), 0);
+    const std::string log = Log();
+    ASSERT_EQ(Value(log, "FramesRendered"), "5000");
+    EXPECT_EQ(Value(log, "AllVGATime"), "500000");
+    EXPECT_EQ(AllVGATime, 500000u);
+}
+
+namespace {
+
+// The last count presented frames of a run dumped to dir (the loading screens come first),
+// as 0x00RRGGBB pixels.
+std::vector<std::vector<uint32_t>> ReadDumpedFrames(const fs::path& dir, int count, int w, int h) {
+    std::vector<std::vector<uint32_t>> frames;
+    int dumped = 0;
+    for (const auto& e : fs::directory_iterator(dir)) dumped += e.path().extension() == ".ppm";
+    for (int i = dumped - count; i < dumped; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%05d.ppm", i);
+        const std::string data = ReadAll(dir / name);
+        const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        if (data.size() != head.size() + size_t(w) * size_t(h) * 3 || data.compare(0, head.size(), head) != 0) break;
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (size_t p = 0; p < px.size(); ++p) {
+            const unsigned char* c = reinterpret_cast<const unsigned char*>(data.data() + head.size() + p * 3);
+            px[p] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+        }
+        frames.push_back(std::move(px));
+    }
+    return frames;
+}
+
+}  // namespace
+
+TEST_F(EngineRun, MotionBlurAveragesTheLastFramesOfTheLetterboxedImage) {
+    // A still scene (a lit sphere before a wall) in a 320 x 180 letterbox on the 320 x 240 page,
+    // rows 30 to 209. The same run without blur gives the frames the blur averages: over the
+    // last 3 frames, the ring starting black, each channel sum times 65536 / 3 = 21845, >> 16.
+    const int W = 320, H = 240, top = 30, rows = 180, n = 3, frames = 5;
+    std::vector<std::vector<uint32_t>> runs[2];
+    for (int blur : {0, 1}) {
+        // A fresh copy each time: a run rewrites the scene's side files.
+        fs::remove_all(dir_ / "scn");
+        fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        for (const auto& e : fs::directory_iterator(dir_ / "scn" / "demo")) fs::remove(e.path());
+        std::string scene = "LWSC\r\n1\r\n\r\n";
+        for (const char* o : {"Sphere\r\nShowObject 6 7\r\nObjectMotion (unnamed)\r\n  9\r\n  1\r\n  0 0 100 0 0 0 40 40 40",
+                              "vorne\r\nShowObject 6 7\r\nObjectMotion (unnamed)\r\n  9\r\n  1\r\n  0 0 300 0 0 0 1000 1000 0"})
+            scene += std::string("LoadObject obj\\") + o + "\r\n  0 0 0 0 0\r\nEndBehavior 1\r\nShadowOptions 7\r\n\r\n";
+        scene += "AddLight\r\nLightName L\r\nShowLight 0 5\r\nLightMotion (unnamed)\r\n  9\r\n  1\r\n  0 0 50 0 0 0 1 1 1\r\n"
+                 "  0 0 0 0 0\r\nEndBehavior 1\r\nLightColor 255 255 255\r\nLgtIntensity 0.5\r\nLightType 1\r\n"
+                 "Falloff 0\r\nLightRange 500\r\nShadowType 1\r\n\r\nShowFieldChart 0\r\n";
+        WriteAll(dir_ / "scn" / "demo" / "demo.lws", scene);
+        WriteAll(dir_ / "scn" / "demo" / "demo.cfg", Record("framestep=1") + Record("lengthframe=00005") + Record("end"));
+        const fs::path dump = dir_ / (blur ? "blurred" : "plain");
+        fs::create_directories(dump);
+        WriteConfig({"screenhalf=1", "demoeffects=0", "distancefalloff=0001000", blur ? "motionblur=3" : "motionblur=0"});
+        // The loader appends to the scene tables, which a run leaves filled: start both runs empty.
+        ResetSceneTables();
+        ASSERT_EQ(Run({{"LUMENFALL_DUMP_FRAMES", dump.string()}}), 0);
+        runs[blur] = ReadDumpedFrames(dump, frames, W, H);
+        ASSERT_EQ(int(runs[blur].size()), frames) << blur;
+    }
+    const auto& plain = runs[0];
+    const auto& blurred = runs[1];
+    long differing = 0;
+    for (int k = 0; k < frames; ++k)
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t p = size_t(y) * W + x;
+                uint32_t want = plain[k][p];
+                if (y >= top && y < top + rows) {
+                    want = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        const int shift = 16 - 8 * c;
+                        uint32_t sum = 0;
+                        for (int j = k; j > k - n && j >= 0; --j) sum += (plain[j][p] >> shift) & 255;
+                        want |= ((sum * 21845u) >> 16 & 255) << shift;
+                    }
+                }
+                differing += want != plain[k][p];
+                ASSERT_EQ(blurred[k][p], want) << "frame " << k << " at " << x << "," << y;
+            }
+    // The scene is lit: the blur really changed most of the image.
+    EXPECT_GT(differing, long(frames) * W * rows / 2);
 }

@@ -59,6 +59,40 @@ TEST_F(LightFixture, OpaqueOccluderShadowsAndMarksTheCache) {
     EXPECT_EQ(LineShadowLists[0][0][1], far);
 }
 
+// A light with a projection texture adds the texture's colour where it is not shadowed; behind
+// an opaque occluder it adds what a plain light adds there: nothing.
+TEST_F(LightFixture, TexturedLightBehindAnOpaqueOccluderAddsNothing) {
+    PlaceLight(3, 0, 1, 5.0f, 1000, 500, 250);
+    const int flare = Sphere(3, 0, 1, 0.5f);
+    ObjActTexture[flare][ACT_GLOW] = 3;   // a slot without a picture reads white texels
+    LightFlareObj[0] = flare;
+    const int mid = Sphere(1.5f, 0, 1, 0.5f);
+    Terms(mid);
+    ShadowObjObjTable[hit_][mid] = 1;
+    int32_t* box = LightObjScreenBox[0][mid];
+    box[0] = 0; box[1] = 100; box[2] = 0; box[3] = 100;
+    struct Case {
+        bool textured, blocked;
+        float red, green;   // light sums: 1 - 9/25 = 0.64 of the colour, or of the white texel
+    };
+    const Case cases[] = {
+        {false, false, 640.0f, 320.0f},
+        {true, false, 63488.0f * 0.64f, 2016.0f * 32.0f * 0.64f},
+        {false, true, 0.0f, 0.0f},
+        {true, true, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        LightTextured[0] = c.textured ? 1 : 0;
+        LineShadowLists[0][0][0] = mid;
+        LineShadowCounts[0][0] = c.blocked ? 1 : 0;
+        std::memset(&RayRecordGrid[0], 0, sizeof(RayRecord));
+        RayCalcLightPass1(0, 0);
+        EXPECT_NEAR(RayHitState.LightSumR, c.red, 0.05f) << c.textured << c.blocked;
+        EXPECT_NEAR(RayHitState.LightSumG, c.green, 0.05f) << c.textured << c.blocked;
+        EXPECT_EQ(Rec().f[2], c.blocked ? 1 : 0) << c.textured << c.blocked;
+    }
+}
+
 TEST_F(LightFixture, FiveSampleLineLightSumsItsSamples) {
     PlaceLight(0, 0, 11, 20.0f, 600, 300, 60);
     LightSizeX[0] = 2.0f;
@@ -103,6 +137,57 @@ TEST_F(LightFixture, AreaSampleLayouts) {
         }
         EXPECT_FLOAT_EQ(lo, -0.5f * c.sx) << c.wanted;
         EXPECT_LE(hi, 0.5f * c.sx) << c.wanted;
+    }
+}
+
+TEST_F(LightFixture, CubeLightOfFewerThanEightSamplesIsOneSampleAtTheLight) {
+    for (int wanted : {1, 7}) {
+        PlaceLight(0, 0, 11, 20.0f, 600, 300, 60);
+        LightSizeX[0] = LightSizeY[0] = LightSizeZ[0] = 2.0f;
+        LightAreaSamples[0] = wanted;
+        SetAreaLightData();
+        ASSERT_EQ(AreaSampleCount[0], 1) << wanted;
+        EXPECT_EQ(LightAreaSamples[0], 1) << wanted;
+        EXPECT_EQ(AreaSampleX[0][0], 0.0f) << wanted;
+        EXPECT_EQ(AreaSampleY[0][0], 0.0f) << wanted;
+        EXPECT_EQ(AreaSampleZ[0][0], 0.0f) << wanted;
+        // One sample: the colour divided by n + 1 = 2.
+        EXPECT_EQ(AreaSampleColR[0][0], 300.0f) << wanted;
+        std::memset(&RayRecordGrid[0], 0, sizeof(RayRecord));
+        RayCalcLightPass1(0, 0);
+        // The point (0, 0, 1) is 10 from the light: falloff 1 - 100 / 400 = 0.75.
+        EXPECT_NEAR(RayHitState.LightSumR, 300.0 * 0.75, 1e-3) << wanted;
+        EXPECT_NEAR(RayHitState.LightSumG, 150.0 * 0.75, 1e-3) << wanted;
+        EXPECT_NEAR(RayHitState.LightSumB, 30.0 * 0.75, 1e-3) << wanted;
+    }
+}
+
+TEST_F(LightFixture, CurveIndicesOfLongBumpedNormalsStayInTheCurve) {
+    // A curve whose last entry (index 2047) is 2 and whose entries past either end, which
+    // a normal longer than 1 would reach unclamped, are 1000.
+    static float curve[LightModelCurveSize + 4096];
+    for (float& v : curve) v = 1000.0f;
+    float* centre = curve + 2048 + LightModelCurveSize / 2;
+    for (int i = -2047; i <= 2047; ++i) centre[i] = 1.0f;
+    centre[2047] = 2.0f;
+    centre[-2047] = 3.0f;
+    for (int k = 0; k < LightModelCurveCount; ++k) LightModelCurveCentre[k] = centre;
+    ObjMatDim[hit_] = 0;
+    ObjMatPhm[hit_] = 0;
+    ObjMatPht1[hit_] = 0;
+    ObjMatDft1[hit_] = 0;
+    ObjMatDii[hit_] = 1.0f;
+    ObjMatPho[hit_] = 0.0f;
+    struct Case {
+        float n;        // the normal's length along the light direction
+        float want;     // diffuse curve value x (0 x specular + 1)
+    };
+    // The light lies straight along -N's ray-frame sense at D = (0, 0, 1): the diffuse index is
+    // -(Dz * Nz) * 2047, so N = (0, 0, -n) reads index n * 2047 and N = (0, 0, n) reads -n * 2047.
+    const Case cases[] = {{-1.0f, 2.0f}, {-1.2f, 2.0f}, {-1.5f, 2.0f}, {1.2f, 3.0f}, {0.5f, 1.0f}};
+    for (const Case& c : cases) {
+        const float D[3] = {0, 0, 1}, N[3] = {0, 0, c.n}, R[3] = {0, 0, 0};
+        EXPECT_EQ(LightModelIntensity(hit_, D, 1.0f, N, R, 0, 0), c.want) << c.n;
     }
 }
 
@@ -190,6 +275,57 @@ TEST_F(PixelFixture, BlockFilledFromItsCorners) {
             else
                 EXPECT_EQ(p, 0x123456u) << i << "," << j;
         }
+}
+
+// A block whose corners share a shadow mask is filled, whatever lights the mask holds; light 31
+// is the sign bit of the record's field. A little more than full red light tells a filled
+// pixel (248) from one drawn from its corner record as traced (252).
+TEST_F(PixelFixture, CornersSharingAMaskWithLightThirtyOneAreFilled) {
+    const int w = 8, h = 8;
+    GridShiftX = GridShiftY = 2;
+    HalfShiftX = HalfShiftY = 1;
+    HalfStepX = HalfStepY = 2;
+    EngineSettings.alias = 0;
+    VisibleObjCount = 0;
+    GlobalObjCount = 0;
+    ShadowCasterCount = 0;
+    struct Case {
+        const char* what;
+        int32_t masks[4];
+        bool filled;
+    };
+    const int32_t b31 = int32_t(0x80000000u);
+    const Case cases[] = {
+        {"no shadow", {0, 0, 0, 0}, true},
+        {"light 31 shadows all four", {b31, b31, b31, b31}, true},
+        {"every light shadows all four", {-1, -1, -1, -1}, true},
+        {"light 31 on three of them", {b31, b31, b31, 0}, false},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < w * h; ++i) {
+            RayRecord& r = RayRecordGrid[i];
+            std::memset(&r, 0, sizeof r);
+            r.f[0] = -2;
+            r.f[1] = -2;
+        }
+        const int corners[4][2] = {{0, 0}, {4, 0}, {0, 4}, {4, 4}};
+        for (int k = 0; k < 4; ++k) {
+            RayRecord& r = RayRecordGrid[corners[k][1] * w + corners[k][0]];
+            r.f[0] = hit_;
+            r.f[1] = -2;
+            r.f[2] = c.masks[k];
+            r.f[8] = 66846;
+            r.f[9] = r.f[10] = 0;
+        }
+        std::vector<uint32_t> frame(size_t(w) * h, 0x123456);
+        RenderingPass2(w, h, 4, 4, w, frame.data(), 1.0f / float(w));
+        // Where the corners disagree, the corner is drawn as traced and the split points
+        // whose corner pairs differ are traced (into an empty scene: they stay undrawn).
+        int filled = 0;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) filled += frame[size_t(j) * w + i] == 0xF80000u;
+        EXPECT_EQ(filled == 16, c.filled) << c.what << ": " << filled;
+    }
 }
 
 }  // namespace lighttest_known

@@ -115,4 +115,230 @@ TEST_F(LightPreselect, ReceiverRowsRefreshOnlyMovedCastersOnceBuilt) {
     EXPECT_EQ(ShadowObjObjTable[plain_][caster_], 1);
 }
 
+// Axis planes and one light: which side of a plane the light must be on to reach it, and
+// which side an occluder must be on to shadow it. Plane and light positions are in the ray
+// frame, where y runs opposite to the scene's up; a y normal of +1 ("unten", a floor) faces the
+// scene's up, -1 ("oben", a ceiling) its down; an x normal of +1 ("links") faces +x.
+class PlaneLight : public LightFixture {
+protected:
+    void SetUp() override {
+        LightFixture::SetUp();
+        EngineSettings.checkpyramidsha = 0;
+        std::memset(ViewPlaneNormal, 0, sizeof ViewPlaneNormal);
+        MirrorPlaneCount = 0;
+        ViewRange = 1e4f;
+        LightFlareObj[0] = -1;
+        ObjEnabled[hit_] = 0;
+    }
+    // Light l at (x, y, z), reaching 500.
+    void Light(int l, float x, float y, float z) {
+        LightPosX[l] = x; LightPosY[l] = y; LightPosZ[l] = z;
+        LightRange[l] = LightRangeG[l] = 500.0f;
+        LightRange2[l] = LightRangeG2[l] = 250000.0f;
+        LightInvRangeG2[l] = 1.0f / 250000.0f;
+        LightType[l] = 1;
+        LightFlareObj[l] = -1;
+        if (LightCount < l + 1) LightCount = l + 1;
+    }
+    void Fresh() {
+        TearDown();
+        SetUp();
+    }
+    // The light stage of one frame, every object moved, the receiver the only visible object.
+    void Frame(int receiver) {
+        for (int i = 0; i < ObjCount; ++i) {
+            ObjMoved[i] = 1;
+            ObjVisibleFlag[i][0] = ObjVisibleFlag[i][1] = 1;
+            ObjLineRange[i][0] = 10; ObjLineRange[i][1] = 20;
+            ObjColumnRange[i][0] = 10; ObjColumnRange[i][1] = 20;
+        }
+        std::memset(LightMoved, 1, sizeof LightMoved);
+        GlobalObjCount = 0;
+        SortedShadowCount = 0;
+        for (int i = 0; i < ObjCount; ++i) {
+            if (i == hit_) continue;
+            GlobalObjList[GlobalObjCount++] = i;
+            if (ObjCastShadow[i] != 0) SortedShadowList[SortedShadowCount++] = i;
+        }
+        SetupNormBoxes();
+        VisibleObjList[0] = receiver;
+        VisibleObjCount = 1;
+        LightSelectInit();
+        LightSelectShadows(0.0f, 0, 320, 240, 0, 0, 1, nullptr);
+        LightShadowInitTables();
+        SetupShadowQuadTable(ActiveLightCount, 320, 240);
+        SetupShadowObjObjTable(0);
+    }
+};
+
+TEST_F(PlaneLight, ALightReachesThePlaneOnlyOnTheSideItFaces) {
+    struct Case {
+        const char* what;
+        int type;
+        float normal;
+        float light[3];
+        bool reached;
+    };
+    const Case cases[] = {
+        {"floor under a light above it", 2, 1.0f, {0, -100, 0}, true},
+        {"floor with the light below it", 2, 1.0f, {0, 100, 0}, false},
+        {"ceiling with a light below it", 2, -1.0f, {0, 100, 0}, true},
+        {"ceiling under the light", 2, -1.0f, {0, -100, 0}, false},
+        {"x plane facing the light", 3, 1.0f, {100, 0, 0}, true},
+        {"x plane turned away", 3, 1.0f, {-100, 0, 0}, false},
+        {"z plane facing the light", 4, -1.0f, {0, 0, -100}, true},
+        {"z plane turned away", 4, -1.0f, {0, 0, 100}, false},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, c.light[0], c.light[1], c.light[2]);
+        const int p = Plane(c.type, 0, -200, 200, -200, 200, c.normal);
+        ObjCastShadow[p] = 1;
+        Frame(p);
+        EXPECT_EQ(ObjAllLightCount[p], c.reached ? 1 : 0) << c.what;
+        EXPECT_EQ(ObjLightCount[p], c.reached ? 1 : 0) << c.what;
+        EXPECT_EQ(LightCasterFlag[0][p], c.reached ? 0x1F : 0) << c.what;
+    }
+}
+
+// A polygon is lit on the side its shading normal faces: for a triangle (P0, P1, P2) that is
+// -(P1 - P0) x (P2 - P0) in the scene's sense.
+TEST_F(PlaneLight, ATriangleIsReachedOnTheSideItFaces) {
+    struct Case {
+        const char* what;
+        bool upwards;    // winding of the triangle lying flat at height 0
+        float lightUp;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"facing up, light above", true, 100, true},
+        {"facing up, light below", true, -100, false},
+        {"facing down, light below", false, -100, true},
+        {"facing down, light above", false, 100, false},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, 0, -c.lightUp, 0);
+        const float up[4][3] = {{-50, 0, -50}, {50, 0, -50}, {0, 0, 50}, {0, 0, 50}};
+        const float down[4][3] = {{-50, 0, -50}, {0, 0, 50}, {50, 0, -50}, {50, 0, -50}};
+        const int p = Polygon(15, c.upwards ? up : down);
+        ASSERT_FLOAT_EQ(ObjNormY[p], c.upwards ? 1.0f : -1.0f) << c.what;
+        ObjCastShadow[p] = 1;
+        Frame(p);
+        EXPECT_EQ(ObjAllLightCount[p], c.reached ? 1 : 0) << c.what;
+    }
+}
+
+// The light a floor point gets from a light above it and from one below it, through the
+// preselection's light list and the first pass's light driver (the light-model curve is 1
+// everywhere, so the light is its colour times 1 - d^2 / R^2).
+TEST_F(PlaneLight, AFloorPointIsLitFromAboveOnly) {
+    struct Case {
+        const char* what;
+        float lightUp;
+        float red;
+    };
+    const Case cases[] = {
+        {"light 300 above", 300, 1000.0f * (1.0f - 90000.0f / 250000.0f)},
+        {"light 300 below", -300, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, 0, -c.lightUp, 0);
+        LightColR[0] = 1000;
+        const int p = Plane(2, 0, -200, 200, -200, 200, 1.0f);
+        ObjMatDii[p] = 1.0f;
+        ObjMatPho[p] = 0.0f;
+        Frame(p);
+        ObjHitX[p] = ObjHitY[p] = ObjHitZ[p] = 0;
+        RayHitState.HitObject = p;
+        RayCalcLightPass1(0, 0);
+        EXPECT_NEAR(RayHitState.LightSumR, c.red, 0.01f) << c.what;
+        EXPECT_EQ(Rec().f[14], c.red > 0 ? 1 : 0) << c.what;
+    }
+}
+
+// A plane that must not shadow itself casts only for lights within its extent on its two
+// in-plane axes: a wall standing on the floor from the scene's height 0 to 100.
+TEST_F(PlaneLight, AWallCastsOnlyForLightsWithinItsHeight) {
+    struct Case {
+        const char* what;
+        float lightUp;   // the light's height in the scene's sense
+        int caster;
+    };
+    const Case cases[] = {
+        {"light at half the wall's height", 50, 0x1F},
+        {"light under the floor", -50, 0},
+        {"light above the wall", 150, 0},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, 100, -c.lightUp, 0);
+        const int p = Plane(3, 0, -100, 0, -200, 200, 1.0f);
+        ObjCastShadow[p] = 1;
+        ObjNoSelfShadow[p] = 1;
+        Frame(p);
+        ASSERT_EQ(ObjAllLightCount[p], 1) << c.what;
+        EXPECT_EQ(LightCasterFlag[0][p], c.caster) << c.what;
+    }
+}
+
+TEST_F(PlaneLight, APlaneReceivesShadowsOfOccludersOnItsLitSide) {
+    // Light 0 lights the plane; light 1 stands beside the sphere at its height, so that the
+    // lights' box does not settle the question before the plane's own side does.
+    struct Case {
+        const char* what;
+        float normal, planeY, lightY;   // ray frame
+        float sphereUp;                 // the sphere's y in the scene's sense
+        uint8_t row;
+    };
+    const Case cases[] = {
+        {"floor, sphere above it", 1.0f, 0, -100, 20, 1},
+        {"floor, sphere under it", 1.0f, 0, -100, -20, 0},
+        {"ceiling, sphere under it", -1.0f, -100, -20, 60, 1},
+        {"ceiling, sphere above it", -1.0f, -100, -20, 140, 0},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Light(0, 0, c.lightY, 0);
+        Light(1, 60, -c.sphereUp, 30);
+        const int p = Plane(2, c.planeY, -200, 200, -200, 200, c.normal);
+        const int s = Sphere(0, c.sphereUp, 30, 5);
+        ObjCastShadow[s] = 1;
+        Frame(p);
+        ASSERT_GE(ObjAllLightCount[p], 1) << c.what;
+        ASSERT_EQ(AnyLightCasterCount, 1) << c.what;
+        EXPECT_EQ(ShadowObjObjTable[p][s], c.row) << c.what;
+    }
+}
+
+// A light that was seen last frame and that nothing in view sees now keeps no caster of last
+// frame's flags, so none enters this frame's shadow lists.
+TEST_F(LightPreselect, ALightNothingInViewSeesDropsLastFramesCasters) {
+    // The view looks along +z: one side plane whose inside is z > 0 is enough here.
+    ViewPlaneNormal[0][2] = 1.0f;
+    auto frame = [&] {
+        LightSelectInit();
+        LightSelectShadows(0.0f, 0, 320, 240, 0, 0, 1, nullptr);
+        SortedShadowList[0] = caster_;
+        SortedShadowCount = 1;
+        LightShadowInitTables();
+        SetupShadowQuadTable(ActiveLightCount, 320, 240);
+    };
+    frame();
+    ASSERT_EQ(LightCasterFlag[1][caster_], 0x1F);
+    ASSERT_EQ(ShadowAllCount[0][1], 1);
+    // Behind the eye and farther than its reach (100): active, since 500 < 100 + view range,
+    // but its whole reach box lies behind the side plane.
+    LightPosZ[1] = -500.0f;
+    LightMoved[1] = 1;
+    frame();
+    ASSERT_EQ(ActiveLightCount, 1);
+    EXPECT_EQ(ObjLightCount[caster_], 0);
+    EXPECT_EQ(LightCasterFlag[1][caster_], 0);
+    EXPECT_EQ(LightQuadFlags[1][caster_], 0);
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(ShadowAllCount[q][1], 0) << q;
+    EXPECT_EQ(ShadowAllCasterCount[1], 0);
+}
+
 }  // namespace

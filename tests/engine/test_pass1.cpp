@@ -45,7 +45,7 @@ protected:
 
 TEST_F(Pass1, HitsMissesAndReflectedRays) {
     MirrorScene(true);
-    RunFrameStages(W, H);
+    RenderFirstPass(W, H);
     // The centre sample sees the mirror, and in it the wall behind the eye.
     const RayRecord& c = Rec(32, 24);
     EXPECT_EQ(c.f[0], mirror_);
@@ -77,7 +77,7 @@ TEST_F(Pass1, HitsMissesAndReflectedRays) {
 
 TEST_F(Pass1, ReflectedRayThatFindsNothingAndMirrorTexelsOfZero) {
     MirrorScene(false);
-    RunFrameStages(W, H);
+    RenderFirstPass(W, H);
     const RayRecord& c = Rec(32, 24);
     EXPECT_EQ(c.f[0], mirror_);
     EXPECT_EQ(c.f[1], -1);
@@ -89,7 +89,7 @@ TEST_F(Pass1, ReflectedRayThatFindsNothingAndMirrorTexelsOfZero) {
     TexPixels[9] = black;
     TexWidthShift[9] = 1; TexWidthMask[9] = 1; TexHeightMask[9] = 1;
     ObjActTexture[mirror_][ACT_MIRROR] = 9;
-    RunFrameStages(W, H);
+    RenderFirstPass(W, H);
     EXPECT_EQ(Rec(32, 24).f[0], mirror_);
     EXPECT_EQ(Rec(32, 24).f[1], -2);
 }
@@ -98,18 +98,18 @@ TEST_F(Pass1, FogLimitAndFrameParity) {
     Sphere(0, 0, 1200, 100);
     FarDist2 = 1000.0f * 1000.0f;
     const uint8_t parity = FrameParity;
-    RunFrameStages(W, H);
+    RenderFirstPass(W, H);
     EXPECT_EQ(Rec(32, 24).f[0], -2) << "beyond the fog limit";
     EXPECT_EQ(Dist(32, 24, 0), FarDist2);
     EXPECT_NE(FrameParity, parity);
-    RunFrameStages(W, H);
+    RenderFirstPass(W, H);
     EXPECT_EQ(FrameParity, parity);
 }
 
 TEST_F(Pass1, BandListsFollowTheScreenColumns) {
     // Spheres on the left, in the middle and on the right half of the view.
     const int left = Sphere(-30, 0, 60, 4), mid = Sphere(0, 0, 60, 4), right = Sphere(30, 0, 60, 4);
-    RunFrameStages(W, H);
+    RenderFirstPass(W, H);
     // With no camera turn the left of the screen looks toward +x: the sphere at -30 is on the right.
     EXPECT_GT(ObjColumnRange[left][0], W / 2);
     EXPECT_LT(ObjColumnRange[right][1], W / 2);

@@ -22,6 +22,30 @@ protected:
         LightMaskOr = 1;
         RayHitState.HitNormal[0] = 1; RayHitState.HitNormal[1] = 0; RayHitState.HitNormal[2] = 0;
     }
+    // Four corner records on the hit object with the given field-2 masks, handed to the pass's
+    // own corner set-up; returns whether the pass finds that they agree.
+    bool SetCorners(const int masks[4]) {
+        for (int i = 0; i < 4; ++i) {
+            std::memset(&corner_[i], 0, sizeof(RayRecord));
+            corner_[i].f[0] = hit_;
+            corner_[i].f[1] = -2;
+            corner_[i].f[2] = masks[i];
+        }
+        return SetCommonValues(corner_[0], corner_[1], corner_[2], corner_[3]);
+    }
+    // Light 0 as placed, moved to slot l.
+    void LightToSlot(int l) {
+        LightPosX[l] = LightPosX[0]; LightPosY[l] = LightPosY[0]; LightPosZ[l] = LightPosZ[0];
+        LightRangeG[l] = LightRangeG[0]; LightRangeG2[l] = LightRangeG2[0]; LightInvRangeG2[l] = LightInvRangeG2[0];
+        LightColR[l] = LightColR[0]; LightColG[l] = LightColG[0]; LightColB[l] = LightColB[0];
+        LightType[l] = LightType[0];
+        const int o = Pass2ShadowList[0];
+        for (int k = 0; k < 6; ++k) LightObjTerms[l][k][o] = LightObjTerms[0][k][o];
+        LightQuadFlags[l][o] = LightQuadFlags[0][o];
+        LightCount = l + 1;
+        ObjLightList[hit_][0] = l;
+    }
+    RayRecord corner_[4];
 };
 
 TEST_F(Pass2Light, CornerMasksSplitPointsInnerPixelsAndLightType) {
@@ -53,13 +77,8 @@ TEST_F(Pass2Light, CornerMasksSplitPointsInnerPixelsAndLightType) {
     };
     for (const Case& c : cases) {
         LightType[0] = c.type;
-        LightMaskOr = c.maskOr;
-        bool same = true;
-        for (int i = 0; i < 4; ++i) {
-            CornerMask[i] = c.masks[i];
-            same = same && c.masks[i] == c.masks[0];
-        }
-        CommonMask = same ? c.masks[0] : -1;
+        LightMaskOr = uint32_t(c.maskOr);
+        SetCorners(c.masks);
         std::memset(&RayRecordGrid[0], 0, sizeof(RayRecord));
         // Every run of the shadow test writes the direction reciprocals.
         LightDirRecip[0] = 12345.0f;
@@ -67,7 +86,9 @@ TEST_F(Pass2Light, CornerMasksSplitPointsInnerPixelsAndLightType) {
         else RayCalcLightPass2(c.index);
         EXPECT_EQ(LightDirRecip[0] != 12345.0f, c.tested) << c.what;
         EXPECT_EQ(RayHitState.LightSumR > 0.0f, c.lit) << c.what;
-        if (c.lit) EXPECT_NEAR(RayHitState.LightSumR, 640.0f, 0.05f) << c.what;
+        if (c.lit) {
+            EXPECT_NEAR(RayHitState.LightSumR, 640.0f, 0.05f) << c.what;
+        }
         EXPECT_EQ(RayRecordGrid[0].f[2], c.field2) << c.what;
     }
 }
@@ -79,8 +100,7 @@ TEST_F(Pass2Light, DifferingCornersFindABlockerOnlyWhereThePassOneMarkedIt) {
     Pass2ShadowList[1] = mid;
     Pass2ShadowCount = 2;
     const int masks[4] = {1, 0, 1, 0};
-    for (int i = 0; i < 4; ++i) CornerMask[i] = masks[i];
-    CommonMask = -1;
+    SetCorners(masks);
     LightType[0] = 1;
     struct Case {
         uint8_t cache;
@@ -92,6 +112,47 @@ TEST_F(Pass2Light, DifferingCornersFindABlockerOnlyWhereThePassOneMarkedIt) {
         RayCalcLightPass2(0);
         EXPECT_EQ(RayHitState.LightSumR > 0.0f, c.lit) << int(c.cache);
         EXPECT_EQ(RayRecordGrid[0].f[2], c.lit ? 0 : 1) << int(c.cache);
+    }
+}
+
+// Light 31 uses the sign bit of the masks: blocks whose corners share such a mask still agree,
+// and the shared mask still settles the light, set or clear, without a shadow test.
+TEST_F(Pass2Light, LightThirtyOneInTheMasks) {
+    LightToSlot(31);
+    const int b31 = int(0x80000000u);
+    struct Case {
+        const char* what;
+        int masks[4];
+        bool inner;
+        int index;
+        bool agree;
+        bool tested;
+        bool lit;
+        int field2;
+    };
+    const Case cases[] = {
+        {"all four shadowed by light 31", {b31, b31, b31, b31}, false, 0, true, false, false, b31},
+        {"all four shadowed by every light", {-1, -1, -1, -1}, false, 2, true, false, false, b31},
+        {"all four clear", {0, 0, 0, 0}, false, 0, true, false, true, 0},
+        {"inner pixel 0 of a sub-block shadowed by light 31", {b31, b31, b31, b31}, true, 0, true, false, false, 0},
+        {"light 31 differs on the top pair", {b31, 0, b31, 0}, false, 0, false, true, true, 0},
+        {"light 31 set on the left pair", {b31, 0, b31, 0}, false, 1, false, false, false, b31},
+        {"only light 30 differs", {b31 | (1 << 30), b31, b31, b31}, false, 0, false, false, false, b31},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetCorners(c.masks), c.agree) << c.what;
+        EXPECT_EQ(CommonMaskDiffer, !c.agree) << c.what;
+        LightMaskOr = 0x80000000u;
+        std::memset(&RayRecordGrid[0], 0, sizeof(RayRecord));
+        LightDirRecip[0] = 12345.0f;
+        if (c.inner) RayCalcLightPass2Inner(c.index);
+        else RayCalcLightPass2(c.index);
+        EXPECT_EQ(LightDirRecip[0] != 12345.0f, c.tested) << c.what;
+        EXPECT_EQ(RayHitState.LightSumR > 0.0f, c.lit) << c.what;
+        if (c.lit) {
+            EXPECT_NEAR(RayHitState.LightSumR, 640.0f, 0.05f) << c.what;
+        }
+        EXPECT_EQ(RayRecordGrid[0].f[2], c.field2) << c.what;
     }
 }
 

@@ -1,27 +1,29 @@
 // Culling is conservative: over random scenes and camera positions, every first-pass sample's
 // nearest hit found through the preselected lists (global list, visible and upper-half lists,
 // screen ranges and band lists, BSP occluders, mirror lists) equals the nearest hit of a
-// brute-force loop over every object with the same trace functions.
+// brute-force loop over every object with the same trace functions. The frames are the engine's
+// own (RenderFrame), at the scale of scenes in hundreds of units and at the scale of scenes in
+// metres with the camera close to its objects.
 //
 // Rules that drop objects on purpose, and that the scenes therefore keep clear of:
 //  - axis planes seen from behind their normal are not visible, though eye rays see planes
 //    from both sides; planes whose normal points within 45 degrees of the view direction are
 //    not visible either (conservative only for a view narrower than 90 degrees: the zoom is 1.5);
-//  - triangles facing away from the eye are dropped, though their trace is two-sided;
+//  - triangles facing away from the ray origin are dropped, though their trace is two-sided;
 //  - spheres and ellipsoids count as out of range when |d|^2 + r^2 reaches the squared view
 //    range, cylinders when no box corner is in range: every scene lies well inside the range;
-//  - a cylinder whose centre and both end faces lie behind the eye is not visible;
+//  - a cylinder whose centre and both end faces lie behind the ray origin is not visible;
 //  - a mirror never lists itself, so reflected rays here never hit their own mirror;
-//  - the view pyramid and the screen ranges are taken from the eye, while the rays start one
-//    unit ahead of it on the view axis: an object can reach a sample just beyond its screen
-//    range. The scenes are built at a scale (hundreds of units) where that stays below a pixel,
-//    and a miss is accepted only for a visible object whose range ends one sample short;
+//  - a triangle is met up to its barycentric tolerance (0.001) beyond its edges, while its screen
+//    range bounds the triangle itself: a miss is accepted only where the hit lies outside the
+//    exact triangle;
 //  - plane mirrors drop an object that a wall plane hides from the eye, though the mirror might
 //    show it: a miss is accepted only for an object that such a wall hides.
-// Accepted misses are counted and must stay rare.
+// A miss of an eye ray is never accepted; its message names the rule that dropped the object.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "render/checkviewplane.h"
@@ -39,7 +41,6 @@ using namespace rendertest;
 namespace {
 
 constexpr int W = 320, H = 240;
-int g_bspRemoved = 0;
 int32_t g_savedRange[MaxObjects][2];
 
 struct Rng {
@@ -51,43 +52,62 @@ struct Rng {
     float Range(float a, float b) { return a + (b - a) * Next(); }
 };
 
-// A random scene around the eye that keeps clear of the rules named above.
-void BuildScene(Rng& r) {
+// A random scene around the eye that keeps clear of the rules named above. The scale s sets the
+// sizes and distances: s = 1 gives objects of 20 to 150 units up to 1200 units away, s = 1/100
+// objects of 0.2 to 1.5 units some 2 to 12 units away, s = 1/30 a room of a few metres.
+void BuildScene(Rng& r, float s) {
     Clean();
     EngineSettings.checkpyramid = 1;
     EngineSettings.reflection = 1;
-    SetCameraPos(r.Range(-300, 300), r.Range(-300, 300), r.Range(-300, 300), r.Range(-35, 35), r.Range(0, 360),
-                 r.Range(-25, 25));
+    FarDist2 = 1e8f * s * s;
+    ViewRange = 1e4f * s;
+    SetCameraPos(r.Range(-300, 300) * s, r.Range(-300, 300) * s, r.Range(-300, 300) * s, r.Range(-35, 35),
+                 r.Range(0, 360), r.Range(-25, 25));
     SetupViewPyramid(1.5f);
     RotateViewTables(EyePitch, EyeHeading, EyeBank);
+    // The eye rays start at RayOrigin; the view direction in the sense of the view tests.
+    const float O[3] = {RayOrigin[0], RayOrigin[1], RayOrigin[2]};
     const float* v = ViewWorld[0];
     const int n = 25 + int(r.Next() * 35);
     for (int k = 0; k < n; ++k) {
         const float kind = r.Next();
-        const float x = r.Range(-1200, 1200), y = r.Range(-1200, 1200), z = r.Range(-1200, 1200);
+        // Most objects around the view axis in front of the camera, the rest anywhere around it.
+        float x, y, z;
+        if (r.Next() < 0.6f) {
+            const float t = r.Range(150, 1200) * s, spread = t * 0.7f;
+            x = EyeX + v[0] * t + r.Range(-spread, spread);
+            y = -(EyeY - v[1] * t) + r.Range(-spread, spread);   // object y: the negated ray-frame y
+            z = EyeZ + v[2] * t + r.Range(-spread, spread);
+        } else {
+            x = EyeX + r.Range(-1200, 1200) * s; y = -EyeY + r.Range(-1200, 1200) * s;
+            z = EyeZ + r.Range(-1200, 1200) * s;
+        }
         if (kind < 0.35f) {
-            const int i = Sphere(x, y, z, r.Range(20, 150));
+            const float rad = r.Range(20, 150) * s;
+            const float dx = x - O[0], dy = -y - O[1], dz = z - O[2];
+            if (dx * dx + dy * dy + dz * dz < (rad + 2 * s) * (rad + 2 * s)) continue;   // not around the eye
+            const int i = Sphere(x, y, z, rad);
             if (r.Next() < 0.2f) ObjMirror[i] = 128;
         } else if (kind < 0.65f) {
             const int type = 2 + int(r.Next() * 3);
             const int axis = type == 2 ? 1 : type == 3 ? 0 : 2;
-            const float eye[3] = {EyeX, EyeY, EyeZ};
-            float off = r.Range(50, 800);
+            float off = r.Range(50, 800) * s;
             if (r.Next() < 0.5f) off = -off;
-            const float cpos = eye[axis] + off;
-            const float h1 = r.Range(50, 600), h2 = r.Range(50, 600);
-            const float c1 = r.Range(-800, 800), c2 = r.Range(-800, 800);
-            // Normal toward the eye: y planes by the sign of their offset, x and z planes against it.
+            const float cpos = O[axis] + off;
+            const float h1 = r.Range(50, 600) * s, h2 = r.Range(50, 600) * s;
+            const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
+            const float c1 = O[u] + r.Range(-800, 800) * s, c2 = O[w] + r.Range(-800, 800) * s;
+            // Normal toward the ray origin: y planes by the sign of their offset, x and z planes against it.
             const float nrm = type == 2 ? (off > 0 ? 1.0f : -1.0f) : (off > 0 ? -1.0f : 1.0f);
             const int i = Plane(type, cpos, c1 - h1, c1 + h1, c2 - h2, c2 + h2, nrm);
             if (r.Next() < 0.25f) ObjNoRecvShadow[i] = 1;
             if (r.Next() < 0.2f) ObjMirror[i] = 128;
         } else if (kind < 0.8f) {
             const int type = 5 + int(r.Next() * 3);
-            const float rad = r.Range(20, 100), half = r.Range(50, 400);
-            const float dy = type == 6 ? EyeY - (-y) : EyeY + (-y);
+            const float rad = r.Range(20, 100) * s, half = r.Range(50, 400) * s;
+            const float dy = type == 6 ? O[1] - (-y) : O[1] + (-y);
             // ObjPosY of a cylinder is the negated centre y of the ray frame.
-            if ((x - EyeX) * v[0] + dy * v[1] + (z - EyeZ) * v[2] <= 0) continue;
+            if ((x - O[0]) * v[0] + dy * v[1] + (z - O[2]) * v[2] <= 0) continue;
             const int i = Sphere(x, -y, z, rad, type);
             ObjBoundRadius[i] = std::sqrt(rad * rad + half * half);
             ObjBoundRadiusSq[i] = ObjBoundRadius[i] * ObjBoundRadius[i];
@@ -97,12 +117,13 @@ void BuildScene(Rng& r) {
         } else {
             float c[4][3];
             for (int j = 0; j < 3; ++j) {
-                c[j][0] = x + r.Range(-120, 120); c[j][1] = y + r.Range(-120, 120); c[j][2] = z + r.Range(-120, 120);
+                c[j][0] = x + r.Range(-120, 120) * s; c[j][1] = y + r.Range(-120, 120) * s;
+                c[j][2] = z + r.Range(-120, 120) * s;
             }
             c[3][0] = c[2][0]; c[3][1] = c[2][1]; c[3][2] = c[2][2];
             int i = Polygon(15, c);
-            const float d = (ObjPosX[i] - EyeX) * ObjNormX[i] + (EyeY + ObjPosY[i]) * ObjNormY[i] +
-                            (ObjPosZ[i] - EyeZ) * ObjNormZ[i];
+            const float d = (ObjPosX[i] - O[0]) * ObjNormX[i] + (O[1] + ObjPosY[i]) * ObjNormY[i] +
+                            (ObjPosZ[i] - O[2]) * ObjNormZ[i];
             if (d > 0) {
                 for (int a = 0; a < 3; ++a) std::swap(c[1][a], c[2][a]);
                 c[3][0] = c[2][0]; c[3][1] = c[2][1]; c[3][2] = c[2][2];
@@ -113,16 +134,37 @@ void BuildScene(Rng& r) {
     }
 }
 
-// A visible object whose line or column range ends one sample short of (x, y).
-bool JustBeyondRange(int o, int x, int y) {
-    bool visible = false;
-    for (int k = 0; k < VisibleObjCount; ++k) visible |= VisibleObjList[k] == o;
-    if (!visible) return false;
-    const int* l = ObjLineRange[o];
+// The trace's barycentric tolerance lets a ray meet a triangle a little beyond its edges; the
+// screen range bounds the triangle itself. True when the last hit on o lies in that margin.
+bool OutsideExactTriangle(int o) {
+    if (ObjType[o] != 15) return false;
+    const float a = ObjBaryU[o], b = ObjBaryV[o];
+    return a < 0 || b < 0 || a + b > 1;
+}
+
+bool InList(const int32_t* list, int n, int o) {
+    for (int k = 0; k < n; ++k)
+        if (list[k] == o) return true;
+    return false;
+}
+
+// Which preselection rule kept object o away from the eye ray of sample (x, y).
+std::string DroppedBy(int o, int x, int y) {
+    if (!InList(GlobalObjList, GlobalObjCount, o)) return "the global range list";
+    if (!InList(VisibleObjList, VisibleObjCount, o)) {
+        for (int b = 0; b < BspOccluderCount; ++b)
+            if (BspOccluderList[b] != o && CheckPlaneOcclusion(BspOccluderList[b], o) == 0)
+                return "the BSP occlusion pyramid of wall " + std::to_string(BspOccluderList[b]);
+        if (CheckBoxInPyramid(o) == 0) return "the view pyramid";
+        return "the visibility rules (range, facing)";
+    }
     const int* c = g_savedRange[o];
-    const bool nearLine = y >= l[0] - 1 && y <= l[1] + 1, nearCol = x >= c[0] - 1 && x <= c[1] + 1;
-    const bool inside = y >= l[0] && y <= l[1] && x >= c[0] && x <= c[1];
-    return nearLine && nearCol && !inside;
+    if (x < c[0] || x > c[1])
+        return "the column range " + std::to_string(c[0]) + ".." + std::to_string(c[1]);
+    if (y < ObjLineRange[o][0] || y > ObjLineRange[o][1])
+        return "the line range " + std::to_string(ObjLineRange[o][0]) + ".." + std::to_string(ObjLineRange[o][1]);
+    if (((ObjBandMask[o] >> (x / (W / 16))) & 1) == 0) return "the band mask";
+    return "the line lists of the first pass";
 }
 
 // o is hidden from the eye by a wall plane of another axis than plane mirror m.
@@ -142,23 +184,34 @@ protected:
         Clean();
         AllocBuffers(W, H, W, H);
         BuildMathTables();
+        frame_ = new EngineFrame(W, H);
     }
     void TearDown() override {
+        delete frame_;
         FreeBuffers();
         Clean();
     }
+    void Check(float scale, uint32_t seed, int scenes);
+    EngineFrame* frame_ = nullptr;
 };
 
 }  // namespace
 
-TEST_F(Conservative, PreselectedHitsEqualBruteForce) {
-    Rng rng{SEED};
+void Conservative::Check(float scale, uint32_t seed, int scenes) {
+    Rng rng{seed};
     int32_t all[MaxObjects];
-    int samples = 0, hits = 0, mirrorRays = 0, mirrorHits = 0, hidden = 0, offsetMisses = 0, wallMisses = 0;
-    for (int scene = 0; scene < 150; ++scene) {
-        BuildScene(rng);
-        RunFrameStages(W, H, &g_bspRemoved);
+    int samples = 0, hits = 0, mirrorRays = 0, mirrorHits = 0, hidden = 0, wallMisses = 0, toleranceMisses = 0, bspRemoved = 0;
+    std::map<std::string, int> misses;
+    std::map<std::string, std::string> firstMiss;
+    for (int scene = 0; scene < scenes; ++scene) {
+        BuildScene(rng, scale);
+        frame_->Render(false);
         hidden += GlobalObjCount - VisibleObjCount;
+        for (int b = 0; b < BspOccluderCount; ++b)
+            for (int i = 0; i < ObjCount; ++i)
+                bspRemoved += i != BspOccluderList[b] && InList(GlobalObjList, GlobalObjCount, i) &&
+                              !InList(VisibleObjList, VisibleObjCount, i) &&
+                              CheckPlaneOcclusion(BspOccluderList[b], i) == 0;
         for (int i = 0; i < ObjCount; ++i) all[i] = i;
         std::memcpy(g_savedRange, ObjColumnRange, sizeof(int32_t) * 2 * size_t(ObjCount));
         for (int i = 0; i < ObjCount; ++i) {
@@ -179,14 +232,20 @@ TEST_F(Conservative, PreselectedHitsEqualBruteForce) {
                 const float db = RayHitState.NearestDist2;
                 ++samples;
                 hits += hb >= 0;
-                const std::string at = "scene " + std::to_string(scene) + " sample " + std::to_string(x) + "," +
-                                       std::to_string(y) + " object " + std::to_string(hb) + " type " +
-                                       std::to_string(hb >= 0 ? ObjType[hb] : -1);
-                if (HitDistGrid[rec * 2] != db && hb >= 0 && JustBeyondRange(hb, x, y)) {
-                    ++offsetMisses;
+                const std::string at = "scale " + std::to_string(scale) + " scene " + std::to_string(scene) +
+                                       " sample " + std::to_string(x) + "," + std::to_string(y) + " object " +
+                                       std::to_string(hb) + " type " + std::to_string(hb >= 0 ? ObjType[hb] : -1);
+                if (HitDistGrid[rec * 2] != db && hb >= 0 && OutsideExactTriangle(hb)) {
+                    ++toleranceMisses;
                     continue;
                 }
-                ASSERT_EQ(HitDistGrid[rec * 2], db) << at;
+                if (HitDistGrid[rec * 2] != db) {
+                    // Gather every miss by the rule that caused it, so that one run names them all.
+                    const std::string rule = hb >= 0 ? DroppedBy(hb, x, y) : std::string("a hit beyond the nearest");
+                    const std::string key = rule.substr(0, rule.find_first_of("0123456789"));
+                    if (misses[key]++ == 0) firstMiss[key] = at + ", dropped by " + rule;
+                    continue;
+                }
                 if (hb != r.f[0]) {
                     ASSERT_EQ(r.f[0] >= 0 ? 0 : -1, hb >= 0 ? 0 : -1) << at;
                 }
@@ -226,13 +285,23 @@ TEST_F(Conservative, PreselectedHitsEqualBruteForce) {
         }
         std::memcpy(ObjColumnRange, g_savedRange, sizeof(int32_t) * 2 * size_t(ObjCount));
     }
+    for (const auto& m : misses)
+        ADD_FAILURE() << m.second << " eye-ray misses by " << m.first << "; the first: " << firstMiss[m.first];
     // The scenes exercise what they claim to: many hits, reflected rays that find objects, and
     // objects that the culling actually removed.
-    EXPECT_GT(hits, samples / 4);
-    EXPECT_GT(mirrorHits, 50);
-    EXPECT_GT(mirrorRays, mirrorHits);
-    EXPECT_GT(hidden, 400);
-    EXPECT_LT(offsetMisses, hits / 1000 + 1);
-    EXPECT_LT(wallMisses, mirrorHits / 20 + 1);
-    EXPECT_GT(g_bspRemoved, 20);
+    EXPECT_GT(hits, samples / 4) << scale;
+    EXPECT_GT(mirrorHits, 50) << scale;
+    EXPECT_GT(mirrorRays, mirrorHits) << scale;
+    EXPECT_GT(hidden, 400) << scale;
+    EXPECT_LT(wallMisses, mirrorHits / 20 + 1) << scale;
+    EXPECT_LT(toleranceMisses, hits / 1000 + 1) << scale;
+    EXPECT_GT(bspRemoved, 20) << scale;
+}
+
+TEST_F(Conservative, PreselectedHitsEqualBruteForceInHundredsOfUnits) { Check(1.0f, SEED, 150); }
+
+// Metre-scale scenes with the camera close: objects of 0.2 to 5 units, 2 to 50 units away.
+TEST_F(Conservative, PreselectedHitsEqualBruteForceInMetres) {
+    Check(1.0f / 30.0f, SEED + 1, 100);
+    Check(1.0f / 100.0f, SEED + 2, 100);
 }

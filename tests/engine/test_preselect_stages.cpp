@@ -101,8 +101,11 @@ TEST_F(Preselect, LineValuesAndRayBox) {
 TEST_F(Preselect, GlobalListRangeAndLights) {
     FarDist2 = 100.0f * 100.0f;
     ViewRange = 100;
-    Sphere(0, 0, 105, 5);         // its bounding sphere just touches the range sphere: out
-    Sphere(0, 0, 104.9f, 5);      // in
+    // Distances count from where the eye rays start: (0, 0, 1) for the eye at the origin.
+    SetupViewPyramid(1.0f);
+    RotateViewTables(0, 0, 0);
+    Sphere(0, 0, 106, 5);         // its bounding sphere just touches the range sphere: out
+    Sphere(0, 0, 105.9f, 5);      // in
     const int far = Sphere(0, 0, 150, 5);
     SetupGlobalObjTables(0);
     EXPECT_EQ(GlobalObjCount, 1);
@@ -278,4 +281,32 @@ TEST_F(Preselect, LightAndViewPlaneTests) {
     const int ahead = Sphere(0, 0, 50, 1), back = Sphere(0, 0, -50, 1);
     EXPECT_EQ(CheckBoxViewPlane(ahead, 1, 6), 1);
     EXPECT_EQ(CheckBoxViewPlane(back, 1, 6), 0);
+}
+
+// The eye rays start one unit ahead of the eye: with the eye at the origin looking along +z the
+// rays leave (0, 0, 1), and a point at (x, y, z) appears x / (z - 1) of the half width off the
+// centre (the left of the screen looks toward +x, positive y is up). Screen positions and ranges
+// measured from the eye itself would put the points nearer the centre, as noted per row.
+TEST_F(Preselect, ScreenPositionsCountFromWhereTheRaysStart) {
+    struct Case { float x, y, z; int column, line; const char* fromEye; };
+    const Case cases[] = {
+        {0.5f, 0, 2, 80, 120, "column 120"},
+        {-0.25f, 0, 1.5f, 240, 120, "column 187"},
+        {0, 0.3f, 2, 160, 72, "line 96"},
+        {0, -0.45f, 4, 160, 144, "line 138"},
+    };
+    for (const Case& c : cases) {
+        Clean();
+        const int i = Sphere(c.x, -c.y, c.z, 0.01f);
+        EngineSettings.checkpyramid = 1;
+        Prepare(320, 240);
+        EXPECT_NEAR(ProjectToScreen(320, 1, c.x, c.y, c.z), c.column, 1) << c.fromEye << " from the eye";
+        EXPECT_NEAR(ProjectToScreen(240, 0, c.x, c.y, c.z), c.line, 1) << c.fromEye << " from the eye";
+        ASSERT_TRUE(Contains(VisibleObjList, VisibleObjCount, i));
+        EXPECT_LE(ObjColumnRange[i][0], c.column) << c.fromEye;
+        EXPECT_GE(ObjColumnRange[i][1], c.column) << c.fromEye;
+        EXPECT_LE(ObjLineRange[i][0], c.line) << c.fromEye;
+        EXPECT_GE(ObjLineRange[i][1], c.line) << c.fromEye;
+        EXPECT_LE(ObjColumnRange[i][1] - ObjColumnRange[i][0], 12) << "a small sphere has a narrow range";
+    }
 }

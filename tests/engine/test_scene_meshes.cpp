@@ -181,6 +181,29 @@ TEST(SceneMeshes, NamesThatWouldLeaveTheMeshFolder) {
     EXPECT_TRUE(SceneReported("not a usable mesh name"));
 }
 
+TEST(SceneMeshes, FolderSeparatorsInANameAreRefusedEvenWhereTheFileExists) {
+    // Names stop at the first '.', so a way out of the mesh folder is a folder link inside it:
+    // "Objects\up\secret.txt" opens the work folder's secret.txt. Only the plain name loads.
+    const std::string mesh = MeshFile({"0 1 2 2"}, {"0 0 0", "1 0 0", "0 1 0"});
+    for (const char* name : {"poly_up\\secret", "poly_up/secret", "poly_sub\\gem"}) {
+        WorkDir dir;
+        TablesGuard guard;
+        SCOPED_TRACE(name);
+        WriteText("secret.txt", mesh);
+        WriteText("Objects/sub/gem.txt", mesh);
+        WriteText("Objects/plain.txt", mesh);
+        fs::create_directory_symlink("..", "Objects/up");
+        ASSERT_TRUE(fs::exists("Objects/up/secret.txt"));
+        SceneText s;
+        s.Object(name, {0, 0, 0, 0, 0, 0, 2, 2, 2});
+        s.Object("poly_plain", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+        LoadText(s.End().str());
+        EXPECT_EQ(MeshCount, 1);
+        EXPECT_EQ(ObjCount, 2);   // the plain mesh's pivot and its one face
+        EXPECT_TRUE(SceneReported("not a usable mesh name")) << SceneLastReport();
+    }
+}
+
 TEST(SceneMeshes, VerticesBeyondTheSharedTableRefuseTheMesh) {
     WorkDir dir;
     TablesGuard guard;
@@ -196,3 +219,61 @@ TEST(SceneMeshes, VerticesBeyondTheSharedTableRefuseTheMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+// +1 when every face of mesh m is wound with its corner cross product pointing away from the
+// mesh's centre, -1 when every face points toward it, 0 when they are mixed.
+int Winding(int m) {
+    const int v0 = MeshFirstVert[m], v1 = MeshLastVert[m];
+    double c[3] = {0, 0, 0};
+    for (int v = v0; v < v1; ++v) {
+        c[0] += MeshVertX[v]; c[1] += MeshVertY[v]; c[2] += MeshVertZ[v];
+    }
+    for (double& k : c) k /= double(v1 - v0);
+    int out = 0, in = 0;
+    for (int f = 0; f < MeshLastObj[m] - MeshFirstObj[m]; ++f) {
+        const uint16_t* ix = MeshFace[m][f].v;
+        auto P = [&](int k, int a) {
+            const int v = ix[k];   // the face table holds indices into the shared vertex table
+            return double(a == 0 ? MeshVertX[v] : a == 1 ? MeshVertY[v] : MeshVertZ[v]);
+        };
+        double e1[3], e2[3], mid[3];
+        for (int a = 0; a < 3; ++a) {
+            e1[a] = P(1, a) - P(0, a);
+            e2[a] = P(2, a) - P(0, a);
+            mid[a] = (P(0, a) + P(1, a) + P(2, a)) / 3.0 - c[a];
+        }
+        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        (n[0] * mid[0] + n[1] * mid[1] + n[2] * mid[2] > 0 ? out : in)++;
+    }
+    return in == 0 ? 1 : out == 0 ? -1 : 0;
+}
+
+}  // namespace
+
+// The face culling keeps the faces whose winding faces the eye as the built-in solids are wound;
+// a shipped mesh wound the other way would show its inside.
+TEST(SceneMeshes, ShippedMeshesAreWoundLikeTheBuiltInSolids) {
+    WorkDir dir;
+    TablesGuard guard;
+    const fs::path objects = fs::path(LF_SOURCE_DIR) / "demo" / "Objects";
+    std::vector<std::string> names;
+    fs::create_directories("Objects");
+    for (const auto& e : fs::directory_iterator(objects)) {
+        const std::string file = e.path().filename().string();
+        fs::copy_file(e.path(), "Objects/" + file, fs::copy_options::overwrite_existing);
+        names.push_back(file.substr(0, file.find('.')));
+    }
+    ASSERT_FALSE(names.empty());
+    SceneText s;
+    s.Object("octaeder", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+    s.Object("cube", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+    for (const std::string& n : names) s.Object("poly_" + n, {0, 0, 0, 0, 0, 0, 2, 2, 2});
+    LoadText(s.End().str());
+    ASSERT_EQ(MeshCount, 2 + int(names.size()));
+    const int builtIn = Winding(0);
+    ASSERT_NE(builtIn, 0);
+    EXPECT_EQ(Winding(1), builtIn) << "cube";
+    for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(Winding(2 + int(k)), builtIn) << names[k];
+}

@@ -1,0 +1,104 @@
+// Floors and ceilings lit through the whole engine: a small scene of a floor, a ceiling, a
+// sphere and one point light, loaded by the scene loader and rendered by the frame pipeline.
+#include "lights_test_util.h"
+#include "scene_test_util.h"
+
+namespace {
+
+using namespace lighttest;
+
+struct Samples {
+    int lit = 0;        // the light was tested: it reaches the point and adds to it
+    int shadowed = 0;   // ... and something stood in its way
+    int dark = 0;       // the light added nothing: ambient light only
+    int total = 0;
+    int32_t most = 0;   // the most light above the ambient term, 16.16
+};
+
+// The first-pass samples that hit object o, by what light 0 did there.
+Samples SamplesOn(int o) {
+    Samples s;
+    for (int y = 0; y < H; y += 4)
+        for (int x = 0; x < W; x += 4) {
+            const size_t i = size_t(y) * W + x;
+            const RayRecord& r = RayRecordGrid[i];
+            if (r.f[0] != o) continue;
+            ++s.total;
+            // The light of a point that no light reaches: the ambient term under the fog.
+            const float fog = FogBase - HitDistGrid[2 * i] * FogPerDist2;
+            const int32_t ambient = RoundInt(ShadeOffset * fog);
+            if (r.f[14] & 1) {
+                ++s.lit;
+                if (r.f[2] & 1) {
+                    ++s.shadowed;
+                } else {
+                    EXPECT_GT(r.f[8], ambient) << x << "," << y;
+                    if (r.f[8] - ambient > s.most) s.most = r.f[8] - ambient;
+                }
+            } else {
+                ++s.dark;
+                EXPECT_EQ(r.f[8], ambient) << x << "," << y;
+            }
+        }
+    return s;
+}
+
+int Named(int type, float normalY) {
+    for (int i = 0; i < ObjCount; ++i)
+        if (ObjType[i] == type && ObjNormY[i] == normalY) return i;
+    return -1;
+}
+
+using LitPlanes = DemoScene;
+
+TEST_F(LitPlanes, FloorAndCeilingTakeDirectLightAndShadows) {
+    struct Case {
+        const char* what;
+        const char* light;      // x y z in the scene
+        bool floorLit;
+        bool ceilingLit;        // (not asked with the light under the floor: a floor never
+                                // shadows a ceiling, so the light reaches it through the floor)
+    };
+    const Case cases[] = {
+        {"a light between floor and ceiling", "0 600 600", true, true},
+        {"a light under the floor", "0 -300 600", false, true},
+    };
+    for (const Case& c : cases) {
+        scenetest::SceneText t;
+        t.Line("LWSC").Line("1").Line().Line("FirstFrame 1").Line("LastFrame 10").Line("FrameStep 1").Line();
+        t.Object("unten", {0, 0, 600, 0, 0, 0, 3000, 0, 3000});
+        t.Object("oben", {0, 1000, 600, 0, 0, 0, 3000, 0, 3000});
+        t.Object("Sphere", {0, 200, 600, 0, 0, 0, 200, 200, 200});
+        t.PointLight(c.light, 2000);
+        t.Camera({{"0 500 -600 0 0 0", 0}});
+        LoadSceneText(t.End().str(), [] {
+            EngineSettings.alias = 0;
+            EngineSettings.volumetric = 0;
+            EngineSettings.depthoffield = 0;
+            EngineSettings.ambient = 10;
+        });
+        const int floor = Named(2, 1.0f), ceiling = Named(2, -1.0f);
+        ASSERT_GE(floor, 0) << c.what;
+        ASSERT_GE(ceiling, 0) << c.what;
+        Render(0, 4);
+        const Samples f = SamplesOn(floor), top = SamplesOn(ceiling);
+        ASSERT_GT(f.total, 100) << c.what;
+        ASSERT_GT(top.total, 100) << c.what;
+        if (c.floorLit) {
+            EXPECT_GT(f.lit, f.total * 9 / 10) << c.what;
+            EXPECT_GT(f.most, 4096) << c.what;
+            // The sphere's shadow falls on the floor right under it.
+            EXPECT_GT(f.shadowed, 4) << c.what;
+            EXPECT_LT(f.shadowed, f.lit / 4) << c.what;
+        } else {
+            EXPECT_EQ(f.dark, f.total) << c.what;
+        }
+        if (c.ceilingLit) {
+            EXPECT_GT(top.lit, top.total * 9 / 10) << c.what;
+            EXPECT_GT(top.most, 4096) << c.what;
+        }
+        Unload();
+    }
+}
+
+}  // namespace
