@@ -98,6 +98,12 @@ void SetPrimitiveVertices(int i, float x0, float y0, float z0, float x1, float y
         return;
     }
     BoxFromVertices(i);
+    // A face lying in an axis plane has a box of no thickness on that axis, and the hit point a
+    // trace computes there is off by rounding half of the time: the face would be speckled with
+    // holes. The builders give a face a margin of 0.01; it is kept when the face is placed anew.
+    ObjBoxMinX[i] -= 0.01f; ObjBoxMaxX[i] += 0.01f;
+    ObjBoxMinY[i] -= 0.01f; ObjBoxMaxY[i] += 0.01f;
+    ObjBoxMinZ[i] -= 0.01f; ObjBoxMaxZ[i] += 0.01f;
     float e[2][3];
     FaceNormal(i, e);
     float cx, cy, cz;

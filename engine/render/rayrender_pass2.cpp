@@ -141,13 +141,35 @@ inline void DrawTracedPixel(int x, int y) {
 
 inline int32_t Avg(int32_t a, int32_t b) { return (a + b) >> 1; }
 
+// The u of a sphere or ellipsoid goes once round in 128 texels and jumps back by a whole turn
+// at the seam. Interpolating straight across that jump runs through the whole texture, so its
+// ends are brought together the short way round, and the result is put back into the turn that
+// a traced hit gives (from the object's texture angle on), which textures wider than a turn need.
+// For every other type the wrap is the identity (base 0, all bits).
+constexpr int32_t TexTurn = 128 << 16;
+struct UWrap {
+    int32_t base, mask, half;
+    // In unsigned arithmetic, so that far-apart positions of a large plane cannot overflow.
+    int32_t Near(int32_t ref, int32_t u) const {
+        const uint32_t d = ((uint32_t(u) - uint32_t(ref) + uint32_t(half)) & uint32_t(mask)) - uint32_t(half);
+        return int32_t(uint32_t(ref) + d);
+    }
+    int32_t Into(int32_t u) const { return int32_t(uint32_t(base) + ((uint32_t(u) - uint32_t(base)) & uint32_t(mask))); }
+};
+inline UWrap WrapOf(int o) {
+    const int t = ObjType[o];
+    if (t != OBJ_SPHERE && t != OBJ_ELLIPSOID && t != OBJ_ELLIPSOID_BOX) return {0, -1, 0};
+    return {RoundInt(ObjTexAngle[o] * 20.37183272f * 65536.0f), TexTurn - 1, TexTurn / 2};
+}
+inline int32_t AvgU(const UWrap& w, int32_t a, int32_t b) { return w.Into(Avg(a, w.Near(a, b))); }
+
 void InterpolatePixel(int obj, int mobj, int sh, int msh, int x, int y, const RayRecord& A, const RayRecord& B) {
     RayRecord& t = RecAt(x, y);
     t.f[0] = obj; t.f[1] = mobj; t.f[2] = sh; t.f[3] = msh;
-    t.f[4] = Avg(A.f[4], B.f[4]); t.f[5] = Avg(A.f[5], B.f[5]);
+    t.f[4] = AvgU(WrapOf(obj), A.f[4], B.f[4]); t.f[5] = Avg(A.f[5], B.f[5]);
     t.f[8] = Avg(A.f[8], B.f[8]); t.f[9] = Avg(A.f[9], B.f[9]); t.f[10] = Avg(A.f[10], B.f[10]);
     if (mobj >= 0) {
-        t.f[6] = Avg(A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
+        t.f[6] = AvgU(WrapOf(mobj), A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
         t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
     }
     P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(t, obj, mobj, false);
@@ -160,7 +182,7 @@ inline void InterpolatePair(int x, int y, const RayRecord& A, const RayRecord& B
 void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, const RayRecord& B) {
     t.f[1] = mobj; t.f[3] = msh;
     if (mobj >= 0) {
-        t.f[6] = Avg(A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
+        t.f[6] = AvgU(WrapOf(mobj), A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
         t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
     }
 }
@@ -194,10 +216,14 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
     static const int fields[10] = {4, 5, 8, 9, 10, 6, 7, 11, 12, 13};
     int32_t L[Q], R[Q], dL[Q], dR[Q];
     const int32_t w = ObjMirrorWeight[h], k = ObjMirror[h];
+    const UWrap wu = WrapOf(h), wm = Kind == 2 ? WrapOf(mo) : UWrap{0, -1, 0};
     for (int q = 0; q < Q; ++q) {
         const int f = fields[q];
         int32_t a = c0.f[f], b = c1.f[f], c = c2.f[f], d = c3.f[f];
-        if (Kind != 0 && q >= 2 && q < 5) {
+        if (q == 0 || q == 5) {
+            const UWrap& uw = q == 0 ? wu : wm;
+            b = uw.Near(a, b); c = uw.Near(a, c); d = uw.Near(a, d);
+        } else if (Kind != 0 && q >= 2 && q < 5) {
             a = int32_t((int64_t(a) * w) >> 8); b = int32_t((int64_t(b) * w) >> 8);
             c = int32_t((int64_t(c) * w) >> 8); d = int32_t((int64_t(d) * w) >> 8);
         } else if (Kind == 2 && q >= 7) {
@@ -217,11 +243,11 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
         }
         for (int i = 0; i < n; ++i) {
             int32_t cr, cg, cb;
-            FillTexel(tex, V[0], V[1], &cr, &cg, &cb);
+            FillTexel(tex, wu.Into(V[0]), V[1], &cr, &cg, &cb);
             int64_t pr = int64_t(cr) * V[2], pg = int64_t(cg) * V[3], pb = int64_t(cb) * V[4];
             if constexpr (Kind == 2) {
                 int32_t mr, mg, mb;
-                FillTexel(mtex, V[5], V[6], &mr, &mg, &mb);
+                FillTexel(mtex, wm.Into(V[5]), V[6], &mr, &mg, &mb);
                 pr += int64_t(mr) * V[7];
                 pg += int64_t(mg) * V[8];
                 pb += int64_t(mb) * V[9];

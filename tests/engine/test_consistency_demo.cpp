@@ -1,5 +1,5 @@
-// The adaptive second pass against every pixel traced: the demo scene's frames differ only
-// near edges and shading boundaries.
+// The adaptive second pass against every pixel traced: the demo scenes' frames differ only
+// near edges and shading boundaries; the atrium is sunlit and its surfaces have no holes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,6 +70,58 @@ TEST_F(Consistency, GridFourMatchesEveryPixelTracedOnTheDemoScene) {
         EXPECT_LT(d.share, 0.04) << "frame " << frame;
         EXPECT_LT(d.meanAbs, 2.5) << "frame " << frame;
         std::printf("frame %d: %.4f of the pixels differ, mean difference %.3f\n", frame, d.share, d.meanAbs);
+    }
+}
+
+// Pixels that stand out from all eight neighbours: holes and specks, not edges (an edge
+// pixel has neighbours on its own side).
+int Specks(const std::vector<uint32_t>& img) {
+    auto lum = [&](int x, int y) {
+        const uint32_t p = img[size_t(y) * W + x];
+        return 2 * Channel(p, 0) + 3 * Channel(p, 1) + Channel(p, 2);
+    };
+    int n = 0;
+    for (int y = 1; y < H - 9; ++y)
+        for (int x = 1; x < W - 9; ++x) {
+            const int c = lum(x, y);
+            bool alone = true;
+            for (int dy = -1; dy <= 1 && alone; ++dy)
+                for (int dx = -1; dx <= 1 && alone; ++dx)
+                    if ((dx || dy) && std::abs(lum(x + dx, y + dy) - c) < 120) alone = false;
+            n += alone;
+        }
+    return n;
+}
+
+double MeanLuma(const std::vector<uint32_t>& img) {
+    double s = 0;
+    for (uint32_t p : img) s += 0.3 * Channel(p, 0) + 0.59 * Channel(p, 1) + 0.11 * Channel(p, 2);
+    return s / double(img.size());
+}
+
+TEST_F(Consistency, AtriumIsLitWithoutSpecksAndGridFourMatchesEveryPixelTraced) {
+    LoadDemo([] {
+        std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "%s", "scn\\atrium\\atrium.lws");
+        ReadSceneConfig();
+        EngineSettings.alias = 0;
+        EngineSettings.volumetric = 0;
+        EngineSettings.depthoffield = 0;
+    });
+    for (int frame : {0, 100, 200, 300}) {
+        Render(frame, 1);
+        const std::vector<uint32_t> fine = Render(frame, 1);
+        Render(frame, 4);
+        const std::vector<uint32_t> coarse = Render(frame, 4);
+        const Diff d = Compare(coarse, fine, 24);
+        std::printf("atrium frame %d: %.4f differ, mean difference %.3f, %d specks, mean luma %.1f\n", frame, d.share,
+                    d.meanAbs, Specks(fine), MeanLuma(fine));
+        EXPECT_LT(d.share, 0.04) << "frame " << frame;
+        EXPECT_LT(d.meanAbs, 2.5) << "frame " << frame;
+        // A few where a feature one pixel wide is caught by one sample (the obelisk's edge seen
+        // through the tunnel, an edge of the plinth); surfaces with holes give dozens.
+        EXPECT_LE(Specks(fine), 6) << "frame " << frame;
+        // Sunlit: with plain white textures the courtyard is well above a dim grey.
+        EXPECT_GT(MeanLuma(fine), 45.0) << "frame " << frame;
     }
 }
 

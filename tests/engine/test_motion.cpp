@@ -144,7 +144,7 @@ TEST_F(Motion, SetPrimitiveVerticesAndRandom) {
     EXPECT_EQ(ObjMoved[i], 1);
     EXPECT_FLOAT_EQ(ObjPosX[i], 1);
     EXPECT_FLOAT_EQ(ObjPosY[i], 1);
-    EXPECT_FLOAT_EQ(ObjBoxMaxX[i], 3);
+    EXPECT_FLOAT_EQ(ObjBoxMaxX[i], 3.01f) << "the corners with the margin of a face";
     // e1 x e2 = +z: the face normal keeps it, the shading normal points the other way; y negated.
     EXPECT_FLOAT_EQ(ObjFaceNormZ[i], 1);
     EXPECT_FLOAT_EQ(ObjNormZ[i], -1);
@@ -235,7 +235,7 @@ TEST_F(Motion, DemoScenesMoveAlongTheirKeys) {
     // camera with y negated, the heading as 180 - h and the pitch as 180 + p.
     const std::vector<Case> cases = {
         {"scn\\demo\\demo.lws", {{0, 0, 380, 1650, 180, 5}, {120, -800, 430, 900, 150, 9}, {240, -500, 620, -1300, 22, 16}}},
-        {"scn\\atrium\\atrium.lws", {{0, 0, 420, 980, 180, 8}, {100, -760, 520, 300, 112, 14}, {200, -300, 300, -760, 20, 4}}},
+        {"scn\\atrium\\atrium.lws", {{0, 0, 460, 880, 180, 10}, {100, 880, 520, 0, 270, 13}, {200, 0, 430, -880, 360, 9}}},
     };
     const std::filesystem::path old = std::filesystem::current_path();
     for (const Case& c : cases) {

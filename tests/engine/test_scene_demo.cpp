@@ -124,7 +124,7 @@ TEST_P(DemoScenes, LoadWithoutWarningsAndStayInsideTheTables) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(ObjParent[i] <= 0 || ObjType[ObjParent[i] - 1] == OBJ_NULL);
         EXPECT_GE(ObjTexture[i], 0);
-        EXPECT_LE(ObjTexture[i], 15);
+        EXPECT_LE(ObjTexture[i], 20);   // the last picture of the texture pool
         EXPECT_TRUE(std::isfinite(ObjPosX[i]) && std::isfinite(ObjPosY[i]) && std::isfinite(ObjPosZ[i]));
     }
     // The camera keeps to the room for the whole run, and the animation moves.
@@ -229,10 +229,10 @@ TEST(DemoSceneTables, HoldWhatTheSceneSays) {
         {104, 12, {-450, 450, -2, -2, -450, 450}, -2, 1, 179, -1, 11},                // the pool
         {109, 6, {-785 - w, -655 + w, -900, 0, -1215 - w, -1085 + w}, -450, 1, 0, -1, 2},   // a pillar
         {113, 7, {-720, 720, -870 - cy - w, -870 + cy + w, -1180 - w, -1120 + w}, 870, 1, 0, -1, 4},   // a beam
-        {117, 1, {-180, 180, 82, 442, -180, 180}, 262, 1, 217, -1, 5},                // the mirror sphere
-        {118, 1, {325, 435, 55, 165, -55, 55}, 110, 1, 102, 94, 10},                  // a dancer on null 93
+        {117, 1, {-180, 180, 82, 442, -180, 180}, 262, 1, 217, -1, 20},                // the mirror sphere
+        {118, 1, {325, 435, 55, 165, -55, 55}, 110, 1, 102, 94, 16},                  // a dancer on null 93
         {122, 11, {-846.6f, -673.4f, 13.4f, 186.6f, -86.6f, 86.6f}, 100, 1, 0, -1, 7},   // the dice
-        {123, 11, {440, 1080, 0, 320, -320, 320}, 0, 1, 128, -1, 5},                  // the dome
+        {123, 11, {440, 1080, 0, 320, -320, 320}, 0, 1, 128, -1, 20},                  // the dome
         {124, 10, {-150, 150, 580, 700, -150, 150}, 640, 1, 153, 96, 11},             // the lens on null 95
     };
     for (const Obj& o : objs) {

@@ -3,6 +3,7 @@
 // direction D reaches (Ox - t Dx, Oy + t Dy, Oz - t Dz).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -151,6 +152,51 @@ TEST_F(Trace, HitPointsBarycentricsAndQuadHalves) {
     ASSERT_EQ(TraceEye(O3, D, {0}), 0);
     EXPECT_NEAR(ObjHitT[0], 8.0f, 1e-5);
     EXPECT_NEAR(ObjHitZ[0], 8.0f, 1e-5);
+}
+
+// Faces of a mesh that lie in an axis plane (the sides of a box that does not turn), placed as
+// the mesh rotation places them, far from the origin and seen at a slant: every ray aimed at a
+// point inside the face finds it (the hit point lies on the plane only up to rounding).
+TEST_F(Trace, AxisAlignedMeshFacesHaveNoHoles) {
+    struct Face {
+        const char* name;
+        float corners[4][3];   // object coordinates
+        int axis;              // the axis the face is flat on
+    };
+    const Face faces[] = {
+        {"facing z", {{-1090, 980, 920}, {-1090, 900, 920}, {1090, 900, 920}, {1090, 980, 920}}, 2},
+        {"facing y", {{-1090, 900, 920}, {-1090, 900, 1080}, {1090, 900, 1080}, {1090, 900, 920}}, 1},
+        {"facing x", {{-1080, 900, -920}, {-1080, 900, 920}, {-1080, 980, 920}, {-1080, 980, -920}}, 0},
+    };
+    // Eyes in the ray frame, below the faces and in front of them.
+    const float eyes[3][3] = {{3.0f, -430.0f, -880.0f}, {-700.5f, -520.0f, 300.25f}, {650.75f, -300.0f, -1500.0f}};
+    for (const Face& f : faces) {
+        Clean();
+        Polygon(17, f.corners);
+        float lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = hi[a] = f.corners[0][a];
+            for (const auto& c : f.corners) { lo[a] = std::min(lo[a], c[a]); hi[a] = std::max(hi[a], c[a]); }
+        }
+        int missed = 0, aimed = 0;
+        for (const float* O : eyes)
+            for (int i = 1; i < 60; ++i)
+                for (int j = 1; j < 12; ++j) {
+                    // A point inside the face, off its edges.
+                    float T[3];
+                    int k = 0;
+                    for (int a = 0; a < 3; ++a) {
+                        if (a == f.axis) { T[a] = lo[a]; continue; }
+                        const float s = k++ == 0 ? i / 60.0f : j / 12.0f;
+                        T[a] = lo[a] + (hi[a] - lo[a]) * s;
+                    }
+                    T[1] = -T[1];   // into the ray frame
+                    const float D[3] = {-(T[0] - O[0]), T[1] - O[1], -(T[2] - O[2])};
+                    ++aimed;
+                    missed += TraceEye(O, D, {0}) != 0;
+                }
+        EXPECT_EQ(missed, 0) << f.name << ": " << missed << " of " << aimed << " rays went through the face";
+    }
 }
 
 TEST_F(Trace, NearestOfTwoAndListOrder) {
