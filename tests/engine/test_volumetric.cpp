@@ -639,3 +639,102 @@ TEST_F(LinePass, MirroredPassFollowsTheSamplesOwnReflection) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace rendertest;
+
+// The engine's frame over three glow spheres placed along the rays of a left, a middle and a
+// right column of the middle line, with the camera turned away from the axes.
+class VolumeFrame : public ::testing::Test {
+protected:
+    static constexpr int W = 64, H = 48;
+    void SetUp() override {
+        Clean();
+        AllocBuffers(W, H, W, H);
+        BuildMathTables();
+        frame_ = new EngineFrame(W, H);
+        EngineSettings.volumetric = 1;
+        EngineSettings.gridsize = 4;
+        EngineSettings.reflection = 0;
+        SetCameraPos(20, -10, 5, 10, 30, 0);
+        SetupViewPyramid(1.5f);
+        FarDist2 = 1000.0f * 1000.0f;
+    }
+    void TearDown() override {
+        delete frame_;
+        FreeBuffers();
+        Clean();
+    }
+    static const float* Dir(int x, int y) { return ViewDirTable + size_t((x >> 2) + (W >> 2) * (y >> 2)) * 4; }
+    // A glow sphere of radius r at distance t along the ray of sample (x, y).
+    static int GlowAlong(int x, int y, float t, float r) {
+        const float* d = Dir(x, y);
+        const float C[3] = {RayOrigin[0] - t * d[0], RayOrigin[1] + t * d[1], RayOrigin[2] - t * d[2]};
+        const int o = Sphere(C[0], -C[1], C[2], r);
+        ObjEnabled[o] = 0;
+        ObjInvRadius[o] = 1.0f / r;
+        ObjQuarterInvRadSq[o] = 0.25f / (r * r);
+        ObjGlow[o] = 1.0f;
+        ObjVolColR[o] = ObjVolColG[o] = ObjVolColB[o] = 1000.0f;
+        return o;
+    }
+    // Squared chord of the ray of sample (x, y) through sphere o: 4 (r^2 - squared distance of
+    // the centre from the ray), 0 when the ray passes beside it or it lies behind the ray start.
+    static float Chord2(int x, int y, int o) {
+        const float* d = Dir(x, y);
+        const float u[3] = {-d[0], d[1], -d[2]};
+        const float q[3] = {ObjPosX[o] - RayOrigin[0], -ObjPosY[o] - RayOrigin[1], ObjPosZ[o] - RayOrigin[2]};
+        const float along = q[0] * u[0] + q[1] * u[1] + q[2] * u[2];
+        const float off2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] - along * along;
+        return along > 0 && off2 < ObjRadiusSq[o] ? 4.0f * (ObjRadiusSq[o] - off2) : 0.0f;
+    }
+    EngineFrame* frame_ = nullptr;
+};
+
+TEST_F(VolumeFrame, BandBitsFollowTheScreenHalvesAndNoBandEndsAtTheSplit) {
+    Sphere(0, 0, -500, 1);   // something for the frame to look at
+    AllInGlobalList();
+    frame_->Render(true);
+    const int left = GlowAlong(8, 24, 60, 5), right = GlowAlong(52, 24, 60, 5), middle = GlowAlong(32, 20, 60, 6);
+    AllInGlobalList();
+    frame_->Render(true);
+    ASSERT_EQ(XSplit, W / 2);
+    // Which halves each sphere's rays lie in, found ray by ray.
+    for (int o : {left, right, middle}) {
+        bool inLeft = false, inRight = false;
+        for (int y = 0; y < H; y += 4)
+            for (int x = 0; x < W; x += 4)
+                if (Chord2(x, y, o) > 0) (x < XSplit ? inLeft : inRight) = true;
+        EXPECT_EQ((ObjBandMask[o] & 8) != 0, inLeft) << o;
+        EXPECT_EQ((ObjBandMask[o] & 16) != 0, inRight) << o;
+    }
+    EXPECT_EQ(ObjBandMask[left] & 16, 0);
+    EXPECT_EQ(ObjBandMask[right] & 8, 0);
+    EXPECT_EQ(ObjBandMask[middle] & (8 | 16), 8 | 16);
+    // The direct pass once more on a cleared grid: every sample whose ray cuts a sphere holds
+    // that sphere's glow, on both sides of the split and on every line it spans.
+    for (int i = 0; i < W * H; ++i) LightGrid[i] = LightRecord{0, 0, 0, 0};
+    std::memset(LightLineFlags, 0, sizeof LightLineFlags);
+    VolSetupObjParams2();
+    VolSetupVerticalInit();
+    SetFpuRounding();
+    VolCalcLights(W, H, FramePitch, FramePos);
+    RestoreFpuControl();
+    int lit = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float want = 0;
+            if (x % 4 == 0 && y % 4 == 0)
+                for (int o : {left, right, middle}) {
+                    const float g = Chord2(x, y, o) * ObjQuarterInvRadSq[o] * (1.0f - ObjVolDist[o] / ViewRange);
+                    if (g > 0.0039f) want = std::fmax(want, g * 1000.0f);
+                }
+            EXPECT_NEAR(float(LightGrid[y * W + x].r), want, 2.0f + want * 1e-3f) << x << "," << y;
+            lit += want > 0;
+        }
+    EXPECT_GT(lit, 10);
+    for (int y = H; y < MaxLightLines; ++y) EXPECT_EQ(LightLineFlags[y], 0) << y;
+}
+
+}  // namespace
