@@ -738,3 +738,59 @@ TEST_F(VolumeFrame, BandBitsFollowTheScreenHalvesAndNoBandEndsAtTheSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Case 4 with one sample at the entry: the wave of the offset q = C - E, at time 0.
+TEST_F(Volumetric, Case4ScalesTheVolumesColourByItsWave) {
+    const int o = Flare(0, 0, 0, 200.0f);
+    ObjVolColR[o] = 1000; ObjVolColG[o] = 2000; ObjVolColB[o] = 3000;
+    ObjVolStepRate[o] = 0.001f;   // below one sample
+    struct Case {
+        const char* what;
+        float E[3];
+        float s;
+        LightRecord want;
+    };
+    // q = (100, 50, 0): (1 - 12500 / 40000) sin(0.3) sin(0.4) cos(0) = 0.0791178; F = 0.1 (1 + that).
+    const Case cases[] = {
+        {"at the centre", {0, 0, 0}, 1.0f, {100, 200, 300, 0}},
+        {"at the centre, half the scale", {0, 0, 0}, 0.5f, {50, 100, 150, 0}},
+        {"off the centre", {-100, -50, 0}, 1.0f, {108, 216, 324, 0}},
+    };
+    SetFpuRounding();
+    for (const Case& c : cases) {
+        ClearRec();
+        const float X[3] = {c.E[0] + 1, c.E[1], c.E[2]};
+        EXPECT_EQ(VolCalcLightCase4(o, 0, 0.0f, 1.0f, c.E, X, c.s), 1) << c.what;
+        EXPECT_EQ(Rec().r, c.want.r) << c.what;
+        EXPECT_EQ(Rec().g, c.want.g) << c.what;
+        EXPECT_EQ(Rec().b, c.want.b) << c.what;
+    }
+    RestoreFpuControl();
+}
+
+// Case 7 averages the texel columns of two points on either side of angle 0: columns 127 and 1
+// average to column 0, the short way round, not to column 64 on the far side.
+TEST_F(Volumetric, Case7AveragesAcrossTheAngleWrap) {
+    static uint16_t tex[2 * 128];
+    for (int c = 0; c < 128; ++c) tex[c] = tex[128 + c] = (c >= 120 || c < 8) ? 0xF800 : 0;
+    SetTexture(5, tex, 7);
+    const int o = Flare(0, 0, 0, 100.0f);
+    ObjTexture[o] = 5;
+    ObjTexAngleIndex[o] = 0;
+    const float E[3] = {-10, 0, 0.5f}, X[3] = {-10, 0, -0.5f};
+    ObjVolStepRate[o] = 1.0f;   // one sample over the unit chord, at the exit
+    SetFpuRounding();
+    ASSERT_GE(TableAtan2Int(-0.5f, 10.0f), 120);
+    ASSERT_LE(TableAtan2Int(0.5f, 10.0f), 7);
+    ClearRec();
+    EXPECT_EQ(VolCalcLightCase7(o, 0, 0.0f, 1.0f, E, X, 1.0f), 1);
+    const float w = 1.0f - std::sqrt(100.25f) / 100.0f;
+    EXPECT_NEAR(float(Rec().r), 63488.0f * w, 1.0f);
+    EXPECT_EQ(Rec().g, 0);
+    EXPECT_EQ(Rec().b, 0);
+    RestoreFpuControl();
+}
+
+}  // namespace

@@ -112,3 +112,21 @@ TEST_F(VolumeDemo, LightBallRaisesItsRecordsAndAnObjectInsideShadowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// volnodes 0 counts as one node, as the scene loader reads it for standalone spheres.
+TEST_F(VolumeDemo, NoNodesCountAsOne) {
+    LoadDemo([] {
+        EngineSettings.volumetric = 1;
+        EngineSettings.volnodes = 0;
+    });
+    Render(0, 4);
+    int ball = -1, light = -1;
+    for (int l = 0; l < LightCount; ++l)
+        if (LightFlareObj[l] >= 0 && LightFlareFade[l] != 0) ball = LightFlareObj[l], light = l;
+    ASSERT_GE(ball, 0);
+    EXPECT_EQ(ObjVolStepRate[ball], LightFlareRingSize[light]);
+}
+
+}  // namespace
