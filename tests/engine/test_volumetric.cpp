@@ -605,7 +605,7 @@ TEST_F(LinePass, EmptyBandListsSkipTheirSide) {
 TEST_F(LinePass, MirroredPassFollowsTheSamplesOwnReflection) {
     const int mirror = Plane(3, 5, -10, 10, -10, 10, -1);
     ObjMirror[mirror] = 240;   // factor (240 + 16) / 256 = 1
-    const int decoy = Sphere(100, 0, 0, 1);
+    const int decoy = Sphere(60, 0, 40, 1);   // off the axis: its reflection would miss both
     VisibleObjCount = 0;
     const int back = Glow(-5, 0, 0, 2.0f, 0);
     const int ahead = Glow(15, 0, 0, 2.0f, 0);
@@ -613,6 +613,7 @@ TEST_F(LinePass, MirroredPassFollowsTheSamplesOwnReflection) {
         ObjGlow[o] = 1.0f;
         ObjQuarterInvRadSq[o] = 1.0f / 16.0f;   // a chord through the centre gives 1
     }
+    ObjVolColR[ahead] = 3000.0f;
     float* d = ViewDirTable;
     d[0] = -1; d[1] = 0; d[2] = 0;   // P(t) = (t, 0, 0)
     HitDistGrid[0] = 25.0f;
@@ -623,7 +624,7 @@ TEST_F(LinePass, MirroredPassFollowsTheSamplesOwnReflection) {
     SetFpuRounding();
     for (int kind : {0, 5}) {
         ObjDissolveDist[mirror] = kind;
-        ObjBumpAmount[mirror] = 0;
+        ObjBumpAmount[mirror] = kind == 0 ? 0.0f : 0.5f;   // bent along the plane's own reflection
         LightGrid[0] = LightRecord{0, 0, 0, 0};
         // Leftovers of some other ray.
         RayHitState.HitObject = decoy;
@@ -631,7 +632,8 @@ TEST_F(LinePass, MirroredPassFollowsTheSamplesOwnReflection) {
         RayHitState.SecondaryOrigin[0] = 100; RayHitState.SecondaryOrigin[1] = 7;
         RayHitState.ReflectDir[0] = 0; RayHitState.ReflectDir[1] = 0; RayHitState.ReflectDir[2] = 1;
         VolCalcMirrorLights(16, 16);
-        EXPECT_EQ(LightGrid[0].r, 1000) << "kind " << kind;
+        EXPECT_EQ(LightGrid[0].r, kind == 0 ? 1000 : 3000) << "kind " << kind;
+        EXPECT_EQ(LightGrid[0].g, 1000) << "kind " << kind;
         EXPECT_EQ(ObjVolDist[kind == 0 ? back : ahead], 10.0f) << kind;
     }
     RestoreFpuControl();
