@@ -799,3 +799,40 @@ TEST_F(Volumetric, Case7AveragesAcrossTheAngleWrap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Case 3 on the chord of the kernel-5 test, the sphere red all over: the texel weights
+// 1 - l / 10 of the samples at distances sqrt(68), sqrt(20), 2 and sqrt(20) from the centre,
+// the blocked sample's texel left out, times the transmission sum over the count.
+TEST_F(Volumetric, Case3TexelsOfTheLitSamplesTimesTheTransmission) {
+    static uint16_t red[4] = {0xF800, 0xF800, 0xF800, 0xF800};
+    SetTexture(5, red, 1);
+    ObjTexture[light_] = 5;
+    ObjVolStepRate[light_] = 0.25f;
+    const int occ = Sphere(-2, -1, 0, 0.3f);
+    const float w[4] = {1 - std::sqrt(68.0f) / 10, 1 - std::sqrt(20.0f) / 10, 1 - 0.2f, 1 - std::sqrt(20.0f) / 10};
+    const float E[3] = {-8, 2, 0}, X[3] = {8, 2, 0};
+    SetFpuRounding();
+    for (bool blocked : {false, true}) {
+        ObjType[occ] = blocked ? 1 : 0;
+        AllInGlobalList();
+        VolSetupSteamTables(0.0f);
+        const float texels = 63488.0f * (w[0] + (blocked ? 0.0f : w[1]) + w[2] + w[3]);
+        const float want = (blocked ? 3.0f : 4.0f) * texels / 4.0f;
+        ClearRec();
+        EXPECT_EQ(VolCalcLightCase3(light_, 0, 0.0f, 16.0f, E, X, 1.0f, 0, 0, 0), 1) << blocked;
+        EXPECT_NEAR(float(Rec().r), want, 2.0f) << blocked;
+        EXPECT_EQ(Rec().g, 0) << blocked;
+        EXPECT_EQ(Rec().b, 0) << blocked;
+    }
+    // Case 1 with one sample at the very centre, at time 0: weight (0 + 1) * 0.2.
+    ObjVolStepRate[light_] = 0.01f;
+    const float C[3] = {0, 0, 0}, C2[3] = {1, 0, 0};
+    ClearRec();
+    EXPECT_EQ(VolCalcLightCase1(light_, 0, 0.0f, 1.0f, C, C2, 1.0f), 1);
+    EXPECT_EQ(Rec().r, 12698);
+    RestoreFpuControl();
+}
+
+}  // namespace
