@@ -150,7 +150,8 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     FogPerDist2 = FogBase / FarDist2;
     InvRenderWidth = 1.0f / float(w);
     InvRenderHeight = 1.0f / float(h);
-    InvVolNodes = s.volnodes != 0 ? 1.0f / float(s.volnodes) : 0.0f;
+    // As the scene loader reads it: no positive node count means one node.
+    InvVolNodes = 1.0f / float(s.volnodes > 0 ? s.volnodes : 1);
     MovePrimitives(animFrame, mouseLookOff, 0.0f, realFrame);
     RotateViewTables(EyePitch, EyeHeading, EyeBank);
     {

@@ -84,7 +84,14 @@ int CheckBoxViewPlane(int o, float k, int id) {
     const float b[6] = {ObjBoxMinX[o], ObjBoxMaxX[o], k * ObjBoxMinY[o], k * ObjBoxMaxY[o], ObjBoxMinZ[o], ObjBoxMaxZ[o]};
     float r[8][3];
     Corners(b, r);
+    // Ids 6 to 12 name the side planes; 18 and 20 the vertical planes through the view axis, whose
+    // normals are the differences of the world entries id and id - 1, as for the side planes.
+    float centre[3];
     const float* n = SideNormal(id);
+    if (id == 18 || id == 20) {
+        for (int a = 0; a < 3; ++a) centre[a] = ViewWorld[id][a] - ViewWorld[id - 1][a];
+        n = centre;
+    }
     for (int c = 0; c < 8; ++c)
         if (Dot(n, r[c][0], r[c][1], r[c][2]) > 0) return 1;
     return 0;

@@ -18,7 +18,7 @@ uint8_t* AreaReceiverRow = nullptr;
 
 namespace {
 
-enum : int { V_AREA = 1, V_PASS2 = 2, V_MIRR = 4 };
+enum : int { V_AREA = 1, V_PASS2 = 2, V_MIRR = 4, V_VOL = 8 };
 
 struct Segment {
     float Lx, Ly, Lz;
@@ -30,8 +30,9 @@ struct Segment {
 inline int Fix16(float x) { return RoundInt(x) >> 16; }
 
 // The occluder test of one type. On a hit, Q is the hit point, t its parameter and (ta, tb) the
-// barycentrics of a triangle (for its see-through coordinates).
-template <bool Area>
+// barycentrics of a triangle (for its see-through coordinates). TwoSided: a polygon blocks from
+// either face, wherever its plane lies ahead of the light.
+template <bool Area, bool TwoSided = Area>
 bool Occluder(int o, const Segment& g, const float* c, float* Q, float* tOut, float* ta, float* tb) {
     const float ux = g.ux, uy = g.uy, uz = g.uz;
     const float F = ObjFactor[o];
@@ -153,7 +154,7 @@ bool Occluder(int o, const Segment& g, const float* c, float* Q, float* tOut, fl
         const float nx = ObjFaceNormX[o], ny = ObjFaceNormY[o], nz = ObjFaceNormZ[o];
         const float nu = nx * ux + ny * uy + nz * uz;
         float t;
-        if constexpr (Area) {
+        if constexpr (TwoSided) {
             t = (nx * c[0] + ny * c[1] + nz * c[2]) / nu;
             if (!(t > 0)) return false;
         } else {
@@ -271,6 +272,33 @@ inline void SeeThroughCoords(int o, const Segment& g, const float* Q, float t, f
     }
 }
 
+// The volumetric walk takes the planes' texels from their texture rectangle, not their 16.16 mapping.
+inline void VolSeeThroughCoords(int o, const Segment& g, const float* Q, float t, int* col, int* row) {
+    const float qx = Q[0], qy = Q[1], qz = Q[2];
+    switch (ObjType[o]) {
+    case 1:
+        *col = RoundInt((TableAtan2(t * g.uz + ObjPosZ[o] - g.Lz, t * g.ux + ObjPosX[o] - g.Lx) + ObjTexAngle[o]) *
+                        20.37183272f);
+        *row = RoundInt((g.Ly + ObjPosY[o] + g.uy * t) * ObjRadius64[o] + 64.0f);
+        return;
+    case 2: case 12:
+        *col = RoundInt((qx - ObjBoxMinX[o]) * ObjTexScaleX[o] + ObjTexX1[o]);
+        *row = RoundInt((qz - ObjBoxMinZ[o]) * ObjTexScaleZ[o] + ObjTexY1[o]);
+        return;
+    case 3: case 13:
+        *col = RoundInt((qz - ObjBoxMinZ[o]) * ObjTexScaleZ[o] + ObjTexY1[o]);
+        *row = RoundInt((qy - ObjBoxMinY[o]) * ObjTexScaleY[o] + ObjTexX1[o]);
+        return;
+    case 4: case 14:
+        *col = RoundInt((qx - ObjBoxMinX[o]) * ObjTexScaleX[o] + ObjTexX1[o]);
+        *row = RoundInt((qy - ObjBoxMinY[o]) * ObjTexScaleY[o] + ObjTexY1[o]);
+        return;
+    default:
+        SeeThroughCoords(o, g, Q, t, 0.0f, 0.0f, col, row);
+        return;
+    }
+}
+
 inline bool HasBoolean(int type) { return type >= 1 && type <= 7 ? true : type == 10 || (type >= 12 && type <= 14) || type == 16; }
 inline bool NoSeeThrough(int type, bool area) { return type == 10 || type == 11 || type == 17 || (area && type == 15); }
 
@@ -298,10 +326,11 @@ inline void AreaTerms(int o, const Segment& g, float* c) {
 
 template <int V>
 void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* row, const int32_t* flagRow,
-          uint8_t* shaRow, int column, float* r, float* g, float* b) {
+          uint8_t* shaRow, int column, float* r, float* g, float* b, const float* volLight = nullptr) {
     constexpr bool area = (V & V_AREA) != 0;
     constexpr bool pass2 = (V & V_PASS2) != 0;
     constexpr bool mirr = (V & V_MIRR) != 0;
+    constexpr bool vol = (V & V_VOL) != 0;
     const RayHitStateRec& s = RayHitState;
     Segment seg;
     seg.ux = s.LightVec[0] * s.LightInvDist;
@@ -313,6 +342,9 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
     seg.ux2 = seg.ux * seg.ux; seg.uy2 = seg.uy * seg.uy; seg.uz2 = seg.uz * seg.uz;
     seg.dist2 = s.LightDist2;
     seg.Lx = LightPosX[light]; seg.Ly = LightPosY[light]; seg.Lz = LightPosZ[light];
+    if constexpr (vol) {
+        seg.Lx = volLight[0]; seg.Ly = volLight[1]; seg.Lz = volLight[2];
+    }
     if constexpr (area) {
         seg.Lx += AreaSampleX[light][sample];
         seg.Ly += AreaSampleY[light][sample];
@@ -321,7 +353,12 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
     float c[6];
     for (int i = 0; i < count; ++i) {
         const int o = list[i];
-        if constexpr (!area) {
+        if constexpr (vol) {
+            // Triangles and quads never dim volumetric light; the offsets are taken here, since
+            // the light's preselected terms need not cover every object of the octant lists.
+            if (ObjType[o] == 15 || ObjType[o] == 17) continue;
+            AreaTerms(o, seg, c);
+        } else if constexpr (!area) {
             const uint8_t cache = row[o];
             if constexpr (!pass2 && !mirr) {
                 if (cache == 0) continue;
@@ -339,10 +376,12 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
             AreaTerms(o, seg, c);
         }
         float Q[3], t = 0, ta = 0, tb = 0;
-        if (Occluder<area>(o, seg, c, Q, &t, &ta, &tb)) {
+        if (Occluder<area, area || vol>(o, seg, c, Q, &t, &ta, &tb)) {
             const int type = ObjType[o];
             bool stands = true;
-            if (ObjBoolKind[o] != 0 && HasBoolean(type) && type != 11 && type != 15 && type != 17)
+            const bool cut = vol ? (type == 1 || (type >= 5 && type <= 7) || type == 10 || type == 16)
+                                 : HasBoolean(type) && type != 11 && type != 15 && type != 17;
+            if (ObjBoolKind[o] != 0 && cut)
                 stands = CheckBoolForType(type, o, seg.Lx - Q[0], Q[1] - seg.Ly, seg.Lz - Q[2], seg.Lx, seg.Ly,
                                           seg.Lz) == 0;
             if (stands) {
@@ -351,7 +390,8 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
                     *r = *g = *b = 0.0f;
                 } else {
                     int col, rw;
-                    SeeThroughCoords(o, seg, Q, t, ta, tb, &col, &rw);
+                    if constexpr (vol) VolSeeThroughCoords(o, seg, Q, t, &col, &rw);
+                    else SeeThroughCoords(o, seg, Q, t, ta, tb, &col, &rw);
                     const uint16_t sx = TexelAt(ObjActTexture[o][ACT_SHG], col, rw);
                     if (sx == 0) {
                         mark = false;
@@ -369,7 +409,7 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
                 }
                 if (mark) {
                     *blocker = i;
-                    if constexpr (!pass2) {
+                    if constexpr (!pass2 && !vol) {
                         if constexpr (area) AreaReceiverRow[o] |= mirr ? 4 : 2;
                         else row[o] |= mirr ? 4 : 2;
                         if constexpr (!mirr) shaRow[o] = 1;
@@ -423,4 +463,10 @@ void RayCalcShadowAreaMirrPass1(int count, int light, int sample, int* blocker, 
 void RayCalcShadowAreaMirrPass2(int count, int light, int sample, int* blocker, int, int32_t* list, float* r,
                                 float* g, float* b) {
     Walk<V_AREA | V_PASS2 | V_MIRR>(count, light, sample, blocker, list, nullptr, nullptr, nullptr, 0, r, g, b);
+}
+
+int RayCalcShadowVolumetric(int count, int light, int32_t* list, const float* L, float* r, float* g, float* b) {
+    int blocker = -2;
+    Walk<V_VOL>(count, light, 0, &blocker, list, nullptr, nullptr, nullptr, 0, r, g, b, L);
+    return blocker;
 }

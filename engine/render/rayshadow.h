@@ -30,3 +30,7 @@ void RayCalcShadowAreaMirrPass1(int count, int light, int sample, int* blocker, 
                                 float* g, float* b);
 void RayCalcShadowAreaMirrPass2(int count, int light, int sample, int* blocker, int receiver, int32_t* list, float* r,
                                 float* g, float* b);
+// The volumetric light's variant: a point light at L (ray frame) and the point of RayHitState's
+// LightVec, LightDist2 and LightInvDist; no cache, no skip rule. Returns the list position of the
+// last occluder that blocked or filtered, -2 when none did.
+int RayCalcShadowVolumetric(int count, int light, int32_t* list, const float* L, float* r, float* g, float* b);

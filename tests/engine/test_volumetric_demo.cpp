@@ -1,0 +1,132 @@
+// Volumetric light through the engine's frame on the shipped demo scene: its light ball raises
+// the records its eye rays cut, an object inside it lowers them, and no band of light stops
+// short of the ball's outline or reaches beyond the render height.
+#include "lights_test_util.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "render/RayVolumCalc.h"
+#include "render/rayglowdepth.h"
+#include "render/raypreselect.h"
+
+namespace {
+
+using namespace lighttest;
+
+class VolumeDemo : public DemoScene {
+protected:
+    // The frame's own volumetric stages once more, in the frame's order, on a cleared grid (the
+    // stages after them may change or clear the grid).
+    void Replay() {
+        for (int i = 0; i < w_ * h_; ++i) LightGrid[i] = LightRecord{0, 0, 0, 0};
+        std::memset(LightLineFlags, 0, sizeof LightLineFlags);
+        VolLineDrawn = VolKernelDrew = 0;
+        SetFpuRounding();
+        VolSetupSteamTables(0.0f);
+        VolSetupLightParams(InvVolNodes);
+        VolSetupObjParams();
+        VolSetupObjParams2();
+        VolSetupVerticalInit();
+        VolCalcLights(w_, h_, FramePitch, FramePos);
+        RestoreFpuControl();
+    }
+    std::vector<LightRecord> Grid() const { return std::vector<LightRecord>(LightGrid, LightGrid + w_ * h_); }
+};
+
+TEST_F(VolumeDemo, LightBallRaisesItsRecordsAndAnObjectInsideShadowsIt) {
+    LoadDemo([] {
+        EngineSettings.volumetric = 1;
+        EngineSettings.volumirror = 1;
+        EngineSettings.volnodes = 20;
+    });
+    Render(250, 4);
+    EXPECT_EQ(VolKernelDrew, 1) << "the frame's direct pass marched the light ball";
+    // The demo's light ball: the flare sphere of the one light with a volumetric flare.
+    int ball = -1, light = -1;
+    for (int l = 0; l < LightCount; ++l)
+        if (LightFlareObj[l] >= 0 && LightFlareFade[l] != 0) ball = LightFlareObj[l], light = l;
+    ASSERT_GE(ball, 0);
+    Replay();
+    ASSERT_EQ(ObjVolCase[ball], 5);
+    const std::vector<LightRecord> open = Grid();
+    const float C[3] = {ObjPosX[ball], -ObjPosY[ball], ObjPosZ[ball]};
+    int cut = 0;
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+            const LightRecord& r = open[size_t(y) * w_ + x];
+            const bool raised = r.r > 0 || r.g > 0 || r.b > 0;
+            if (x % 4 || y % 4) {
+                EXPECT_FALSE(raised) << "between the grid samples " << x << "," << y;
+                continue;
+            }
+            if (raised) EXPECT_EQ(LightLineFlags[y], 1) << y;
+            // The ball's chord along this sample's eye ray, found from the ray's closest approach.
+            const float* d = ViewDirTable + size_t((x >> 2) + (w_ >> 2) * (y >> 2)) * 4;
+            const float u[3] = {-d[0], d[1], -d[2]};
+            const float q[3] = {C[0] - RayOrigin[0], C[1] - RayOrigin[1], C[2] - RayOrigin[2]};
+            const float along = q[0] * u[0] + q[1] * u[1] + q[2] * u[2];
+            const float off2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] - along * along;
+            const float half2 = ObjRadiusSq[ball] - off2;
+            if (half2 <= 0) {
+                EXPECT_FALSE(raised) << "beside the ball " << x << "," << y;
+                continue;
+            }
+            const float entry = along - std::sqrt(half2);
+            const float g = 4.0f * half2 * ObjVolDensity[ball];
+            if (entry > 0 && entry * entry < HitDistGrid[(size_t(y) * w_ + x) * 2] && g > 0.01f) {
+                EXPECT_TRUE(raised) << "a chord in front of the surface gave no light " << x << "," << y;
+                ++cut;
+            }
+        }
+    EXPECT_GT(cut, 20);
+    for (int y = h_; y < MaxLightLines; ++y) ASSERT_EQ(LightLineFlags[y], 0) << y;
+
+    // A sphere moved into the ball, beside its centre across the view: its shadow lowers the
+    // light of the rays through the cone behind it and raises none.
+    int occ = -1;
+    for (int g = 0; g < GlobalObjCount && occ < 0; ++g)
+        if (ObjType[GlobalObjList[g]] == 1 && ObjEnabled[GlobalObjList[g]] != 0) occ = GlobalObjList[g];
+    ASSERT_GE(occ, 0);
+    const float r = 0.25f * ObjRadius[ball];
+    const float P[3] = {C[0] + 0.4f * ObjRadius[ball], C[1], C[2]};
+    ObjPosX[occ] = P[0]; ObjPosY[occ] = -P[1]; ObjPosZ[occ] = P[2];
+    ObjRadius[occ] = r; ObjRadiusSq[occ] = r * r;
+    ObjBoxMinX[occ] = P[0] - r; ObjBoxMaxX[occ] = P[0] + r;
+    ObjBoxMinY[occ] = -P[1] - r; ObjBoxMaxY[occ] = -P[1] + r;
+    ObjBoxMinZ[occ] = P[2] - r; ObjBoxMaxZ[occ] = P[2] + r;
+    ObjSeeThroughShadow[occ] = 0;
+    ObjBoolKind[occ] = 0;
+    Replay();
+    int entries = 0;
+    for (int k = 0; k < SteamOctants; ++k) entries += SteamCounts[light][k];
+    EXPECT_EQ(entries, 4) << "the sphere straddles the light's y and z planes, on its larger-x side";
+    int lower = 0;
+    for (int i = 0; i < w_ * h_; ++i) {
+        EXPECT_LE(LightGrid[i].r, open[size_t(i)].r) << i;
+        EXPECT_LE(LightGrid[i].g, open[size_t(i)].g) << i;
+        EXPECT_LE(LightGrid[i].b, open[size_t(i)].b) << i;
+        lower += LightGrid[i].g < open[size_t(i)].g;
+    }
+    EXPECT_GT(lower, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// volnodes 0 counts as one node, as the scene loader reads it for standalone spheres.
+TEST_F(VolumeDemo, NoNodesCountAsOne) {
+    LoadDemo([] {
+        EngineSettings.volumetric = 1;
+        EngineSettings.volnodes = 0;
+    });
+    Render(0, 4);
+    int ball = -1, light = -1;
+    for (int l = 0; l < LightCount; ++l)
+        if (LightFlareObj[l] >= 0 && LightFlareFade[l] != 0) ball = LightFlareObj[l], light = l;
+    ASSERT_GE(ball, 0);
+    EXPECT_EQ(ObjVolStepRate[ball], LightFlareRingSize[light]);
+}
+
+}  // namespace
