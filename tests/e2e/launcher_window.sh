@@ -8,7 +8,7 @@ set -u
 RUN="${1:?usage: launcher_window.sh <run folder>}"
 SRC="${LF_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 
-skip() { echo "skipped: $*"; exit 0; }
+skip() { echo "skipped: $*"; exit 77; }   # 77: skipped for CTest
 fail() { echo "FAIL: $*"; [ -f "$WORK/run/started.log" ] && cat "$WORK/run/started.log"; exit 1; }
 
 command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"

@@ -3,7 +3,8 @@
 # Everything started or made here is removed when the test's shell exits. A helper that
 # prints a value runs in a subshell when called as v=$(helper); its failure then ends only
 # that subshell, so write v=$(helper) || exit 1 (or || lf_fail ...).
-#   lf_need_xvfb                 exit 0 with "skipped: ..." when Xvfb is not installed
+#   lf_need_xvfb                 ends the test as skipped (77) when Xvfb or a tool is missing
+#   lf_skip MESSAGE              prints "skipped: MESSAGE" and ends the test as skipped
 #   lf_start_xvfb [WxHxD]        starts Xvfb on a free display, sets DISPLAY and XAUTHORITY
 #   lf_screenshot FILE.png       the root window as PNG
 #   lf_pixel FILE.png X Y        prints the pixel as RRGGBB (upper case)
@@ -44,14 +45,17 @@ lf_on_exit "rm -rf '$LF_TMP_ROOT'"
 
 lf_tmpdir() { mktemp -d "$LF_TMP_ROOT/d.XXXXXX"; }
 
+# CTest counts a test that ends with this code as skipped, not passed.
+LF_SKIP=77
+lf_skip() {
+  echo "skipped: $*"
+  exit $LF_SKIP
+}
+
 lf_need_xvfb() {
-  if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "skipped: Xvfb is not installed"
-    exit 0
-  fi
   local tool
-  for tool in xauth xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || lf_fail "$tool is missing (scripts/install-deps installs it)"
+  for tool in Xvfb xauth xdotool xwininfo import convert compare; do
+    command -v "$tool" >/dev/null 2>&1 || lf_skip "$tool is not installed (scripts/install-deps installs it)"
   done
 }
 
