@@ -66,8 +66,10 @@ lf_start_xvfb() {
   # The server takes every cookie of its file; clients look theirs up by display number.
   : >"$dir/auth"
   xauth -q -f "$dir/auth" add ":9999" MIT-MAGIC-COOKIE-1 "$cookie" || lf_fail "xauth cannot write $dir/auth"
-  # The server picks a free display number itself and writes it to the fd.
-  Xvfb -displayfd 7 -screen 0 "$screen" -nolisten tcp -auth "$dir/auth" 7>"$dir/display" 2>"$dir/xvfb.log" &
+  # The server picks a free display number itself and writes it to the fd. -noreset: by
+  # default the server resets when its last client leaves (between two programs of a
+  # test), and a program that connects during the reset fails to open the display.
+  Xvfb -displayfd 7 -screen 0 "$screen" -nolisten tcp -noreset -auth "$dir/auth" 7>"$dir/display" 2>"$dir/xvfb.log" &
   LF_XVFB_PID=$!
   lf_on_exit "kill $LF_XVFB_PID; wait $LF_XVFB_PID"
   for ((i = 0; i < 100; i++)); do
@@ -78,7 +80,9 @@ lf_start_xvfb() {
   done
   [ -n "$n" ] || lf_fail "Xvfb gave no display number"
   xauth -q -f "$dir/auth" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie"
-  export DISPLAY=":$n" XAUTHORITY="$dir/auth"
+  # SDL on X11 only: without a display it would fall back to another video driver, whose
+  # windows are not on this screen and whose message boxes cannot be shown here.
+  export DISPLAY=":$n" XAUTHORITY="$dir/auth" SDL_VIDEODRIVER=x11
   for ((i = 0; i < 100; i++)); do
     xdotool getmouselocation >/dev/null 2>&1 && return 0
     sleep 0.1
