@@ -22,13 +22,18 @@ run: build
 	cd $(BUILD)/run && if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./Lumenfall; \
 	else LUMENFALL_HOST=headless ./Lumenfall.dat && LUMENFALL_HOST=headless ./Tallyscope.exe -opt1; fi
 
+# Every test once; only the tests that drive a real X server (label "window") may run again
+# when one misses its timing. Both groups run, and either failing fails the target.
+CTEST_GROUPS = ctest --output-on-failure -j $(JOBS) -LE window || rc=1; \
+	ctest --output-on-failure -L window --repeat until-pass:3 || rc=1; exit $$rc
+
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
+	cd $(BUILD) && rc=0; $(CTEST_GROUPS)
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFALL_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
+	cd $(ASAN_BUILD) && export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 && rc=0; $(CTEST_GROUPS)
 
 bench: build
 	@bash scripts/bench $(BUILD)/run

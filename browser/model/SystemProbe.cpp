@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "host/headless/headless.h"
 #include "host/host.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -33,6 +34,11 @@ public:
         return r;
     }
     uint64_t ReadTimeStamp() override {
+        // Under a stepped test clock the time stamps follow it at a fixed 2100 MHz, so the
+        // clock measurement, and with it the run's record, is the same in every run.
+        int64_t step = 0;
+        if (host::Kind() == host::BackendKind::Headless && host::headless::ClockStep(&step))
+            return uint64_t(host::PerformanceCounter()) * 2100u;
 #ifdef LF_HAVE_CPUID
         return __rdtsc();
 #else

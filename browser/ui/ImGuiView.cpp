@@ -589,24 +589,32 @@ void InstallHeadlessRunner(const std::string& picturePath, const std::vector<int
             return;
         }
         g_stack.push_back(&dlg);
+        // The picture shows the dialog after the scripted commands, just before the one
+        // that ends it: each command is preceded by a drawing of the dialog as it stands,
+        // and the last drawing is kept. Two frames each: the first lays out the tabs and
+        // the table anew.
+        auto draw = [] {
+            RenderOnce(false);
+            RenderOnce(false);
+        };
+        for (int id : commands) {
+            if (dlg.IsEnded()) break;
+            const CControl* c = dlg.GetDlgItem(id);
+            if (!c || !c->enabled) continue;
+            if (g_started) draw();
+            if (c->kind == CtlKind::CheckBox) dlg.CheckDlgButton(id, c->check ? 0 : 1);
+            dlg.OnCommand(id);
+        }
+        const bool ended = dlg.IsEnded();
         if (g_started) {
-            // Two frames: the first lays out the tabs and the table.
-            RenderOnce(false);
-            RenderOnce(false);
+            if (!ended) draw();
             char full[4096];
             if (SavePicture(picturePath) && realpath(picturePath.c_str(), full))
                 std::printf("Tallyscope: main dialog picture %s\n", full);
             else std::fprintf(stderr, "Tallyscope: the picture %s could not be written\n", picturePath.c_str());
             std::fflush(stdout);
         }
-        for (int id : commands) {
-            if (dlg.IsEnded()) break;
-            const CControl* c = dlg.GetDlgItem(id);
-            if (!c || !c->enabled) continue;
-            if (c->kind == CtlKind::CheckBox) dlg.CheckDlgButton(id, c->check ? 0 : 1);
-            dlg.OnCommand(id);
-        }
-        if (!dlg.IsEnded()) dlg.OnCancel();
+        if (!ended) dlg.OnCancel();
         g_stack.pop_back();
     });
 }

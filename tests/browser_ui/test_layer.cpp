@@ -1,5 +1,7 @@
 // The dialog layer itself: data exchange with validation, list notifications, the
 // conversion of typed text and the picture writer.
+#include <png.h>
+
 #include <fstream>
 
 #include "host/sdl/ui/ui_window.h"
@@ -77,50 +79,24 @@ TEST_F(Layer, TypedTextBecomesWindows1252AndBack) {
     EXPECT_EQ(host::ui::Utf8ToCp1252("a\xC3"), "a?");
 }
 
-// Reads the pixels back out of a PNG of stored deflate blocks.
-bool ReadStoredPng(const std::string& bytes, int* w, int* h, std::vector<uint32_t>* px) {
-    if (bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) return false;
-    auto be = [&](size_t at) {
-        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
-               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
-    };
-    size_t pos = 8;
-    std::string z;
-    while (pos + 8 <= bytes.size()) {
-        const uint32_t len = be(pos);
-        const std::string type = bytes.substr(pos + 4, 4);
-        if (type == "IHDR") {
-            *w = int(be(pos + 8));
-            *h = int(be(pos + 12));
-        } else if (type == "IDAT") {
-            z += bytes.substr(pos + 8, len);
-        }
-        pos += 12 + len;
-    }
-    std::string raw;
-    size_t p = 2;
-    for (;;) {
-        if (p + 5 > z.size()) return false;
-        const bool last = z[p] & 1;
-        const size_t n = size_t(uint8_t(z[p + 1])) | (size_t(uint8_t(z[p + 2])) << 8);
-        raw += z.substr(p + 5, n);
-        p += 5 + n;
-        if (last) break;
-    }
+// Reads a PNG file back with libpng's reader: its size and 0x00RRGGBB pixels.
+bool ReadPng(const std::string& path, int* w, int* h, std::vector<uint32_t>* px) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    *w = int(image.width);
+    *h = int(image.height);
     px->clear();
-    for (int y = 0; y < *h; ++y) {
-        if (raw[size_t(y) * (size_t(*w) * 3 + 1)] != 0) return false;
-        for (int x = 0; x < *w; ++x) {
-            const size_t at = size_t(y) * (size_t(*w) * 3 + 1) + 1 + size_t(x) * 3;
-            px->push_back((uint32_t(uint8_t(raw[at])) << 16) | (uint32_t(uint8_t(raw[at + 1])) << 8) |
-                          uint32_t(uint8_t(raw[at + 2])));
-        }
-    }
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        px->push_back((uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | uint32_t(rgb[i + 2]));
     return true;
 }
 
 TEST_F(Layer, PictureWriterKeepsEveryPixel) {
-    // Large enough for several stored blocks.
+    // Noise, which no compression makes small, and every channel's values.
     const int w = 300, h = 240;
     std::vector<uint32_t> px(size_t(w) * h);
     for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
@@ -128,11 +104,28 @@ TEST_F(Layer, PictureWriterKeepsEveryPixel) {
     ASSERT_TRUE(host::ui::WritePng(path, px.data(), w, h));
     int rw = 0, rh = 0;
     std::vector<uint32_t> back;
-    ASSERT_TRUE(ReadStoredPng(ReadBytes("p.png"), &rw, &rh, &back));
+    ASSERT_TRUE(ReadPng(path, &rw, &rh, &back));
     EXPECT_EQ(rw, w);
     EXPECT_EQ(rh, h);
     EXPECT_EQ(back, px);
     EXPECT_FALSE(host::ui::WritePng(path, px.data(), 0, h));
+    EXPECT_FALSE(host::ui::WritePng(Path("no/such/folder/p.png").string(), px.data(), w, h));
+}
+
+TEST_F(Layer, PicturesOfDialogsAreCompressed) {
+    // A dialog-like picture: a grey face with a few lines of other colours. Stored without
+    // compression it would take more than its 3 bytes a pixel.
+    const int w = 1000, h = 722;
+    std::vector<uint32_t> px(size_t(w) * h, 0xD4D0C8u);
+    for (int y = 100; y < h; y += 37)
+        for (int x = 20; x < w - 20; ++x) px[size_t(y) * w + size_t(x)] = (y & 64) ? 0x000000u : 0xFFFFFFu;
+    const std::string path = Path("dialog.png").string();
+    ASSERT_TRUE(host::ui::WritePng(path, px.data(), w, h));
+    EXPECT_LT(ReadBytes("dialog.png").size(), size_t(w) * h * 3 / 20);
+    int rw = 0, rh = 0;
+    std::vector<uint32_t> back;
+    ASSERT_TRUE(ReadPng(path, &rw, &rh, &back));
+    EXPECT_EQ(back, px);
 }
 
 }  // namespace

@@ -50,47 +50,81 @@ lf_start_xvfb 1280x1024x24
 # that a sanitizer build would count as lost; leaks are checked by the runs without a display.
 export LSAN_OPTIONS="detect_leaks=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
+# The window's part of the screen as "$W/win.png".
+shot() {
+  lf_screenshot "$W/screen.png"
+  convert "$W/screen.png" -crop "1000x722+${LF_WX}+${LF_WY}" +repage "$W/win.png" || lf_fail "no capture of the window"
+}
+# The rows the database list shows: a row with an entry has its text (dark pixels) in the
+# band of 14 pixels under the header; an empty row has none.
+rows_shown() {
+  local y n=0 dark
+  for ((y = 37; y < 37 + 10 * 16; y += 16)); do
+    dark=$(convert "$W/win.png" -crop "730x14+258+$y" +repage -colorspace gray -threshold 30% -negate \
+      -format '%[fx:int(mean*w*h+0.5)]' info:-) || lf_fail "cannot read the capture"
+    [ "$dark" -gt 100 ] || break
+    n=$((n + 1))
+  done
+  echo "$n"
+}
+# The main dialog drawn (its timeline white) with N rows in its list.
+shows_rows() { shot; [ "$(lf_pixel "$W/win.png" 300 449)" = FFFFFF ] && [ "$(rows_shown)" = "$1" ]; }
+# The comment dialog over the main one: its white text field covers the grey of the results.
+comment_open() { shot; [ "$(lf_pixel "$W/win.png" 500 348)" = FFFFFF ]; }
+# The message box: a window of its own titled "Tallyscope" (it carries no class, so it is
+# looked up in the window tree).
+box_id() { xwininfo -root -tree 2>/dev/null | awk '/ "Tallyscope": /{print $1; exit}'; }
+# until SECS COMMAND...: polls the command until it succeeds.
+until_ok() {
+  local secs=$1 i
+  shift
+  for ((i = 0; i < secs * 5; i++)); do
+    "$@" && return 0
+    kill -0 "$PID" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+box_open() { [ -n "$(box_id)" ]; }
+box_or_comment() { box_open || comment_open; }
+
+# start N ROWS: the browser in the window, drawn with that many rows in its list.
 start() {
   LUMENFALL_HOST=sdl ./Tallyscope.exe -opt1 >"browser$1.log" 2>&1 &
   PID=$!
   lf_on_exit "kill $PID"
   WID=$(lf_wait_window "Tallyscope V2.02" 60) || lf_fail "no window \"Tallyscope V2.02\": $(cat "browser$1.log")"
-  sleep 1
+  lf_window_geometry "$WID"
+  until_ok 30 shows_rows "$2" || lf_fail "run $1: the dialog does not show $2 rows ($(rows_shown)): $(cat "browser$1.log")"
 }
+# The pointer is at its place (--sync) before the button goes down, so the dialog sees
+# it there first.
 click() {
-  xdotool mousemove --window "$WID" "$1" "$2"
-  sleep 0.3
+  xdotool mousemove --sync --window "$WID" "$1" "$2"
   xdotool click 1
-  sleep 0.7
-}
-# The message box: a window of its own titled "Tallyscope" (it carries no class, so it is
-# looked up in the window tree).
-find_box() {
-  local i box
-  for ((i = 0; i < 100; i++)); do
-    box=$(xwininfo -root -tree | awk '/ "Tallyscope": /{print $1; exit}')
-    [ -n "$box" ] && { echo "$box"; return 0; }
-    sleep 0.1
-  done
-  return 1
 }
 answer_box() {
   local box
-  box=$(find_box) || lf_fail "no box ($2)"
-  xdotool mousemove --window "$box" 10 10
-  sleep 0.2
-  xdotool key --window "$box" "$1"
-  sleep 0.7
+  until_ok 20 box_open || lf_fail "no box ($2)"
+  box=$(box_id)
+  lf_key "$box" "$1"
 }
+# add_run ROWS: "Add to Database"; the question about an equal entry (it comes when this
+# machine's clock measured the same as at the earlier add) gets "Yes", the comment dialog
+# OK with the date; then the list shows one row more.
 add_run() {
-  click 124 134                 # "Add to Database"
-  answer_box Return "equal entry"   # the run is in the database already: add anyway
-  lf_key "$WID" Return          # the comment dialog: OK with the date
-  sleep 0.7
+  click 124 134
+  until_ok 20 box_or_comment || lf_fail "neither box nor comment dialog after Add"
+  if box_open; then
+    answer_box Return "equal entry"
+    until_ok 20 comment_open || lf_fail "no comment dialog after the box"
+  fi
+  lf_key "$WID" Return
+  until_ok 20 shows_rows $(($1 + 1)) || lf_fail "the list does not show the added run ($(rows_shown) rows)"
 }
 
 # 1: the window with the score, the timeline, the list and the pages.
-start 1
+start 1 1
 lf_screenshot "$W/main.png"
 [ -n "${LF_BROWSER_SHOT:-}" ] && cp "$W/main.png" "$LF_BROWSER_SHOT"
 lf_window_geometry "$WID"
@@ -101,23 +135,23 @@ convert "$W/main.png" -crop "900x150+$((LF_WX + 44))+$((LF_WY + 472))" -format '
   | grep -qi 'FF7F7F' || lf_fail "no curve in the timeline"
 
 # 2: add, then Exit; "Yes" leaves without saving.
-add_run
+add_run 1
 click 124 398                   # "Exit"
 answer_box Return "exit"       # Yes
 lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 [ "$(entries Data/Database.ldb)" = 1 ] || lf_fail "Exit with Yes wrote the database"
 
 # 3: add, then Exit; "No" saves.
-start 3
-add_run
+start 3 1
+add_run 1
 click 124 398
 answer_box Escape "exit"       # No
 lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 [ "$(entries Data/Database.ldb)" = 2 ] || lf_fail "Exit with No did not save ($(entries Data/Database.ldb))"
 
 # 4: add, then "Exit and Save".
-start 4
-add_run
+start 4 2
+add_run 2
 click 124 368
 lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 [ "$(entries Data/Database.ldb)" = 3 ] || lf_fail "Exit and Save did not write the entry"

@@ -1,73 +1,70 @@
 #!/usr/bin/env bash
-# The engine in a real window under Xvfb: it opens its window, presents frames and ends
-# on Esc sent by xdotool. Skipped where the tools or the window backend are missing.
+# The engine in a real window under Xvfb: it opens its window, presents rendered frames
+# (screen captures of the window at two moments show two different, non-black pictures of
+# the scene, not the loading screen) and ends on Esc without a log. Skipped where the X
+# server or the tools are missing.
+#   usage: engine_window.sh <run folder>
 set -uo pipefail
-run="${1:?run folder}"
-src="${LF_SOURCE_DIR:-}"
-skip() { echo "skipped: $*"; exit 0; }
-command -v Xvfb > /dev/null || skip "no Xvfb"
-command -v xdotool > /dev/null || skip "no xdotool"
-[ -n "$src" ] && [ -f "$src/host/sdl/sdl.cpp" ] || skip "no source folder"
-grep -q "not written yet" "$src/host/sdl/sdl.cpp" && skip "the window backend is not written yet"
+RUN="${1:?usage: engine_window.sh <run folder>}"
+. "$(dirname "$0")/lib.sh"
+lf_need_xvfb
+[ -x "$RUN/Lumenfall.dat" ] || lf_fail "no Lumenfall.dat in $RUN"
 
-work="$(mktemp -d)"
-xpid=""
-epid=""
-cleanup() {
-    [ -n "$epid" ] && kill "$epid" 2> /dev/null
-    [ -n "$xpid" ] && kill "$xpid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-cp -r "$run"/. "$work"/
-cd "$work"
+W=$(lf_copy_run "$RUN")
+cd "$W" || lf_fail "cannot enter $W"
 # A log left by an earlier run of the folder is not this run's.
 rm -f data/log.blf
 mkdir -p data
-
-# A free display number.
-disp=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then disp=":$n"; break; fi
-done
-[ -n "$disp" ] || skip "no free display"
-Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${disp#:}" ] && break; sleep 0.1; done
-export DISPLAY="$disp"
+lf_start_xvfb 1024x768x24
 
 # A long demo run in a window; only Esc ends it.
 sed -i 's/window=0/window=1/; s/loop=0/loop=1/; s/scrmode=2/scrmode=0/' config.cfg
 # Leaks are checked in the headless runs; the display libraries keep memory of their own
 # until the process ends, which a sanitizer build would report as ours.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMENFALL_HOST=sdl ./Lumenfall.dat > "$work/engine.log" 2>&1 &
-epid=$!
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMENFALL_HOST=sdl ./Lumenfall.dat >engine.log 2>&1 &
+EPID=$!
+lf_on_exit "kill $EPID"
 
-# Its window appears once the start-up is through.
-win=""
-for _ in $(seq 100); do
-    win="$(xdotool search --name 'Lumenfall' 2> /dev/null | head -1)"
-    [ -n "$win" ] && break
-    kill -0 "$epid" 2> /dev/null || fail "engine ended early: $(cat "$work/engine.log")"
-    sleep 0.1
+win=$(lf_wait_window "Lumenfall Engine" 60) || lf_fail "no window \"Lumenfall Engine\": $(cat engine.log)"
+lf_window_geometry "$win"
+echo "engine window $win: ${LF_WW}x${LF_WH}+${LF_WX}+${LF_WY}"
+
+# shot N: the window's part of the screen. A rendered frame of the scene is far from black
+# and has thousands of colours; the loading screen has a few hundred.
+shot() {
+  lf_screenshot "$W/screen.png"
+  convert "$W/screen.png" -crop "${LF_WW}x${LF_WH}+${LF_WX}+${LF_WY}" +repage "$W/frame$1.png" ||
+    lf_fail "cannot cut the window out of the capture"
+}
+rendered() {
+  local mean colours
+  read -r mean colours < <(convert "$1" -format '%[fx:int(mean*1000)] %k\n' info:-)
+  [ "${mean:-0}" -ge 30 ] && [ "${colours:-0}" -ge 1000 ]
+}
+# Past the loading screen and the warm-up: two captures a moment apart, both rendered
+# frames, that differ (the demo's camera moves).
+seen=""
+for ((i = 0; i < 240; i++)); do
+  kill -0 "$EPID" 2>/dev/null || lf_fail "engine ended before Esc: $(cat engine.log)"
+  shot a
+  if rendered "$W/framea.png"; then
+    sleep 0.5
+    shot b
+    if rendered "$W/frameb.png"; then
+      # The number of pixels that differ (compare prints it on stderr, maybe as 1.2e+04).
+      diff=$(compare -metric AE "$W/framea.png" "$W/frameb.png" null: 2>&1 | awk '{printf "%d", $1}')
+      [ "${diff:-0}" -gt $((LF_WW * LF_WH / 100)) ] && { seen=yes; break; }
+    fi
+  fi
+  sleep 0.5
 done
-[ -n "$win" ] || fail "no engine window"
-geometry="$(xdotool getwindowgeometry "$win" 2> /dev/null | sed -n 's/.*Geometry: //p')"
-echo "engine window $win: $geometry"
-# Past the five-second warm-up, frames are being presented; then Esc.
-sleep 7
-kill -0 "$epid" 2> /dev/null || fail "engine ended before Esc: $(cat "$work/engine.log")"
+[ -n "$seen" ] || lf_fail "no two different rendered frames on the screen: $(cat engine.log)"
+
 # The window may have been made anew when the display mode was set: take the one there now.
-win="$(xdotool search --onlyvisible --name 'Lumenfall' 2> /dev/null | tail -1)"
-[ -n "$win" ] || fail "no engine window after the warm-up"
-xdotool windowactivate --sync "$win" 2> /dev/null || xdotool windowfocus "$win" 2> /dev/null || true
-xdotool key --window "$win" Escape
-for _ in $(seq 100); do kill -0 "$epid" 2> /dev/null || break; sleep 0.1; done
-if kill -0 "$epid" 2> /dev/null; then fail "engine still running after Esc"; fi
-wait "$epid"
+win=$(lf_wait_window "Lumenfall Engine" 10) || lf_fail "no engine window after the frames"
+lf_key "$win" Escape
+lf_wait_exit "$EPID" 30
 rc=$?
-epid=""
-[ "$rc" = 0 ] || fail "engine exited $rc: $(cat "$work/engine.log")"
-[ ! -f data/log.blf ] || fail "Esc wrote a log"
+[ "$rc" = 0 ] || lf_fail "engine ended with $rc after Esc: $(cat engine.log)"
+[ ! -f data/log.blf ] || lf_fail "Esc wrote a log"
 echo "engine window: ok"

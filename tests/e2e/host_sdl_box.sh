@@ -18,7 +18,15 @@ for c in "${cases[@]}"; do
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     LUMENFALL_HOST=sdl SDL_AUDIODRIVER=dummy "$probe" box "$style" >"$dir/out" 2>"$dir/err" &
   pid=$!
-  wid=$(lf_wait_window "probe box" 60) || { kill "$pid"; cat "$dir/err" >&2; lf_fail "no box for style $style"; }
+  # The box's window mapped on the screen, or the probe's end: when SDL cannot show a box
+  # the probe takes the first button at once and says why on stderr.
+  wid=""
+  for ((t = 0; t < 60; t++)); do
+    wid=$(lf_wait_window "probe box" 1) && break
+    kill -0 "$pid" 2>/dev/null ||
+      lf_fail "style $style: the probe ended without showing its box: $(cat "$dir/out" "$dir/err")"
+  done
+  [ -n "$wid" ] || { kill "$pid"; lf_fail "style $style: no box within 60 s: $(cat "$dir/err")"; }
   lf_key "$wid" "$key"
   lf_wait_exit "$pid" 30 || lf_fail "style $style: the probe did not end after $key"
   got=$(grep '^answer' "$dir/out")

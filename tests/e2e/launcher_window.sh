@@ -8,7 +8,7 @@ set -u
 RUN="${1:?usage: launcher_window.sh <run folder>}"
 SRC="${LF_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 
-skip() { echo "skipped: $*"; exit 0; }
+skip() { echo "skipped: $*"; exit 77; }   # 77: skipped for CTest
 fail() { echo "FAIL: $*"; [ -f "$WORK/run/started.log" ] && cat "$WORK/run/started.log"; exit 1; }
 
 command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
@@ -41,12 +41,12 @@ done
 
 # A free display: the server picks one and tells its number.
 exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 exec 3>&-
 for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+export DISPLAY=":$(head -n1 "$WORK/display")" SDL_VIDEODRIVER=x11
 
 # The display libraries keep blocks the leak checker cannot trace; our own leaks are checked headless.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMENFALL_HOST=sdl ./Lumenfall >"$WORK/launcher.log" 2>&1 &

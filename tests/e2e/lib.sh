@@ -3,7 +3,8 @@
 # Everything started or made here is removed when the test's shell exits. A helper that
 # prints a value runs in a subshell when called as v=$(helper); its failure then ends only
 # that subshell, so write v=$(helper) || exit 1 (or || lf_fail ...).
-#   lf_need_xvfb                 exit 0 with "skipped: ..." when Xvfb is not installed
+#   lf_need_xvfb                 ends the test as skipped (77) when Xvfb or a tool is missing
+#   lf_skip MESSAGE              prints "skipped: MESSAGE" and ends the test as skipped
 #   lf_start_xvfb [WxHxD]        starts Xvfb on a free display, sets DISPLAY and XAUTHORITY
 #   lf_screenshot FILE.png       the root window as PNG
 #   lf_pixel FILE.png X Y        prints the pixel as RRGGBB (upper case)
@@ -44,14 +45,17 @@ lf_on_exit "rm -rf '$LF_TMP_ROOT'"
 
 lf_tmpdir() { mktemp -d "$LF_TMP_ROOT/d.XXXXXX"; }
 
+# CTest counts a test that ends with this code as skipped, not passed.
+LF_SKIP=77
+lf_skip() {
+  echo "skipped: $*"
+  exit $LF_SKIP
+}
+
 lf_need_xvfb() {
-  if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "skipped: Xvfb is not installed"
-    exit 0
-  fi
   local tool
-  for tool in xauth xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || lf_fail "$tool is missing (scripts/install-deps installs it)"
+  for tool in Xvfb xauth xdotool xwininfo import convert compare; do
+    command -v "$tool" >/dev/null 2>&1 || lf_skip "$tool is not installed (scripts/install-deps installs it)"
   done
 }
 
@@ -62,8 +66,10 @@ lf_start_xvfb() {
   # The server takes every cookie of its file; clients look theirs up by display number.
   : >"$dir/auth"
   xauth -q -f "$dir/auth" add ":9999" MIT-MAGIC-COOKIE-1 "$cookie" || lf_fail "xauth cannot write $dir/auth"
-  # The server picks a free display number itself and writes it to the fd.
-  Xvfb -displayfd 7 -screen 0 "$screen" -nolisten tcp -auth "$dir/auth" 7>"$dir/display" 2>"$dir/xvfb.log" &
+  # The server picks a free display number itself and writes it to the fd. -noreset: by
+  # default the server resets when its last client leaves (between two programs of a
+  # test), and a program that connects during the reset fails to open the display.
+  Xvfb -displayfd 7 -screen 0 "$screen" -nolisten tcp -noreset -auth "$dir/auth" 7>"$dir/display" 2>"$dir/xvfb.log" &
   LF_XVFB_PID=$!
   lf_on_exit "kill $LF_XVFB_PID; wait $LF_XVFB_PID"
   for ((i = 0; i < 100; i++)); do
@@ -74,7 +80,9 @@ lf_start_xvfb() {
   done
   [ -n "$n" ] || lf_fail "Xvfb gave no display number"
   xauth -q -f "$dir/auth" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie"
-  export DISPLAY=":$n" XAUTHORITY="$dir/auth"
+  # SDL on X11 only: without a display it would fall back to another video driver, whose
+  # windows are not on this screen and whose message boxes cannot be shown here.
+  export DISPLAY=":$n" XAUTHORITY="$dir/auth" SDL_VIDEODRIVER=x11
   for ((i = 0; i < 100; i++)); do
     xdotool getmouselocation >/dev/null 2>&1 && return 0
     sleep 0.1

@@ -37,7 +37,7 @@ bool ReadPixels(uint32_t* out, int width, int height);
 std::string Utf8ToCp1252(const std::string& utf8);
 std::string Cp1252ToUtf8(const std::string& cp1252);
 
-// Writes 0x00RRGGBB pixels as an uncompressed PNG (stored deflate blocks).
+// Writes 0x00RRGGBB pixels as a PNG file (24-bit RGB, compressed by libpng).
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
 
 }  // namespace host::ui
