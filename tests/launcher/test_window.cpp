@@ -63,6 +63,66 @@ TEST_F(LauncherRun, ResultsWithoutABenchmarkRunGetNoOption) {
     }
 }
 
+// A start that does not work when StartWorks() is false; the ones that work are recorded.
+bool& StartWorks() {
+    static bool works = true;
+    return works;
+}
+bool RecordOrFail(const char* program, const char* const* args) {
+    return StartWorks() && RecordStart(program, args);
+}
+
+TEST_F(LauncherRun, FailedStartIsReportedAndGivesNoOption) {
+    struct Step { int id; bool works; };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> programs;   // the starts that worked
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"benchmark fails", {{201, false}, {202, true}}, {"Tallyscope.exe"}, {"PROGRAM_START_ERROR: Lumenfall.dat"}},
+        {"benchmark fails after one that worked", {{201, true}, {201, false}, {202, true}},
+         {"Lumenfall.dat", "Tallyscope.exe -opt1"}, {"PROGRAM_START_ERROR: Lumenfall.dat"}},
+        {"demo fails after a benchmark: the benchmark stays the last run", {{201, true}, {214, false}, {202, true}},
+         {"Lumenfall.dat", "Tallyscope.exe -opt1"}, {"PROGRAM_START_ERROR: Lumenfall.dat"}},
+        {"browser fails", {{201, true}, {202, false}}, {"Lumenfall.dat"},
+         {"PROGRAM_START_ERROR: Tallyscope.exe -opt1"}},
+    };
+    for (const auto& c : cases) {
+        ResetLauncherState();
+        host::headless::Reset();
+        Started().clear();
+        LauncherWindow = host::CreateWindow(host::WindowDesc{"Lumenfall Starter", 0, 0, 640, 480});
+        CreateLauncherButtons();
+        LauncherStartProgram = RecordOrFail;
+        for (const Step& st : c.steps) {
+            StartWorks() = st.works;
+            OnLauncherCommand(st.id);
+        }
+        StartWorks() = true;
+        EXPECT_EQ(Programs(), c.programs) << c.what;
+        std::vector<std::string> shown;
+        for (const auto& b : host::headless::Boxes()) shown.push_back(b.text);
+        EXPECT_EQ(shown, c.boxes) << c.what;
+        EXPECT_FALSE(ButtonOn(214)) << c.what;
+        host::DestroyWindow(LauncherWindow);
+    }
+}
+
+// The real start of a program that is not there.
+TEST_F(LauncherRun, MissingEngineIsReportedByTheRealStart) {
+    ASSERT_FALSE(fs::exists("Lumenfall.dat"));
+    LauncherWindow = host::CreateWindow(host::WindowDesc{"Lumenfall Starter", 0, 0, 640, 480});
+    CreateLauncherButtons();
+    LauncherStartProgram = HostStartProgram;
+    OnLauncherCommand(201);
+    EXPECT_EQ(BenchmarkStarted, 0);
+    ASSERT_EQ(host::headless::Boxes().size(), 1u);
+    EXPECT_EQ(host::headless::Boxes()[0].text, "PROGRAM_START_ERROR: Lumenfall.dat");
+    // The settings were written all the same: they are what the user chose.
+    EXPECT_EQ(Read("config.cfg").substr(Read("config.cfg").size() - 32), "end                          ;\r\n");
+}
+
 TEST_F(LauncherRun, DemoWritesLoopAndLeavesItsButtonOff) {
     ScriptClick(214);
     Run();
