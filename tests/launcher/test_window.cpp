@@ -2,6 +2,7 @@
 // mouse clicks on the button rectangles, the programs it starts recorded.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -178,6 +179,36 @@ TEST_F(LauncherRun, WindowHasTheBackgroundSizeAndShowsButtonStates) {
     delete back;
     delete off;
     delete on;
+}
+
+// The panel behind the top buttons is framed on all four sides: its top edge is inside the
+// window, not cut by it. Looked for in what the window shows, between the buttons.
+TEST_F(LauncherRun, TopButtonPanelIsFramedOnEverySide) {
+    host::headless::CaptureFrames(true);
+    Run();
+    int w = 0, h = 0;
+    const std::vector<uint32_t>& frame = host::headless::LastFrame(&w, &h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    auto luma = [&](int x, int y) {
+        uint32_t c = frame[size_t(y) * 640 + size_t(x)];
+        return int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255);
+    };
+    // Each side: the brightest pixel of a 3-pixel band where the frame is, against the panel
+    // 6 pixels further in. The panel spans x 42-380 and reaches down to y 68; the columns
+    // and rows used are free of buttons and labels.
+    struct Side { const char* what; int x0, y0, dx, dy; } sides[] = {
+        {"top", 250, 0, 0, 1},
+        {"bottom", 250, 67, 0, -1},
+        {"left", 42, 20, 1, 0},
+        {"right", 379, 20, -1, 0},
+    };
+    for (const Side& s : sides) {
+        int edge = 0;
+        for (int i = 0; i < 3; ++i) edge = std::max(edge, luma(s.x0 + s.dx * i, s.y0 + s.dy * i));
+        const int inside = luma(s.x0 + s.dx * 8, s.y0 + s.dy * 8);
+        EXPECT_GT(edge, inside + 60) << s.what << ": edge " << edge << " inside " << inside;
+    }
 }
 
 TEST_F(LauncherRun, NextSceneShowsTheNextSceneAndWraps) {
