@@ -63,30 +63,63 @@ click() {
   xdotool click 1
   sleep 0.7
 }
-# The message box: a window of its own titled "Tallyscope" (it carries no class, so it is
-# looked up in the window tree).
-find_box() {
-  local i box
+# The message boxes and the comment dialog are dialogs of the browser's window, centred in
+# it. Told apart by two colours of the window's centre: the caption bar of the active
+# dialog (D1D1D1) and the plate of a box's question icon (285CB4); the main dialog shows
+# either in a few pixels at most. Prints the two pixel counts.
+centre_counts() {
+  # A browser that has ended has no window to look at (and the tool would wait for it).
+  if ! kill -0 "$PID" 2>/dev/null ||
+     ! timeout 10 import -window "$WID" -gravity center -crop 600x300+0+0 +repage "$W/centre.png" 2>/dev/null; then
+    echo "0 0"
+    return
+  fi
+  convert "$W/centre.png" -format '%c' histogram:info:- |
+    awk '/#D1D1D1/ { sub(":", "", $1); bar = $1 } /#285CB4/ { sub(":", "", $1); icon = $1 } END { print bar + 0, icon + 0 }'
+}
+# wait_dialog box|comment|none: waits until the window shows that.
+wait_dialog() {
+  local i bar icon
   for ((i = 0; i < 100; i++)); do
-    box=$(xwininfo -root -tree | awk '/ "Tallyscope": /{print $1; exit}')
-    [ -n "$box" ] && { echo "$box"; return 0; }
+    read -r bar icon < <(centre_counts)
+    case $1 in
+      box) [ "$icon" -ge 500 ] && return 0 ;;
+      comment) [ "$bar" -ge 1000 ] && [ "$icon" -lt 500 ] && return 0 ;;
+      none) [ "$bar" -lt 1000 ] && [ "$icon" -lt 500 ] && return 0 ;;
+    esac
     sleep 0.1
   done
   return 1
 }
+# A box is answered with keys: Return takes its first button, Escape its last.
 answer_box() {
-  local box
-  box=$(find_box) || lf_fail "no box ($2)"
-  xdotool mousemove --window "$box" 10 10
-  sleep 0.2
-  xdotool key --window "$box" "$1"
-  sleep 0.7
+  wait_dialog box || lf_fail "no box ($2)"
+  lf_key "$WID" "$1"
+  local i bar icon
+  for ((i = 0; i < 100; i++)); do
+    read -r bar icon < <(centre_counts)
+    [ "$icon" -lt 500 ] && return 0
+    sleep 0.1
+  done
+  lf_fail "the box stays ($2)"
 }
 add_run() {
   click 124 134                 # "Add to Database"
-  answer_box Return "equal entry"   # the run is in the database already: add anyway
+  # When the machine measures as it did for the first run, that run is an equal entry and
+  # a box asks first: add anyway.
+  local i bar icon
+  for ((i = 0; i < 100; i++)); do
+    read -r bar icon < <(centre_counts)
+    [ "$bar" -ge 1000 ] && break
+    sleep 0.1
+  done
+  # A picture taken while the window draws may hold half a frame: look once more.
+  sleep 0.3
+  read -r bar icon < <(centre_counts)
+  [ "$icon" -ge 500 ] && answer_box Return "equal entry"
+  wait_dialog comment || lf_fail "no comment dialog (caption bar and icon pixels: $(centre_counts))"
   lf_key "$WID" Return          # the comment dialog: OK with the date
-  sleep 0.7
+  wait_dialog none || lf_fail "the comment dialog stays"
 }
 
 # 1: the window with the score, the timeline, the list and the pages.
