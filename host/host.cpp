@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -33,6 +34,10 @@ int64_t g_startCounter = 0;
 
 struct Timer { WindowId window; int id; int periodMs; int64_t nextDue; };
 std::vector<Timer> g_timers;
+
+// Programs started here and not yet collected. Only these are waited for, so a child that
+// another part of the program started and waits for itself keeps its status.
+std::vector<pid_t> g_children;
 
 int64_t MonotonicNs() {
     timespec ts{};
@@ -64,6 +69,9 @@ void FireTimers() {
 void Pump() {
     if (g_backend && g_backend->PumpEvents) g_backend->PumpEvents();
     FireTimers();
+    // A program that ended is collected while the caller waits for messages, not when it
+    // starts the next one or quits.
+    if (!g_children.empty()) ReapChildren();
 }
 
 }  // namespace
@@ -278,11 +286,26 @@ bool StartProcess(const char* program, const char* const* args) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ);
-    return rc == 0;
+    if (rc != 0) return false;
+    g_children.push_back(pid);
+    return true;
 }
 void ReapChildren() {
-    int status = 0;
-    while (waitpid(-1, &status, WNOHANG) > 0) {}
+    for (size_t i = 0; i < g_children.size();) {
+        int status = 0;
+        pid_t r = waitpid(g_children[i], &status, WNOHANG);
+        // Ended (r is the child) or no longer ours to wait for (-1): either way it is done.
+        if (r != 0 && !(r < 0 && errno == EINTR)) {
+            g_children[i] = g_children.back();
+            g_children.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+int RunningChildren() {
+    ReapChildren();
+    return int(g_children.size());
 }
 
 // ---- audio, dialogs ------------------------------------------------------------------------

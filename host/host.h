@@ -146,9 +146,14 @@ void Sleep(int ms);
 uint32_t TickCount();        // milliseconds since start, like GetTickCount
 
 // ---- Processes ------------------------------------------------------------------------
-// Starts a program in the current folder without waiting; args may be null. Children are reaped.
+// Starts a program in the current folder without waiting; args may be null. False when it
+// could not be started (missing, not executable). The programs started here are collected
+// without waiting when they end: by every look at the message queue (PeekMessage,
+// GetMessage), by ReapChildren, and at Quit.
 bool StartProcess(const char* program, const char* const* args);
 void ReapChildren();
+// Programs started by StartProcess that are still running (collects the ended ones first).
+int RunningChildren();
 
 // ---- Audio ----------------------------------------------------------------------------
 // Non-blocking, like MCI play without wait; stops what played before. False when the file

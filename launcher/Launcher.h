@@ -29,9 +29,13 @@ extern char SceneDescription[DescriptionLines][TextEntrySize];
 // Returns the number of entries read (0 when the file does not open). Entries beyond
 // what the file holds stay empty; the count is what was really read, at most max.
 int ReadSceneList(const char* name, char* table, int entrySize, int max);
-// The four lists in their order into the tables above.
+// The four lists in their order into the tables above. A scene or pool name that would
+// lead out of its folder is reported (one box each) and kept only to be refused later.
 void ReadSceneLists();
+// A scene or pool name becomes part of a path: one holding '/', '\\' or ".." is refused.
+bool SceneNameAllowed(const char* name);
 // The current scene's "scn\%s\%s.txt": six 64-byte records, 61 characters shown each.
+// Nothing is read for a refused scene name.
 void ReadSceneDescription();
 // Sets buttons 203-206 and 207-212 from the current scene's option row.
 void ApplyOptionRow();
@@ -113,19 +117,24 @@ void StretchBitmap(const LauncherBitmap* bmp, const LauncherRect* src, const Lau
 using StartProgramFn = bool (*)(const char* program, const char* const* args);
 extern StartProgramFn LauncherStartProgram;
 bool HostStartProgram(const char* program, const char* const* args);
-// Starts a command line ("Tallyscope.exe -opt1") without waiting; a failure is not reported.
-void RunCommandLine(const char* commandLine);
+// Starts a command line ("Tallyscope.exe -opt1") without waiting; a program that cannot be
+// started is reported ("PROGRAM_START_ERROR: ...") and gives false.
+bool RunCommandLine(const char* commandLine);
 void StartMusic();
 void StopMusic();
 
 // ---- settings file -----------------------------------------------------------------------------
 constexpr int ConfigRecordSize = 32;
 // The bytes of "config.cfg" for the current buttons and scene. False (out untouched) when the
-// scene or pool name does not fit its 32-byte record.
+// scene or pool name does not fit its 32-byte record or is refused.
 bool BuildConfigFile(char* out, int capacity, int* size);
 bool ConfigNamesFit();
 // Replaces "config.cfg" whole; false when nothing was written.
 bool WriteConfigFile();
+// What the commands write with: WriteConfigFile, and a file that could not be written is
+// reported ("CONFIG_WRITE_ERROR: config.cfg"). Names that cannot be written give false
+// without a box (the engine start reports them).
+bool WriteLauncherConfig();
 
 // ---- program ---------------------------------------------------------------------------------
 // The launcher from start to quit; the exit code of the quit message.

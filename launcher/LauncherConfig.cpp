@@ -5,6 +5,7 @@
 
 #include "Launcher.h"
 #include "host/paths.h"
+#include "platform/WinInfoMsg.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ bool ConfigNamesFit() {
 }
 
 bool BuildConfigFile(char* out, int capacity, int* size) {
-    if (!ConfigNamesFit()) return false;
+    if (!ConfigNamesFit() || !SceneNameAllowed(SceneNames[CurrentScene]) || !SceneNameAllowed(DataNames[CurrentScene]))
+        return false;
     Writer w{out, capacity};
     auto pick = [](int id, const char* on, const char* off) { return ButtonOn(id) ? on : off; };
 
@@ -164,4 +166,14 @@ bool WriteConfigFile() {
     int size = 0;
     if (!BuildConfigFile(buf, int(sizeof buf), &size)) return false;
     return host::WriteFileAtomic("config.cfg", buf, size_t(size));
+}
+
+bool WriteLauncherConfig() {
+    char buf[96 * ConfigRecordSize];
+    int size = 0;
+    // Names the file cannot hold are told when the engine is to start.
+    if (!BuildConfigFile(buf, int(sizeof buf), &size)) return false;
+    if (host::WriteFileAtomic("config.cfg", buf, size_t(size))) return true;
+    WinInfoMsg("CONFIG_WRITE_ERROR: %s", "config.cfg");
+    return false;
 }

@@ -285,7 +285,7 @@ bool HostStartProgram(const char* program, const char* const* args) {
     return host::StartProcess(path.c_str(), args);
 }
 
-void RunCommandLine(const char* commandLine) {
+bool RunCommandLine(const char* commandLine) {
     // Split at blanks like a command line without quotes: program, then its arguments.
     std::vector<std::string> words;
     std::string cur;
@@ -298,11 +298,14 @@ void RunCommandLine(const char* commandLine) {
             cur += *p;
         }
     }
-    if (words.empty()) return;
+    if (words.empty()) return false;
     std::vector<const char*> args;
     for (size_t i = 1; i < words.size(); ++i) args.push_back(words[i].c_str());
     args.push_back(nullptr);
-    LauncherStartProgram(words[0].c_str(), args.data());
+    if (LauncherStartProgram(words[0].c_str(), args.data())) return true;
+    // Without this the user would wait for a program that never comes.
+    WinInfoMsg("PROGRAM_START_ERROR: %s", commandLine);
+    return false;
 }
 
 void StartMusic() {
@@ -321,16 +324,22 @@ void StopMusic() {
 // ---- commands ------------------------------------------------------------------------------------
 namespace {
 
-// The settings must name the scene the user sees; a name that does not fit its record
-// would start the engine on another scene, so it is reported and nothing starts.
+// The settings must name the scene the user sees; a name that does not fit its record, or
+// one that would lead out of its folder, would start the engine on another scene, so it is
+// reported and nothing starts. So is a settings file that could not be written: the engine
+// would run with the settings of an earlier start.
 bool PrepareEngineStart() {
-    if (!ConfigNamesFit()) {
-        const char* name = std::strlen(SceneNames[CurrentScene]) > 7 ? SceneNames[CurrentScene] : DataNames[CurrentScene];
-        WinInfoMsg("SCENE_NAME_TOO_LONG: %s", name);
+    const char* scene = SceneNames[CurrentScene];
+    const char* pool = DataNames[CurrentScene];
+    if (!SceneNameAllowed(scene) || !SceneNameAllowed(pool)) {
+        WinInfoMsg("SCENE_NAME_REFUSED: %s", SceneNameAllowed(scene) ? pool : scene);
         return false;
     }
-    WriteConfigFile();
-    return true;
+    if (!ConfigNamesFit()) {
+        WinInfoMsg("SCENE_NAME_TOO_LONG: %s", std::strlen(scene) > 7 ? scene : pool);
+        return false;
+    }
+    return WriteLauncherConfig();
 }
 
 void Toggle(int id) {
@@ -344,10 +353,8 @@ intptr_t OnLauncherCommand(int id) {
         case BtnBenchmark: {
             bool ok = PrepareEngineStart();
             StopMusic();
-            if (ok) {
-                RunCommandLine("Lumenfall.dat");
-                BenchmarkStarted = 1;
-            }
+            // Only a run that really started gives its results to the browser.
+            if (ok && RunCommandLine("Lumenfall.dat")) BenchmarkStarted = 1;
             return 0;
         }
         case BtnResults:
@@ -357,12 +364,12 @@ intptr_t OnLauncherCommand(int id) {
         case BtnMode320: case BtnMode512: case BtnMode640: case BtnMode1024:
             StopMusic();
             for (int m = BtnMode320; m <= BtnMode1024; ++m) SetButton(m, m == id ? ButtonFace::On : ButtonFace::Off);
-            WriteConfigFile();
+            WriteLauncherConfig();
             return Repaint();
         case BtnShadows: case BtnReflection: case BtnAntiAlias: case BtnDepthOfField:
             StopMusic();
             Toggle(id);
-            WriteConfigFile();
+            WriteLauncherConfig();
             return Repaint();
         case BtnAreaLights:
             StopMusic();
@@ -372,7 +379,7 @@ intptr_t OnLauncherCommand(int id) {
             } else {
                 SetButton(BtnAreaLights, ButtonFace::On);
             }
-            WriteConfigFile();
+            WriteLauncherConfig();
             return Repaint();
         case BtnRadiosity:
             StopMusic();
@@ -382,7 +389,7 @@ intptr_t OnLauncherCommand(int id) {
                 SetButton(BtnRadiosity, ButtonFace::On);
                 SetButton(BtnAreaLights, ButtonFace::On);
             }
-            WriteConfigFile();
+            WriteLauncherConfig();
             return Repaint();
         case BtnQuit:
         case CmdQuitAlias:
@@ -393,10 +400,7 @@ intptr_t OnLauncherCommand(int id) {
             SetButton(BtnDemo, ButtonFace::On);
             bool ok = PrepareEngineStart();
             StopMusic();
-            if (ok) {
-                RunCommandLine("Lumenfall.dat");
-                BenchmarkStarted = 0;
-            }
+            if (ok && RunCommandLine("Lumenfall.dat")) BenchmarkStarted = 0;
             SetButton(BtnDemo, ButtonFace::Off);
             return 0;
         }
@@ -406,7 +410,7 @@ intptr_t OnLauncherCommand(int id) {
             std::memset(SceneDescription, 0, sizeof SceneDescription);
             ReadSceneDescription();
             ApplyOptionRow();
-            WriteConfigFile();
+            WriteLauncherConfig();
             return Repaint();
         default:
             Repaint();

@@ -4,6 +4,7 @@
 
 #include "Launcher.h"
 #include "host/paths.h"
+#include "platform/WinInfoMsg.h"
 
 char SceneNames[MaxListEntries][NameEntrySize];
 int SceneCount = 0;
@@ -65,16 +66,26 @@ int ReadSceneList(const char* name, char* table, int entrySize, int max) {
     return read;
 }
 
+bool SceneNameAllowed(const char* name) {
+    return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
+}
+
 void ReadSceneLists() {
     SceneCount = ReadSceneList("scn\\scenes.ini", &SceneNames[0][0], NameEntrySize, MaxListEntries);
     DataCount = ReadSceneList("scn\\datas.ini", &DataNames[0][0], NameEntrySize, MaxListEntries);
     TitleCount = ReadSceneList("scn\\scenet.ini", &SceneTitles[0][0], TextEntrySize, MaxListEntries);
     OptionRowCount = ReadSceneList("scn\\configs.ini", &SceneOptionRows[0][0], TextEntrySize, MaxListEntries);
+    // The names become "scn\name\name.lws" and "data\name.dat": they must stay in their folders.
+    for (int i = 0; i < SceneCount; ++i)
+        if (!SceneNameAllowed(SceneNames[i])) WinInfoMsg("SCENE_NAME_REFUSED: %s", SceneNames[i]);
+    for (int i = 0; i < DataCount; ++i)
+        if (!SceneNameAllowed(DataNames[i])) WinInfoMsg("SCENE_NAME_REFUSED: %s", DataNames[i]);
 }
 
 void ReadSceneDescription() {
     char name[2 * NameEntrySize + 16];
     const char* scene = SceneNames[CurrentScene];
+    if (!SceneNameAllowed(scene)) return;
     std::snprintf(name, sizeof name, "scn\\%s\\%s.txt", scene, scene);
     FILE* f = host::OpenFile(name, "rb");
     if (!f) return;

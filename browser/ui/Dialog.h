@@ -129,6 +129,8 @@ public:
     CDialog* Parent;
     int Width = 400, Height = 300;   // client size
     bool Minimised = false;
+    // Shown as a window of its own with its caption even when nothing is under it (boxes).
+    bool Floating = false;
 
 protected:
     int FocusId = 0;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +16,12 @@
 #include "Dialog.h"
 #include "FileDialog.h"
 #include "ListCtrl.h"
+#include "MessageBoxDlg.h"
 #include "Painter.h"
 #include "PopupMenu.h"
 #include "PropertySheet.h"
 #include "host/sdl/ui/ui_window.h"
+#include "model/AppBox.h"
 
 namespace view {
 namespace {
@@ -396,7 +399,7 @@ void DrawFrame() {
                                       ImGuiWindowFlags_NoScrollWithMouse;
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImVec2 origin;
-        if (k == 0) {
+        if (k == 0 && !dlg.Floating) {
             // After a dialog over it has gone the main window takes the focus back, so that
             // the first click on it counts.
             if (active && g_refocus) {
@@ -524,6 +527,15 @@ const ImWchar* GlyphRanges() {
     return ranges;
 }
 
+// The width of a line in the dialogs' face.
+int UiTextWidth(const std::string& cp1252) {
+    if (!g_uiFont) return int(cp1252.size()) * 7;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (!atlas->IsBuilt()) atlas->Build();
+    const std::string s = U8(cp1252);
+    return int(std::ceil(g_uiFont->CalcTextSizeA(g_uiFont->FontSize, 1e9f, 0.0f, s.c_str()).x));
+}
+
 }  // namespace
 
 bool Start(const char* title, int width, int height) {
@@ -559,6 +571,8 @@ bool Start(const char* title, int width, int height) {
 
 void Stop() {
     if (!g_started) return;
+    SetAppBoxShow(nullptr);
+    SetMessageBoxTextWidth(nullptr);
     host::ui::Close();
     g_started = false;
     g_uiFont = g_smallFont = g_scoreFont = nullptr;
@@ -568,6 +582,19 @@ void InstallRunners() {
     SetFileDialogInWindow(true);
     SetModalRunner(WindowRunner);
     SetPopupRunner(WindowPopup);
+    // The boxes are dialogs of this window, drawn like the others.
+    SetMessageBoxTextWidth(UiTextWidth);
+    SetAppBoxShow(ShowMessageBoxDialog);
+}
+
+void RenderStack(const std::vector<CDialog*>& dialogs) {
+    std::vector<CDialog*> kept;
+    kept.swap(g_stack);
+    g_stack = dialogs;
+    // Two frames: the first places the windows.
+    RenderOnce(false);
+    RenderOnce(false);
+    g_stack.swap(kept);
 }
 
 void RenderOnce(bool present) {

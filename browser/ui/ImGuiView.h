@@ -12,8 +12,11 @@ namespace view {
 // Opens the window for a dialog of that client size; false when no window can be had.
 bool Start(const char* titleUtf8, int width, int height);
 void Stop();
-// The window's runners for modal dialogs and popup menus.
+// The window's runners for modal dialogs, popup menus and message boxes.
 void InstallRunners();
+// Draws these dialogs, the first at the bottom, as the modal stack would show them, in
+// memory (pictures of dialogs without a run).
+void RenderStack(const std::vector<CDialog*>& dialogs);
 
 // Draws the dialogs of the modal stack once (in memory when not shown).
 void RenderOnce(bool present);

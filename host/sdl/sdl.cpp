@@ -3,6 +3,7 @@
 #include "sdl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -177,18 +178,54 @@ void SDLCALL AudioCallback(void*, Uint8* stream, int len) {
     if (done < want) std::memset(stream + done, g_wave.have.silence, want - done);
 }
 
+// The ALSA library tells every step of a failed device search on stderr by itself (eight
+// lines when the machine has no sound card). While a device is looked for, its messages are
+// dropped; the one line that matters is ours. SDL loads the library by the same name, so
+// this handle reaches the instance SDL uses.
+class QuietAlsa {
+public:
+    using Handler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+    QuietAlsa() {
+        lib_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (lib_) set_ = reinterpret_cast<int (*)(Handler)>(dlsym(lib_, "snd_lib_error_set_handler"));
+        if (set_) set_(Silent);
+    }
+    ~QuietAlsa() {
+        if (set_) set_(nullptr);   // the library's own handler again
+        if (lib_) dlclose(lib_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    static void Silent(const char*, int, const char*, int, const char*, ...) {}
+    void* lib_ = nullptr;
+    int (*set_)(Handler) = nullptr;
+};
+
+bool g_toldNoSound = false;
+
 bool OpenAudio() {
     if (g_wave.device) return true;
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = AudioCallback;
-    g_wave.device = SDL_OpenAudioDevice(nullptr, 0, &want, &g_wave.have,
-                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    return g_wave.device != 0;
+    QuietAlsa quiet;
+    bool ok = SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (ok) {
+        SDL_AudioSpec want{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = AudioCallback;
+        g_wave.device = SDL_OpenAudioDevice(nullptr, 0, &want, &g_wave.have,
+                                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+        ok = g_wave.device != 0;
+    }
+    if (!ok && !g_toldNoSound) {
+        // Once per program: everything goes on without sound.
+        std::fprintf(stderr, "host: no sound device, running without sound (%s)\n", SDL_GetError());
+        g_toldNoSound = true;
+    }
+    return ok;
 }
 
 // ---- backend functions ---------------------------------------------------------------------------

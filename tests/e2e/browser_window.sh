@@ -71,9 +71,17 @@ rows_shown() {
 shows_rows() { shot; [ "$(lf_pixel "$W/win.png" 300 449)" = FFFFFF ] && [ "$(rows_shown)" = "$1" ]; }
 # The comment dialog over the main one: its white text field covers the grey of the results.
 comment_open() { shot; [ "$(lf_pixel "$W/win.png" 500 348)" = FFFFFF ]; }
-# The message box: a window of its own titled "Tallyscope" (it carries no class, so it is
-# looked up in the window tree).
-box_id() { xwininfo -root -tree 2>/dev/null | awk '/ "Tallyscope": /{print $1; exit}'; }
+# The message boxes are dialogs of the browser's own window, centred in it: told apart by the
+# plate of a box's question icon (285CB4) in the window's centre, which the main dialog and the
+# comment dialog show in a few pixels at most.
+box_open() {
+  local icon
+  kill -0 "$PID" 2>/dev/null || return 1
+  timeout 10 import -window "$WID" -gravity center -crop 600x300+0+0 +repage "$W/centre.png" 2>/dev/null || return 1
+  icon=$(convert "$W/centre.png" -format '%c' histogram:info:- | awk '/#285CB4/ { sub(":", "", $1); n = $1 } END { print n + 0 }')
+  [ "$icon" -ge 500 ]
+}
+box_closed() { ! box_open; }
 # until SECS COMMAND...: polls the command until it succeeds.
 until_ok() {
   local secs=$1 i
@@ -85,7 +93,6 @@ until_ok() {
   done
   return 1
 }
-box_open() { [ -n "$(box_id)" ]; }
 box_or_comment() { box_open || comment_open; }
 
 # start N ROWS: the browser in the window, drawn with that many rows in its list.
@@ -103,11 +110,11 @@ click() {
   xdotool mousemove --sync --window "$WID" "$1" "$2"
   xdotool click 1
 }
+# A box is answered with keys: Return takes its first button, Escape its last.
 answer_box() {
-  local box
   until_ok 20 box_open || lf_fail "no box ($2)"
-  box=$(box_id)
-  lf_key "$box" "$1"
+  lf_key "$WID" "$1"
+  until_ok 20 box_closed || lf_fail "the box stays ($2)"
 }
 # add_run ROWS: "Add to Database"; the question about an equal entry (it comes when this
 # machine's clock measured the same as at the earlier add) gets "Yes", the comment dialog

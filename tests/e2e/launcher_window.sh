@@ -2,7 +2,9 @@
 # The launcher in a real X server: its window comes up, "benchmark" starts the engine
 # with no arguments in the launcher's folder, "results" then starts the browser with
 # "-opt1", and "quit" ends the launcher. The engine and the browser are stand-in scripts
-# that record how they were started.
+# that record how they were started and end at once: the launcher collects them while it
+# waits, leaving no ended child behind. The launcher has no sound device here (ALSA with an
+# empty configuration): it says so in one line and prints nothing else about sound.
 #   usage: launcher_window.sh <run folder>
 set -u
 RUN="${1:?usage: launcher_window.sh <run folder>}"
@@ -49,7 +51,9 @@ for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$WORK/display")" SDL_VIDEODRIVER=x11
 
 # The display libraries keep blocks the leak checker cannot trace; our own leaks are checked headless.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMENFALL_HOST=sdl ./Lumenfall >"$WORK/launcher.log" 2>&1 &
+: >"$WORK/no-sound.conf"
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LUMENFALL_HOST=sdl \
+  SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$WORK/no-sound.conf" ./Lumenfall >"$WORK/launcher.log" 2>&1 &
 LAUNCHER_PID=$!
 
 # The window comes up small and is then placed at the size of its background.
@@ -84,6 +88,11 @@ wait_line 1 || fail "benchmark started nothing"
 [ "$(sed -n 1p started.log)" = "Lumenfall.dat||$(pwd -P)" ] || fail "engine started as: $(sed -n 1p started.log)"
 [ -f config.cfg ] || fail "no config.cfg before the engine start"
 [ "$(stat -c %s config.cfg)" = 2880 ] || fail "config.cfg is not 90 records"
+# The engine's stand-in ends at once: the launcher, idle in its message loop, collects it,
+# so it has no child left at all (one never collected stays listed, defunct).
+children() { ps --ppid "$LAUNCHER_PID" -o pid=,stat= 2>/dev/null; }
+for _ in $(seq 1 100); do [ -z "$(children)" ] && break; sleep 0.1; done
+[ -z "$(children)" ] || fail "the ended engine stays a child of the launcher: $(children)"
 
 click 66 48
 wait_line 2 || fail "results started nothing"
@@ -96,4 +105,8 @@ wait "$LAUNCHER_PID"
 rc=$?
 LAUNCHER_PID=""
 [ "$rc" = 0 ] || fail "the launcher ended with $rc: $(cat "$WORK/launcher.log")"
+# Without a sound device: one line that says so, none of the sound library's own.
+grep -q '^ALSA lib' "$WORK/launcher.log" && fail "the sound library's messages reach stderr: $(cat "$WORK/launcher.log")"
+[ "$(grep -ci 'sound\|audio\|alsa' "$WORK/launcher.log")" -le 1 ] || fail "more than one line about sound: $(cat "$WORK/launcher.log")"
+grep -q 'no sound device' "$WORK/launcher.log" || fail "the missing sound device is not told: $(cat "$WORK/launcher.log")"
 echo "launcher window: ok"

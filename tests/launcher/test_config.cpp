@@ -112,13 +112,89 @@ TEST_F(ConfigFile, WritingReplacesTheWholeFile) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(ConfigFile, UnwritableFolderLeavesNoFileAndStillStarts) {
+TEST_F(ConfigFile, UnwritableSettingsAreReportedAndStartNothing) {
+    // A folder where the file should be: no write can work.
+    struct Case { std::vector<int> clicks; size_t boxes; } cases[] = {
+        {{201}, 1},             // benchmark
+        {{214}, 1},             // demo
+        {{206, 207, 215}, 3},   // an option, a toggle, the next scene: each write fails visibly
+    };
+    for (const auto& c : cases) {
+        ResetLauncherState();
+        host::headless::Reset();
+        Started().clear();
+        StartLauncher();
+        fs::create_directory("config.cfg");
+        for (int id : c.clicks) LauncherWndProc(LauncherWindow, host::WM_COMMAND, uintptr_t(id), 0);
+        EXPECT_TRUE(fs::is_directory("config.cfg"));
+        EXPECT_TRUE(Started().empty());
+        ASSERT_EQ(host::headless::Boxes().size(), c.boxes);
+        for (const auto& b : host::headless::Boxes()) {
+            EXPECT_EQ(b.caption, "INFO");
+            EXPECT_EQ(b.text, "CONFIG_WRITE_ERROR: config.cfg");
+        }
+        host::DestroyWindow(LauncherWindow);
+        fs::remove("config.cfg");
+    }
+    // Once the file can be written the same button starts the engine, silently.
+    ResetLauncherState();
+    host::headless::Reset();
     StartLauncher();
-    fs::create_directory("config.cfg");   // a folder where the file should be
     LauncherWndProc(LauncherWindow, host::WM_COMMAND, 201, 0);
-    EXPECT_TRUE(fs::is_directory("config.cfg"));
+    EXPECT_TRUE(host::headless::Boxes().empty());
     ASSERT_EQ(Started().size(), 1u);
     EXPECT_EQ(Started()[0].program, "Lumenfall.dat");
+    EXPECT_TRUE(Read("config.cfg") == Golden("default.cfg"));
+}
+
+TEST_F(ConfigFile, NamesThatLeaveTheirFolderAreRefused) {
+    // Each would make the engine read (or the launcher show) a file outside its folder.
+    struct Case { const char* scenes; const char* pools; const char* refused; } cases[] = {
+        {"../x", "ray", "../x"},
+        {"a\\b", "ray", "a\\b"},
+        {"up..", "ray", "up.."},
+        {"demo", "../ray", "../ray"},
+        {"demo", "/etc/x", "/etc/x"},
+        {"demo", "..\\ray", "..\\ray"},
+    };
+    for (const auto& c : cases) {
+        ResetLauncherState();
+        host::headless::Reset();
+        Started().clear();
+        fs::remove("config.cfg");
+        Write("scn/scenes.ini", Crlf({"head", "1", c.scenes}));
+        Write("scn/datas.ini", Crlf({"head", "1", c.pools}));
+        // A description where "scn\\../x\\../x.txt" would lead.
+        fs::create_directories("x");
+        Write("x.txt", std::string(64, 'Q'));
+        StartLauncher();
+        const std::string shown = std::string("SCENE_NAME_REFUSED: ") + c.refused;
+        // Told once when the lists are read, and again at each start.
+        ASSERT_EQ(host::headless::Boxes().size(), 1u) << c.scenes << " " << c.pools;
+        EXPECT_EQ(host::headless::Boxes()[0].text, shown);
+        // A refused scene name reads no description through it.
+        if (std::string(c.refused) == c.scenes) EXPECT_EQ(SceneDescription[0][0], 0) << c.scenes;
+        for (int id : {207, 201, 214}) LauncherWndProc(LauncherWindow, host::WM_COMMAND, uintptr_t(id), 0);
+        EXPECT_TRUE(Started().empty()) << c.scenes;
+        EXPECT_FALSE(fs::exists("config.cfg")) << c.scenes;
+        ASSERT_EQ(host::headless::Boxes().size(), 3u) << c.scenes;
+        for (const auto& b : host::headless::Boxes()) {
+            EXPECT_EQ(b.caption, "INFO");
+            EXPECT_EQ(b.text, shown);
+        }
+        host::DestroyWindow(LauncherWindow);
+    }
+    // Dots inside a name are fine; only the parent step is refused.
+    ResetLauncherState();
+    host::headless::Reset();
+    Started().clear();
+    Write("scn/scenes.ini", Crlf({"head", "1", "a.b"}));
+    Write("scn/datas.ini", Crlf({"head", "1", "r.y"}));
+    StartLauncher();
+    LauncherWndProc(LauncherWindow, host::WM_COMMAND, 201, 0);
+    EXPECT_TRUE(host::headless::Boxes().empty());
+    EXPECT_EQ(Started().size(), 1u);
+    EXPECT_EQ(Read("config.cfg").substr(84 * 32, 24), "scene:scn\\a.b\\a.b.lws   ");
 }
 
 TEST_F(ConfigFile, NamesThatDoNotFitStartNothing) {

@@ -2,6 +2,7 @@
 // mouse clicks on the button rectangles, the programs it starts recorded.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -63,6 +64,66 @@ TEST_F(LauncherRun, ResultsWithoutABenchmarkRunGetNoOption) {
     }
 }
 
+// A start that does not work when StartWorks() is false; the ones that work are recorded.
+bool& StartWorks() {
+    static bool works = true;
+    return works;
+}
+bool RecordOrFail(const char* program, const char* const* args) {
+    return StartWorks() && RecordStart(program, args);
+}
+
+TEST_F(LauncherRun, FailedStartIsReportedAndGivesNoOption) {
+    struct Step { int id; bool works; };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> programs;   // the starts that worked
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"benchmark fails", {{201, false}, {202, true}}, {"Tallyscope.exe"}, {"PROGRAM_START_ERROR: Lumenfall.dat"}},
+        {"benchmark fails after one that worked", {{201, true}, {201, false}, {202, true}},
+         {"Lumenfall.dat", "Tallyscope.exe -opt1"}, {"PROGRAM_START_ERROR: Lumenfall.dat"}},
+        {"demo fails after a benchmark: the benchmark stays the last run", {{201, true}, {214, false}, {202, true}},
+         {"Lumenfall.dat", "Tallyscope.exe -opt1"}, {"PROGRAM_START_ERROR: Lumenfall.dat"}},
+        {"browser fails", {{201, true}, {202, false}}, {"Lumenfall.dat"},
+         {"PROGRAM_START_ERROR: Tallyscope.exe -opt1"}},
+    };
+    for (const auto& c : cases) {
+        ResetLauncherState();
+        host::headless::Reset();
+        Started().clear();
+        LauncherWindow = host::CreateWindow(host::WindowDesc{"Lumenfall Starter", 0, 0, 640, 480});
+        CreateLauncherButtons();
+        LauncherStartProgram = RecordOrFail;
+        for (const Step& st : c.steps) {
+            StartWorks() = st.works;
+            OnLauncherCommand(st.id);
+        }
+        StartWorks() = true;
+        EXPECT_EQ(Programs(), c.programs) << c.what;
+        std::vector<std::string> shown;
+        for (const auto& b : host::headless::Boxes()) shown.push_back(b.text);
+        EXPECT_EQ(shown, c.boxes) << c.what;
+        EXPECT_FALSE(ButtonOn(214)) << c.what;
+        host::DestroyWindow(LauncherWindow);
+    }
+}
+
+// The real start of a program that is not there.
+TEST_F(LauncherRun, MissingEngineIsReportedByTheRealStart) {
+    ASSERT_FALSE(fs::exists("Lumenfall.dat"));
+    LauncherWindow = host::CreateWindow(host::WindowDesc{"Lumenfall Starter", 0, 0, 640, 480});
+    CreateLauncherButtons();
+    LauncherStartProgram = HostStartProgram;
+    OnLauncherCommand(201);
+    EXPECT_EQ(BenchmarkStarted, 0);
+    ASSERT_EQ(host::headless::Boxes().size(), 1u);
+    EXPECT_EQ(host::headless::Boxes()[0].text, "PROGRAM_START_ERROR: Lumenfall.dat");
+    // The settings were written all the same: they are what the user chose.
+    EXPECT_EQ(Read("config.cfg").substr(Read("config.cfg").size() - 32), "end                          ;\r\n");
+}
+
 TEST_F(LauncherRun, DemoWritesLoopAndLeavesItsButtonOff) {
     ScriptClick(214);
     Run();
@@ -118,6 +179,36 @@ TEST_F(LauncherRun, WindowHasTheBackgroundSizeAndShowsButtonStates) {
     delete back;
     delete off;
     delete on;
+}
+
+// The panel behind the top buttons is framed on all four sides: its top edge is inside the
+// window, not cut by it. Looked for in what the window shows, between the buttons.
+TEST_F(LauncherRun, TopButtonPanelIsFramedOnEverySide) {
+    host::headless::CaptureFrames(true);
+    Run();
+    int w = 0, h = 0;
+    const std::vector<uint32_t>& frame = host::headless::LastFrame(&w, &h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    auto luma = [&](int x, int y) {
+        uint32_t c = frame[size_t(y) * 640 + size_t(x)];
+        return int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255);
+    };
+    // Each side: the brightest pixel of a 3-pixel band where the frame is, against the panel
+    // 6 pixels further in. The panel spans x 42-380 and reaches down to y 68; the columns
+    // and rows used are free of buttons and labels.
+    struct Side { const char* what; int x0, y0, dx, dy; } sides[] = {
+        {"top", 250, 0, 0, 1},
+        {"bottom", 250, 67, 0, -1},
+        {"left", 42, 20, 1, 0},
+        {"right", 379, 20, -1, 0},
+    };
+    for (const Side& s : sides) {
+        int edge = 0;
+        for (int i = 0; i < 3; ++i) edge = std::max(edge, luma(s.x0 + s.dx * i, s.y0 + s.dy * i));
+        const int inside = luma(s.x0 + s.dx * 8, s.y0 + s.dy * 8);
+        EXPECT_GT(edge, inside + 60) << s.what << ": edge " << edge << " inside " << inside;
+    }
 }
 
 TEST_F(LauncherRun, NextSceneShowsTheNextSceneAndWraps) {

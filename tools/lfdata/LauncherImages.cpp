@@ -200,8 +200,10 @@ LfImage DrawLauncherBackground() {
             px[size_t(y) * size_t(W) + size_t(x)] = c;
         }
 
-    // The button panels: the action strip at the top and the column of options.
-    Panel(px, W, H, 42, -20, 380, 68, 10, Hex(0x1a2246), 0.55f, Hex(0x44507e));
+    // The button panels: the action strip at the top and the column of options. The strip's
+    // frame starts one pixel below the window's top, so that all of it shows; the buttons
+    // at y 0 sit on its upper edge.
+    Panel(px, W, H, 42, 1, 380, 68, 10, Hex(0x1a2246), 0.55f, Hex(0x44507e));
     Panel(px, W, H, 42, 66, 272, 478, 10, Hex(0x1a2246), 0.55f, Hex(0x44507e));
     // The scene text and the picture of a traced scene.
     Panel(px, W, H, 384, 34, 634, 184, 8, Hex(0x05070f), 0.6f, Hex(0x46507e));
