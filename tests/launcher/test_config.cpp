@@ -173,7 +173,9 @@ TEST_F(ConfigFile, NamesThatLeaveTheirFolderAreRefused) {
         ASSERT_EQ(host::headless::Boxes().size(), 1u) << c.scenes << " " << c.pools;
         EXPECT_EQ(host::headless::Boxes()[0].text, shown);
         // A refused scene name reads no description through it.
-        if (std::string(c.refused) == c.scenes) EXPECT_EQ(SceneDescription[0][0], 0) << c.scenes;
+        if (std::string(c.refused) == c.scenes) {
+            EXPECT_EQ(SceneDescription[0][0], 0) << c.scenes;
+        }
         for (int id : {207, 201, 214}) LauncherWndProc(LauncherWindow, host::WM_COMMAND, uintptr_t(id), 0);
         EXPECT_TRUE(Started().empty()) << c.scenes;
         EXPECT_FALSE(fs::exists("config.cfg")) << c.scenes;
