@@ -64,5 +64,6 @@ protected:
 };
 
 inline uint32_t Grey(int v) { return uint32_t(v) * 0x010101u; }
+inline uint32_t Rgb3(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
 }  // namespace posttest
