@@ -12,7 +12,6 @@
 #include "app/RenderFrame.h"
 #include "app/ResultsLog.h"
 #include "app/WinMain.h"
-#include "platform/RuntimeRand.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
@@ -170,8 +169,6 @@ void MainLoop(host::WindowId window) {
     MouseKeyboard& input = *LibInput;
 
     // ---- set-up ----
-    // Every run draws the same random sequence, as a fresh program does.
-    RuntimeSrand(1);
     ReadEffectScript();
     ExpandEffectScript();
     LightShadeThreshold = 0.0f;
