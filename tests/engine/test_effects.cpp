@@ -255,6 +255,35 @@ TEST_F(Effect, BlurOfASinglePixel) {
     EXPECT_EQ(At(3, 3), Grey(0));    // all from the eight neighbours
     EXPECT_EQ(At(4, 4), Grey(31));   // (256 x 255 >> 3) >> 8
     EXPECT_EQ(At(5, 5), Grey(0));
+    // Amounts beyond the range act as its ends.
+    for (int v : {300, -5}) {
+        Fill(Grey(0));
+        At(3, 3) = Grey(255);
+        EffBlur(frame_, pitch_, 8, 8, v);
+        EXPECT_EQ(At(3, 3), Grey(v > 0 ? 0 : 254)) << v;   // v 0: (255 x 255) >> 8
+        EXPECT_EQ(At(4, 4), Grey(v > 0 ? 31 : 0)) << v;
+    }
+}
+
+TEST_F(Effect, CartoonOutlinesAreBlackAndPicturesNotLoadedDrawNothing) {
+    Make(16, 16);
+    ResetEngineSettings();
+    EngineSettings.gridsize = 4;
+    Fill(Grey(200));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) Id(x, y) = x < 5 ? 3 : 4;
+    Parse(Crlf({"eff1 00000     06 001 000 2   ", "pic1 00001  09 03 004         "}));
+    ExpandEffectScript();
+    ApplyEffLayer(frame_, frame_, pitch_, 16, 16, 16, 16, 16, 0, EffLayer1);
+    EXPECT_EQ(At(4, 3), 0u);            // an outline
+    EXPECT_EQ(At(5, 3), 0u);
+    EXPECT_EQ(At(2, 3), Grey(143));     // object 3's grey
+    EXPECT_EQ(At(8, 3), Grey(175));
+    const std::vector<uint32_t> before = buf_;
+    ApplyPicLayer(frame_, pitch_, 16, 16, 16, 1, PicLayer1);   // picture 9 is not loaded
+    EXPECT_EQ(buf_, before);
+    EXPECT_EQ(GuardChanged(), 0);
+    ResetEngineSettings();
 }
 
 TEST_F(Effect, ZoomAverageSamplesTheInsetRectangle) {
