@@ -396,3 +396,29 @@ TEST_F(Effect, FeatureSwitchesByBits) {
 }
 
 }  // namespace
+
+#include "render_test_util.h"
+
+namespace {
+
+// The camera shake reads the layers at the animation frame, which holds the start frame already.
+TEST(CameraShake, ReadsTheLayersAtTheAnimationFrame) {
+    rendertest::Clean();
+    EngineSettings.startframe = 100;
+    EngineSettings.demoeffects = 1;
+    Parse(Crlf({"eff1 00120     16 002 050 2   "}));
+    ExpandEffectScript();
+    LastZoom = -1;
+    MovePrimitives(119, 1, 0, 119.0f);
+    EXPECT_FLOAT_EQ(EyeHeading, 0.0f);
+    const int count = CameraShakeCount;
+    MovePrimitives(120, 1, 0, 120.0f);
+    EXPECT_EQ(CameraShakeCount, count + 1);
+    EXPECT_FLOAT_EQ(std::fabs(EyeHeading), 5.0f);   // the parameter x 0.1
+    EngineSettings.demoeffects = 0;
+    MovePrimitives(121, 1, 0, 121.0f);
+    EXPECT_FLOAT_EQ(EyeHeading, 0.0f);
+    rendertest::Clean();
+}
+
+}  // namespace
