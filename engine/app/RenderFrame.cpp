@@ -276,11 +276,10 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
 
     // ---- AntiAliasing [14] ---- (on the edges the second pass found; without it there are none)
     LF_MAIN_BEGIN();
-    if (!pass2) {
-    } else if (s.alias == 7) {
+    if (pass2 && s.alias == 7) {
         AntiAliasFillGrid(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w);
         AntiAliasEdges(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w, h, 0);
-    } else if (s.alias == 6) {
+    } else if (pass2 && s.alias == 6) {
         AntiAliasObjectEdges(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w, h, 0);
     }
     LF_MAIN_END(14);
