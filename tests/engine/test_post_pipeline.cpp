@@ -39,25 +39,28 @@ TEST_F(PostPipeline, AntiAliasingChangesOnlyPixelsNearObjectEdges) {
         EngineSettings.alias = 0;
         const std::vector<uint32_t> plain = Frame(frame);
         ASSERT_EQ(Frame(frame), plain) << "the frame renders the same twice";
-        EngineSettings.alias = 6;
-        const std::vector<uint32_t> smooth = Frame(frame);
-        long changed = 0, farFromEdges = 0;
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x) {
-                const size_t i = size_t(y) * w_ + x;
-                if (plain[i] == smooth[i]) continue;
-                ++changed;
-                bool edge = false;
-                for (int dy = -3; dy <= 3 && !edge; ++dy)
-                    for (int dx = -3; dx <= 3 && !edge; ++dx) {
-                        const int xx = x + dx, yy = y + dy;
-                        if (xx >= 0 && yy >= 0 && xx < w_ && yy < h_ && ids[size_t(yy) * w_ + xx] != ids[i]) edge = true;
-                    }
-                farFromEdges += !edge;
-            }
-        EXPECT_GT(changed, 100) << "frame " << frame;
-        EXPECT_EQ(farFromEdges, 0) << "frame " << frame;
-        std::printf("frame %d: alias 6 smoothed %ld pixels\n", frame, changed);
+        for (int alias : {6, 7}) {
+            EngineSettings.alias = alias;
+            const std::vector<uint32_t> smooth = Frame(frame);
+            long changed = 0, farFromEdges = 0;
+            for (int y = 0; y < h_; ++y)
+                for (int x = 0; x < w_; ++x) {
+                    const size_t i = size_t(y) * w_ + x;
+                    if (plain[i] == smooth[i]) continue;
+                    ++changed;
+                    bool edge = false;
+                    for (int dy = -3; dy <= 3 && !edge; ++dy)
+                        for (int dx = -3; dx <= 3 && !edge; ++dx) {
+                            const int xx = x + dx, yy = y + dy;
+                            if (xx >= 0 && yy >= 0 && xx < w_ && yy < h_ && ids[size_t(yy) * w_ + xx] != ids[i])
+                                edge = true;
+                        }
+                    farFromEdges += !edge;
+                }
+            EXPECT_GT(changed, 100) << "frame " << frame << ", alias " << alias;
+            EXPECT_EQ(farFromEdges, 0) << "frame " << frame << ", alias " << alias;
+            std::printf("frame %d: alias %d smoothed %ld pixels\n", frame, alias, changed);
+        }
     }
 }
 
