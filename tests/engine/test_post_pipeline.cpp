@@ -1,4 +1,5 @@
 // Anti-aliasing and depth of field through the real frame pipeline on the shipped demo scene.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +40,8 @@ TEST_F(PostPipeline, AntiAliasingChangesOnlyPixelsNearObjectEdges) {
         EngineSettings.alias = 0;
         const std::vector<uint32_t> plain = Frame(frame);
         ASSERT_EQ(Frame(frame), plain) << "the frame renders the same twice";
+        ASSERT_GT(std::count_if(plain.begin(), plain.end(), [](uint32_t p) { return p != 0; }), long(plain.size()) / 2)
+            << "the frame shows the scene";
         for (int alias : {6, 7}) {
             EngineSettings.alias = alias;
             const std::vector<uint32_t> smooth = Frame(frame);
