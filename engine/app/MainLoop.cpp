@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/Effects.h"
 #include "app/FrameStats.h"
 #include "app/PendingStubs.h"
 #include "app/PicturePools.h"
@@ -281,7 +282,7 @@ void MainLoop(host::WindowId window) {
                     ApplyEffLayer(position, page, pitch, rw, rh, DisplayHeight, rw >> sizefactor, rh >> sizefactor,
                                   RunFrame, layer);
             }
-            if (s.addbrightness != 0) EffBrighten(0, 0, DisplayWidth, DisplayHeight, s.addbrightness);
+            if (s.addbrightness != 0) EffBrighten(page, pitch, 0, 0, DisplayWidth, DisplayHeight, s.addbrightness);
             if (filtering && sizefactor == 1 && HalfSizeBuffer) {
                 int hw = rw / 2, hh = rh / 2;
                 for (int y = 0; y < hh; ++y)

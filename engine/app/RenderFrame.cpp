@@ -8,6 +8,7 @@
 #include "app/MeshRotation.h"
 #include "app/PendingStubs.h"
 #include "app/PicturePools.h"
+#include "app/PostProcessing.h"
 #include "app/PostVolumetric.h"
 #include "app/WinMain.h"
 #include "render/Procedural.h"
@@ -268,18 +269,19 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
 
     // ---- RenderingPass2 [2] ----
     LF_MAIN_BEGIN();
-    if (s.gridsize > 1 && s.gridonly == 0) {
-        AAStamp = (AAStamp + 1) % 32768;
+    const bool pass2 = s.gridsize > 1 && s.gridonly == 0;
+    if (pass2) {
+        AAStamp = NextAAStamp(AAStamp);
         RenderingPass2(w, h, GridStepX, GridStepY, FramePitch, FramePos, 1.0f / float(w));
     }
     LF_MAIN_END(2);
 
-    // ---- AntiAliasing [14] ----
+    // ---- AntiAliasing [14] ---- (on the edges the second pass found; without it there are none)
     LF_MAIN_BEGIN();
-    if (s.alias == 7) {
+    if (pass2 && s.alias == 7) {
         AntiAliasFillGrid(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w);
         AntiAliasEdges(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w, h, 0);
-    } else if (s.alias == 6) {
+    } else if (pass2 && s.alias == 6) {
         AntiAliasObjectEdges(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w, h, 0);
     }
     LF_MAIN_END(14);

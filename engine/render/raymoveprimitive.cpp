@@ -16,7 +16,7 @@ uint8_t ObjMoved[MaxObjects];
 uint8_t ObjMovedPending[MaxObjects];
 uint8_t LightMoved[MaxLights];
 const int32_t* EffectLayerKind[3];
-const float* EffectLayerParam[3];
+const int32_t* EffectLayerParam[3];
 void MarkAllMoved() {
     std::memset(ObjMovedPending, 1, sizeof ObjMovedPending);
     std::memset(ObjMoved, 1, sizeof ObjMoved);
@@ -156,10 +156,11 @@ void MovePrimitives(int frame, int cameraFollowsPath, float g, float frameTime) 
         EyeBank = Lerp(CamFrameB, f0, f1, t);
         if (s.demoeffects != 0) {
             float amount = -1.0f;
-            const int idx = s.startframe + f0;
+            // The animation frame holds the start frame already.
+            const int idx = frame;
             for (int layer = 2; layer >= 0; --layer) {
-                if (EffectLayerKind[layer] && idx >= 0 && EffectLayerKind[layer][idx] == 15) {
-                    amount = EffectLayerParam[layer] ? EffectLayerParam[layer][idx] : 0.0f;
+                if (EffectLayerKind[layer] && idx < MaxFrames && EffectLayerKind[layer][idx] == 15) {
+                    amount = EffectLayerParam[layer] ? float(EffectLayerParam[layer][idx]) : 0.0f;
                     ++CameraShakeCount;
                 }
             }

@@ -19,7 +19,7 @@ extern uint8_t LightMoved[MaxLights];
 // The three effect layers' per-frame kind and parameter tables (indexed by startframe + frame),
 // set by the effect script; null when a layer has none. Kind 15 shakes the camera.
 extern const int32_t* EffectLayerKind[3];
-extern const float* EffectLayerParam[3];
+extern const int32_t* EffectLayerParam[3];
 
 void MovePrimitives(int frame, int cameraFollowsPath, float rangeReduction, float frameTime);
 void SetPrimitiveVertices(int object, float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,

@@ -94,7 +94,12 @@ void AllocBuffers(int w, int h, int W, int H) {
     AtanTable = Take<float>(AtanTableSize * sizeof(float), "the atan table");
     AtanIntTable = Take<int32_t>(AtanTableSize * sizeof(int32_t), "the atan table");
     ViewDirTable = Take<float>((size_t)(w / 4) * (size_t)(h / 4) * 16, "the view directions");
-    for (uint32_t*& f : FrameBuffers) f = Take<uint32_t>(dpx * 4, "the frame buffers");
+    // The frame buffers hold the effects' scratch, trails and heat and the anti-aliasing stamps:
+    // they start cleared, so that nothing of an earlier run shows or matches.
+    for (uint32_t*& f : FrameBuffers) {
+        f = Take<uint32_t>(dpx * 4, "the frame buffers");
+        std::memset(f, 0, dpx * 4);
+    }
     MotionBlurBufferCount = ClampMotionBlur(EngineSettings.motionblur);
     for (int i = 0; i < MotionBlurBufferCount; ++i) {
         MotionBlurBuffers[i] = Take<uint32_t>(px * 4, "the motion-blur frames");

@@ -1,0 +1,257 @@
+#include "app/PostProcessing.h"
+
+#include <cstring>
+
+#include "app/RenderFrame.h"
+#include "scene/raymath.h"
+
+namespace {
+
+// Widest row the filters keep original values for; wider frames are filtered up to it.
+constexpr int MaxRow = 4096;
+// Original pixels of the row above and of the row being filtered, so that a filter that
+// writes in place still reads its neighbours as they were.
+uint32_t g_rowA[MaxRow + 2], g_rowB[MaxRow + 2];
+
+inline int32_t& IdAt(RayRecord* g, int row, int x, int y) { return g[size_t(y) * size_t(row) + size_t(x)].f[0]; }
+
+void FillIds(RayRecord* g, int row, int x, int y, int bw, int bh, int32_t id) {
+    for (int j = 0; j < bh; ++j) {
+        RayRecord* r = g + size_t(y + j) * size_t(row) + size_t(x);
+        for (int i = 0; i < bw; ++i) r[i].f[0] = id;
+    }
+}
+
+// One quarter block at the next level: filled when its corners agree, else the three
+// records next to its top-left take its id where the corners beside them agree.
+void FillQuarter(RayRecord* g, int row, int x, int y, int hw, int hh) {
+    const int32_t t = IdAt(g, row, x, y), r = IdAt(g, row, x + hw, y), l = IdAt(g, row, x, y + hh),
+                  e = IdAt(g, row, x + hw, y + hh);
+    if (t == r && t == l && t == e) {
+        FillIds(g, row, x, y, hw, hh, t);
+        return;
+    }
+    // A quarter of 1 x 1 records has no records between its corners.
+    if (hw < 2 || hh < 2) return;
+    const int qx = hw / 2, qy = hh / 2;
+    if (t == r) IdAt(g, row, x + qx, y) = t;
+    if (t == l) IdAt(g, row, x, y + qy) = t;
+    if ((t == r && t == e) || (t == l && t == e)) IdAt(g, row, x + qx, y + qy) = t;
+}
+
+// Per-channel sums of packed pixels: red and blue in 16-bit lanes, green on its own.
+struct Sum {
+    uint32_t rb = 0, g = 0;
+    void Add(uint32_t p, uint32_t k) {
+        rb += (p & 0x00FF00FFu) * k;
+        g += (p & 0x0000FF00u) * k;
+    }
+    uint32_t Shifted3() const { return ((rb >> 3) & 0x00FF00FFu) | ((g >> 3) & 0x0000FF00u); }
+};
+
+inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+void AntiAliasFillGrid(uint32_t*, int, int x0, int y0, int x1, int y1, RayRecord* grid, int bw, int bh,
+                       int rowLength) {
+    if (!grid || bw < 2 || bh < 2 || rowLength < 1) return;
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    // A block's right corners must lie inside its own row of records.
+    const int xe = (x1 < rowLength ? x1 : rowLength) - bw;
+    const int ye = y1 - bh;
+    const int hw = bw / 2, hh = bh / 2;
+    // First every block's own corners and edge middles, so that the quarters below see the
+    // middles of the blocks right of and below them as well.
+    for (int y = y0; y < ye; y += bh)
+        for (int x = x0; x < xe; x += bw) {
+            const int32_t a = IdAt(grid, rowLength, x, y), b = IdAt(grid, rowLength, x + bw, y),
+                          c = IdAt(grid, rowLength, x, y + bh), d = IdAt(grid, rowLength, x + bw, y + bh);
+            if (a == b && a == c && a == d) {
+                FillIds(grid, rowLength, x, y, bw, bh, a);
+                continue;
+            }
+            if (a == b) IdAt(grid, rowLength, x + hw, y) = a;
+            if (a == c) IdAt(grid, rowLength, x, y + hh) = a;
+            if ((a == b && a == d) || (a == c && a == d)) IdAt(grid, rowLength, x + hw, y + hh) = a;
+        }
+    for (int y = y0; y < ye; y += bh)
+        for (int x = x0; x < xe; x += bw) {
+            FillQuarter(grid, rowLength, x, y, hw, hh);
+            FillQuarter(grid, rowLength, x + hw, y, bw - hw, hh);
+            FillQuarter(grid, rowLength, x, y + hh, hw, bh - hh);
+            FillQuarter(grid, rowLength, x + hw, y + hh, bw - hw, bh - hh);
+        }
+}
+
+void AntiAliasEdges(uint32_t* frame, int pitch, int x0, int y0, int x1, int y1, RayRecord* grid, int bw, int bh,
+                    int gw, int gh, int) {
+    if (!frame || !grid || bw < 0 || bh < 0 || gw < 1 || gh < 1) return;
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    int xe = x1 < gw - bw ? x1 : gw - bw;
+    const int ye = y1 < gh - bh ? y1 : gh - bh;
+    if (xe > MaxRow) xe = MaxRow;
+    if (xe <= x0 || ye <= y0) return;
+    // Originals of columns x0 - 1 to xe (the left and right neighbours of the area), index + 1 - x0.
+    const int lo = x0 > 0 ? x0 - 1 : 0, hi = xe < gw - 1 ? xe : gw - 1;
+    uint32_t* above = g_rowA;
+    uint32_t* here = g_rowB;
+    auto copyRow = [&](uint32_t* dst, int y) {
+        std::memcpy(dst + (lo - x0 + 1), frame + size_t(y) * size_t(pitch) + size_t(lo), size_t(hi - lo + 1) * 4);
+    };
+    if (y0 > 0) copyRow(above, y0 - 1);
+    for (int y = y0; y < ye; ++y) {
+        copyRow(here, y);
+        uint32_t* row = frame + size_t(y) * size_t(pitch);
+        const uint32_t* down = y + 1 < gh ? row + pitch : nullptr;
+        const RayRecord* ids = grid + size_t(y) * size_t(gw);
+        for (int x = x0; x < xe; ++x) {
+            const int32_t id = ids[x].f[0];
+            const bool edge = (x > x0 && ids[x - 1].f[0] != id) || (x + 1 < xe && ids[x + 1].f[0] != id) ||
+                              (y > y0 && ids[x - gw].f[0] != id) || (y + 1 < ye && ids[x + gw].f[0] != id);
+            if (!edge) continue;
+            const int k = x + 1 - x0;
+            const uint32_t c = here[k];
+            Sum s;
+            s.Add(c, 4);
+            s.Add(x > 0 ? here[k - 1] : c, 1);
+            s.Add(x + 1 < gw ? here[k + 1] : c, 1);
+            s.Add(y > 0 ? above[k] : c, 1);
+            s.Add(down ? down[x] : c, 1);
+            row[x] = s.Shifted3();
+        }
+        uint32_t* t = above;
+        above = here;
+        here = t;
+    }
+}
+
+void AntiAliasObjectEdges(uint32_t* frame, int pitch, int x0, int y0, int x1, int y1, RayRecord*, int bw, int bh,
+                          int gw, int gh, int) {
+    const uint32_t* stamp = FrameBuffers[3];
+    if (!frame || !stamp || pitch < 1 || bw < 0 || bh < 0) return;
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 > gw - bw) x1 = gw - bw;
+    if (y1 > gh - bh) y1 = gh - bh;
+    if (x1 > MaxRow) x1 = MaxRow;
+    if (x1 <= x0 || y1 <= y0) return;
+    const size_t stampLen = size_t(BufferDisplayWidth) * size_t(BufferDisplayHeight);
+    const uint32_t want = uint32_t(AAStamp);
+    const int first = x0 & ~15;
+    uint32_t* above = g_rowA;
+    uint32_t* here = g_rowB;
+    bool aboveKept = false;   // whether `above` holds the originals of the row above
+    for (int y = y0; y < y1; ++y) {
+        const size_t base = size_t(y) * size_t(pitch);
+        if (base + size_t(x1) > stampLen) break;
+        const uint32_t* st = stamp + base;
+        bool any = false;
+        for (int rs = first; rs < x1 && !any; rs += 16) any = (st[rs] >> 15) == want;
+        if (!any) {
+            aboveKept = false;
+            continue;
+        }
+        uint32_t* row = frame + base;
+        std::memcpy(here, row + x0, size_t(x1 - x0) * 4);
+        // Originals: this row and the row above from the copies, the row below is not filtered yet.
+        const uint32_t* upKept = y > y0 && aboveKept ? above : nullptr;
+        const uint32_t* upFrame = y > y0 && !aboveKept ? row - pitch : nullptr;
+        const uint32_t* down = y + 1 < y1 ? row + pitch : nullptr;
+        for (int rs = first; rs < x1; rs += 16) {
+            if ((st[rs] >> 15) != want) continue;
+            const int xa = rs > x0 ? rs : x0, xb = rs + 16 < x1 ? rs + 16 : x1;
+            for (int x = xa; x < xb; ++x) {
+                if ((st[x] & 0x7FFFu) != want) continue;
+                const int k = x - x0;
+                const uint32_t c = here[k];
+                Sum s;
+                s.Add(c, 2);
+                s.Add(upKept ? upKept[k] : upFrame ? upFrame[x] : c, 2);
+                s.Add(down ? down[x] : c, 2);
+                s.Add(x > x0 ? here[k - 1] : c, 1);
+                s.Add(x + 1 < x1 ? here[k + 1] : c, 1);
+                row[x] = s.Shifted3();
+            }
+        }
+        uint32_t* t = above;
+        above = here;
+        here = t;
+        aboveKept = true;
+    }
+}
+
+void DepthOfFieldPrepare(int w, int h, uint32_t* frame, int pitch) {
+    int32_t* q = DepthOfFieldGrid;
+    if (!frame || !q || w < 1 || h < 1) return;
+    const int xe = w - GridStepX, ye = h - GridStepY;
+    for (int y = 0; y < ye; ++y) {
+        const uint32_t* row = frame + size_t(y) * size_t(pitch);
+        int32_t* out = q + size_t(y) * size_t(w) * 2;
+        for (int x = 0; x < xe; ++x) {
+            const uint32_t p = row[x];
+            out[2 * x] = int32_t((((p >> 12) & 0xFF0u) + 8u) << 16 | (((p & 0xFFu) << 4) + 8u));
+            out[2 * x + 1] = int32_t(((p >> 4) & 0xFF0u) + 8u);
+        }
+    }
+}
+
+void DepthOfFieldBlur(int w, int h, int stepX, int stepY, uint32_t* frame, int pitch, float focus2, float nearLimit,
+                      float farLimit) {
+    const int32_t* q = DepthOfFieldGrid;
+    const float* dist = HitDistGrid;
+    if (!frame || !q || !dist || !RecipTable || stepX < 1 || stepY < 1) return;
+    // The prepared area: only its values are read, neighbours clamped to it.
+    const int xp = w - stepX, yp = h - stepY;
+    if (xp < 1 || yp < 1) return;
+    const size_t row2 = size_t(w) * 2;
+    for (int y = 0; y < yp; y += stepY)
+        for (int x = 0; x < xp; x += stepX) {
+            const float depth = (dist[size_t(y) * row2 + size_t(x) * 2] + dist[size_t(y) * row2 + size_t(x + stepX) * 2] +
+                                 dist[size_t(y + stepY) * row2 + size_t(x) * 2] +
+                                 dist[size_t(y + stepY) * row2 + size_t(x + stepX) * 2]) *
+                                0.25f;
+            float b = focus2 - depth;
+            if (b < 0) b = -b;
+            if (!(b > nearLimit) || !(b < farLimit)) continue;
+            float of = FarDist2Scale * b;
+            const int64_t o = of >= 65535.0f ? 65535 : of > 0 ? int64_t(of) : 0;
+            const int64_t m = RecipTable[o >> 2];
+            const int yb = y + stepY < yp ? y + stepY : yp, xb = x + stepX < xp ? x + stepX : xp;
+            for (int j = y; j < yb; ++j) {
+                const int32_t* rows[3] = {q + size_t(j > 0 ? j - 1 : 0) * row2, q + size_t(j) * row2,
+                                          q + size_t(j + 1 < yp ? j + 1 : yp - 1) * row2};
+                uint32_t* out = frame + size_t(j) * size_t(pitch);
+                for (int i = x; i < xb; ++i) {
+                    const int cl = 2 * ClampInt(i - 1, 0, xp - 1), cc = 2 * i, cr = 2 * ClampInt(i + 1, 0, xp - 1);
+                    // Each q is at most 4088, so eight of them fit a 16-bit lane.
+                    uint32_t rb = 0, g = 0;
+                    for (int r = 0; r < 3; ++r) {
+                        rb += uint32_t(rows[r][cl]) + uint32_t(rows[r][cr]);
+                        g += uint32_t(rows[r][cl + 1]) + uint32_t(rows[r][cr + 1]);
+                        if (r != 1) {
+                            rb += uint32_t(rows[r][cc]);
+                            g += uint32_t(rows[r][cc + 1]);
+                        }
+                    }
+                    const uint32_t crb = uint32_t(rows[1][cc]), cg = uint32_t(rows[1][cc + 1]);
+                    auto blend = [&](uint32_t centre, uint32_t sum) -> uint32_t {
+                        const int64_t t = (int64_t(centre) * 65536 + o * int64_t(sum)) >> 12;
+                        const int64_t v = (m * t) >> 20;
+                        return uint32_t(v > 255 ? 255 : v);
+                    };
+                    out[i] = blend(crb >> 16, rb >> 16) << 16 | blend(cg, g) << 8 | blend(crb & 0xFFFFu, rb & 0xFFFFu);
+                }
+            }
+        }
+}
+
+int NextAAStamp(int stamp) {
+    const int next = stamp >= 1 && stamp < 32767 ? stamp + 1 : 1;
+    // A new count starts over a clean buffer, so an entry left from an earlier cycle never matches.
+    if (next == 1 && FrameBuffers[3])
+        std::memset(FrameBuffers[3], 0, size_t(BufferDisplayWidth) * size_t(BufferDisplayHeight) * 4);
+    return next;
+}

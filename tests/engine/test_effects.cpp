@@ -1,0 +1,424 @@
+// The effect script, its expansion into per-frame tables, and the effect and picture routines.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Effects.h"
+#include "engine_fixture.h"
+#include "platform/RuntimeRand.h"
+#include "post_fixture.h"
+#include "scene/EngineSettings.h"
+
+using namespace posttest;
+
+namespace {
+
+void Parse(const std::string& text) { ParseEffectScript(text.data(), text.size()); }
+
+// Columns:        0    5    10   15   20   25
+//                 |    |    |    |    |    |
+const char* kDark = "eff1 00100     02 004 000 2   ";
+
+std::string Crlf(std::initializer_list<const char*> lines) {
+    std::string s;
+    for (const char* l : lines) s += std::string(l) + "\r\n";
+    return s;
+}
+
+// ---- parsing ----
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    int effEntries, picEntries;
+    int frame0, type0, count0, base0, step0;   // eff1 entry 0 when effEntries > 0
+};
+
+TEST(EffectScript, ParsingCases) {
+    const ParseCase cases[] = {
+        {"a CRLF record", Crlf({kDark, "end                           "}), 1, 0, 100, 2, 4, 0, 0},
+        {"a comment is skipped though it names a tag", Crlf({";eff1 00100     02 004 000 2  ", kDark}), 1, 0, 100, 2, 4, 0, 0},
+        {"the tag in capitals", Crlf({"EFF1 00100     02 004 000 2   "}), 1, 0, 100, 2, 4, 0, 0},
+        {"other tags are ignored", Crlf({"eff4 00100     02 004 000 2   ", "effX 00100     02 004 000 2   "}), 0, 0,
+         0, 0, 0, 0, 0},
+        {"the first column is a digit whatever it holds", Crlf({"eff1 a0100     02 004 000 2   "}), 1, 0,
+         49 * 10000 + 100, 2, 4, 0, 0},
+        {"other non-digits are skipped", Crlf({"eff1 01x05     02 004 0 7 3   "}), 1, 0, 105, 2, 4, 7, 1},
+        {"steps '3' and '1'", Crlf({"eff1 00000     04 010 100 1   "}), 1, 0, 0, 4, 10, 100, -1},
+        {"a blank step is no step", Crlf({"eff1 00100     02 004 000     "}), 1, 0, 100, 2, 4, 0, 0},
+        {"LF-only lines", std::string(kDark) + "\n" + kDark + "\n", 2, 0, 100, 2, 4, 0, 0},
+        {"a short line", "eff1 00100     02 004\r\n", 1, 0, 100, 2, 4, -16, 0},
+        {"no end: read to the file's end", Crlf({kDark, kDark, kDark}), 3, 0, 100, 2, 4, 0, 0},
+        {"end stops the script", Crlf({kDark, "END", kDark}), 1, 0, 100, 2, 4, 0, 0},
+        {"a last line without a line end", std::string(kDark), 1, 0, 100, 2, 4, 0, 0},
+        {"pictures share one counter", Crlf({"pic1 00010  03 02 004         ", "pic2 00010 -03 02 004         "}), 0,
+         2, 0, 0, 0, 0, 0},
+        {"an empty file", "", 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parse(c.text);
+        EXPECT_EQ(EffEntries[0], c.effEntries);
+        EXPECT_EQ(PicEntries, c.picEntries);
+        if (c.effEntries > 0) {
+            EXPECT_EQ(EffEntryFrame[0][0], c.frame0);
+            EXPECT_EQ(EffEntryType[0][0], c.type0);
+            EXPECT_EQ(EffEntryCount[0][0], c.count0);
+            EXPECT_EQ(EffEntryBase[0][0], c.base0);
+            EXPECT_EQ(EffEntryStep[0][0], c.step0);
+        }
+    }
+}
+
+TEST(EffectScript, PictureRecordsLandAtTheNextSharedIndex) {
+    Parse(Crlf({"pic1 00010  03 02 004         ", "pic2 00020 -05 07 008         ", "pic1 00030  01 03 010         "}));
+    ASSERT_EQ(PicEntries, 3);
+    EXPECT_EQ(PicEntryFrame[0][0], 10);
+    EXPECT_EQ(PicEntryPicture[0][0], 3);
+    EXPECT_EQ(PicEntryKind[0][0], 2);
+    EXPECT_EQ(PicEntryCount[0][0], 4);
+    EXPECT_EQ(PicEntryFrame[0][1], 0);   // the pic1 table keeps a zero entry where pic2's record went
+    EXPECT_EQ(PicEntryCount[0][1], 0);
+    EXPECT_EQ(PicEntryPicture[1][1], -5);
+    EXPECT_EQ(PicEntryKind[1][1], 7);
+    EXPECT_EQ(PicEntryFrame[0][2], 30);
+}
+
+TEST(EffectScript, EntriesBeyondTheCapacityAreLeftOut) {
+    std::string text;
+    for (int i = 0; i < EffectEntryCap + 5; ++i) text += std::string("eff2 ") + (i < 10 ? "0000" : "000") +
+                                                        std::to_string(i % 100) + "     01 001 007 2   \r\n";
+    for (int i = 0; i < EffectEntryCap + 5; ++i) text += "pic1 00001  01 03 001         \r\n";
+    Parse(text);
+    EXPECT_EQ(EffEntries[1], EffectEntryCap);
+    EXPECT_EQ(PicEntries, EffectEntryCap);
+    ExpandEffectScript();
+    EXPECT_EQ(EffLayerKind[1][5], 1);
+}
+
+// ---- expansion ----
+
+TEST(EffectScript, ExpansionRampsAndParameters) {
+    Parse(Crlf({kDark,                                 // darken 100..103
+                "eff2 00200     03 004 000 2   ",      // fade up
+                "eff3 00300     04 004 010 3   ",      // zoom blur, phase, step +1
+                "eff1 00400     09 003 020 3   ",      // eff1: base + k x step
+                "eff2 00400     09 003 020 3   ",      // eff2: (k + 1) x base
+                "eff1 00500     12 002 005 2   ",      // features on
+                "pic2 00600 -03 02 004         ",      // fade in
+                "pic1 00700  04 03 004         "}));   // fade out
+    ExpandEffectScript();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(EffLayerKind[0][100 + k], 2);
+        EXPECT_EQ(EffLayerRamp[0][100 + k], 255 - 64 * k);
+        EXPECT_EQ(EffLayerKind[1][200 + k], 2);
+        EXPECT_EQ(EffLayerRamp[1][200 + k], 64 * k);
+        EXPECT_EQ(EffLayerKind[2][300 + k], 3);
+        EXPECT_EQ(EffLayerRamp[2][300 + k], 131072 * k);
+        EXPECT_EQ(EffLayerParam[2][300 + k], 10 + k);
+        EXPECT_EQ(PicLayerPicture[1][600 + k], 3);
+        EXPECT_EQ(PicLayerKind[1][600 + k], 2);
+        EXPECT_EQ(PicLayerFade[1][600 + k], 64 * k);
+        EXPECT_EQ(PicLayerPicture[0][700 + k], 4);
+        EXPECT_EQ(PicLayerFade[0][700 + k], 255 - 64 * k);
+    }
+    EXPECT_EQ(EffLayerKind[0][104], 0);
+    EXPECT_EQ(EffLayerKind[0][99], 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(EffLayerParam[0][400 + k], 20 + k);
+        EXPECT_EQ(EffLayerParam[1][400 + k], 20 * (k + 1));
+    }
+    EXPECT_EQ(EffLayerKind[0][500], 11);
+    EXPECT_EQ(EffLayerParam[0][501], 5);
+    EXPECT_EQ(EffLayerRamp[0][501], 0);   // not written
+}
+
+TEST(EffectScript, LaterEntriesOverwriteAndFramesStopAtTheTablesEnd) {
+    Parse(Crlf({"eff1 00010     02 010 000 2   ", "eff1 00012     01 002 000 2   ", "eff1 09998     02 005 000 2   ",
+                "pic1 09999  02 03 004         "}));
+    ExpandEffectScript();
+    EXPECT_EQ(EffLayerKind[0][11], 2);
+    EXPECT_EQ(EffLayerKind[0][12], 1);
+    EXPECT_EQ(EffLayerKind[0][13], 1);
+    EXPECT_EQ(EffLayerKind[0][14], 2);
+    EXPECT_EQ(EffLayerKind[0][9999], 2);
+    EXPECT_EQ(PicLayerPicture[0][9999], 2);
+}
+
+using ScriptFolder = RunFolder;
+
+TEST_F(ScriptFolder, ReadsEffectsCfgElseTheDemoScript) {
+    WriteAll(dir_ / "scn/demo/demo.tbx", Crlf({"eff1 00001     01 001 000 2   "}));
+    ReadEffectScript();
+    EXPECT_EQ(EffEntries[0], 1);
+    EXPECT_EQ(EffEntryFrame[0][0], 1);
+    WriteAll(dir_ / "effects.cfg", Crlf({"eff1 00002     01 001 000 2   ", kDark}));
+    ReadEffectScript();
+    EXPECT_EQ(EffEntries[0], 2);
+    EXPECT_EQ(EffEntryFrame[0][0], 2);
+    fs::remove(dir_ / "effects.cfg");
+    fs::remove(dir_ / "scn/demo/demo.tbx");
+    ReadEffectScript();
+    EXPECT_EQ(EffEntries[0], 0);
+}
+
+// ---- effect routines on a tiny frame ----
+
+class Effect : public PostFrame {};
+
+TEST_F(Effect, MosaicTilesFromRedGreenAndBlue) {
+    Make(8, 12);
+    Fill(0x000040);   // blue only
+    At(4, 0) = At(5, 0) = At(4, 1) = At(5, 1) = Grey(100);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 4; x < 8; ++x) At(x, y) = Grey(100);
+    EffMosaic(frame_, pitch_, 8, 12);
+    // Blue 64 only: (16 x 64) >> 6 = 16 in the centre, 8 on the edges, 4 at the corners.
+    EXPECT_EQ(At(1, 1), Grey(16));
+    EXPECT_EQ(At(1, 0), Grey(8));
+    EXPECT_EQ(At(0, 0), Grey(4));
+    EXPECT_EQ(At(5, 2), Grey(100));   // grey 100: (16 x 400) >> 6
+    EXPECT_EQ(At(7, 3), Grey(25));
+    EXPECT_EQ(At(0, 4), 0x000040u);   // the last seven rows keep their pixels
+    EXPECT_EQ(GuardChanged(), 0);
+}
+
+TEST_F(Effect, NegativeFilterReadsTheValuesBeforeEachPass) {
+    Make(3, 1, 0);
+    const int before[3] = {0, 255, 255};
+    for (int x = 0; x < 3; ++x) At(x, 0) = Grey(before[x]);
+    PicNegativeFilter(frame_, pitch_, 0, 0, 3, 1);
+    // By hand: inverted 255 0 0; first pass 167 71 0; second pass 127 65 2.
+    EXPECT_EQ(At(0, 0), Grey(127));
+    EXPECT_EQ(At(1, 0), Grey(65));
+    EXPECT_EQ(At(2, 0), Grey(2));
+    Make(12, 10);
+    Fill(Grey(55));
+    PicNegativeFilter(frame_, pitch_, 2, 2, 9, 8);
+    EXPECT_EQ(At(2, 2), Grey(202));   // 200, then 9 x 200 / 8 - 24 = 201, then 202
+    EXPECT_EQ(At(8, 7), Grey(202));
+    EXPECT_EQ(At(9, 8), Grey(55));
+    EXPECT_EQ(GuardChanged(), 0);
+}
+
+TEST_F(Effect, PosteriseToMultiplesOfSixteen) {
+    Make(8, 8);
+    At(0, 0) = Rgb3(100, 50, 30);
+    At(1, 0) = Rgb3(255, 255, 255);
+    At(2, 0) = Rgb3(100, 50, 30);
+    EffPosterGrey(frame_, pitch_, 2, 8, 0xF0);
+    EXPECT_EQ(At(0, 0), Grey(48));    // (100 + 100 + 30) >> 2 = 57
+    EXPECT_EQ(At(1, 0), Grey(240));
+    EXPECT_EQ(At(2, 0), Rgb3(100, 50, 30));
+    EffPosterColour(frame_, pitch_, 3, 1, 0xF0);
+    EXPECT_EQ(At(2, 0), Rgb3(96, 48, 16));
+}
+
+TEST_F(Effect, BloomOfAUniformFrame) {
+    for (int v : {0, 64}) {
+        Make(9, 7);
+        Fill(Grey(128));
+        EffBloom(frame_, pitch_, 9, 7, v);
+        // T[128]: v 0: trunc(0.5 x 255.99) = 127; v 64: trunc((0.5 + e^0.25 - 1) x 255.99) = 200;
+        // the pixel: 9 x T >> 3.
+        EXPECT_EQ(NotEqual(Grey(v == 0 ? 142 : 225)), 0) << v;
+        EXPECT_EQ(GuardChanged(), 0);
+        FreeBuffers();
+    }
+    Make(4, 4);
+    Fill(Grey(255));
+    EffBloom(frame_, pitch_, 4, 4, 100000);   // saturates, nothing wraps
+    EXPECT_EQ(NotEqual(Grey(255)), 0);
+}
+
+TEST_F(Effect, UniformFramesStayUniformUnderBlurAndZoom) {
+    const uint32_t c = 0x80C042;
+    Make(21, 13);
+    for (int v : {0, 1, 128, 255, 300, -5}) {
+        Fill(c);
+        EffBlur(frame_, pitch_, 21, 13, v);
+        EXPECT_EQ(NotEqual(c), 0) << "blur " << v;
+    }
+    // Insets inward, outward (reading outside the area is clamped) and none.
+    for (int inset : {0, 3 * 65536, -5 * 65536}) {
+        Fill(c);
+        EffZoomAverage(frame_, pitch_, 21, 13, inset, inset, 21 * 65536 - inset, 13 * 65536 - inset);
+        EXPECT_EQ(NotEqual(c), 0) << "zoom " << inset;
+    }
+    EXPECT_EQ(GuardChanged(), 0);
+}
+
+TEST_F(Effect, BlurOfASinglePixel) {
+    Make(8, 8);
+    At(3, 3) = Grey(255);
+    EffBlur(frame_, pitch_, 8, 8, 255);
+    EXPECT_EQ(At(3, 3), Grey(0));    // all from the eight neighbours
+    EXPECT_EQ(At(4, 4), Grey(31));   // (256 x 255 >> 3) >> 8
+    EXPECT_EQ(At(5, 5), Grey(0));
+    // Amounts beyond the range act as its ends.
+    for (int v : {300, -5}) {
+        Fill(Grey(0));
+        At(3, 3) = Grey(255);
+        EffBlur(frame_, pitch_, 8, 8, v);
+        EXPECT_EQ(At(3, 3), Grey(v > 0 ? 0 : 254)) << v;   // v 0: (255 x 255) >> 8
+        EXPECT_EQ(At(4, 4), Grey(v > 0 ? 31 : 0)) << v;
+    }
+}
+
+TEST_F(Effect, CartoonOutlinesAreBlackAndPicturesNotLoadedDrawNothing) {
+    Make(16, 16);
+    ResetEngineSettings();
+    EngineSettings.gridsize = 4;
+    Fill(Grey(200));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) Id(x, y) = x < 5 ? 3 : 4;
+    Parse(Crlf({"eff1 00000     06 001 000 2   ", "pic1 00001  09 03 004         "}));
+    ExpandEffectScript();
+    ApplyEffLayer(frame_, frame_, pitch_, 16, 16, 16, 16, 16, 0, EffLayer1);
+    EXPECT_EQ(At(4, 3), 0u);            // an outline
+    EXPECT_EQ(At(5, 3), 0u);
+    EXPECT_EQ(At(2, 3), Grey(143));     // object 3's grey
+    EXPECT_EQ(At(8, 3), Grey(175));
+    const std::vector<uint32_t> before = buf_;
+    ApplyPicLayer(frame_, pitch_, 16, 16, 16, 1, PicLayer1);   // picture 9 is not loaded
+    EXPECT_EQ(buf_, before);
+    EXPECT_EQ(GuardChanged(), 0);
+    ResetEngineSettings();
+}
+
+TEST_F(Effect, ZoomAverageSamplesTheInsetRectangle) {
+    Make(8, 1, 0);
+    for (int x = 0; x < 8; ++x) At(x, 0) = Grey(x * 20);
+    // From 2.0 to 8.0 - 2.0 over 8 pixels: step 4 x 65536 / 9, samples at columns 2, 2, 2, 3, 3, 4, 4, 5.
+    EffZoomAverage(frame_, pitch_, 8, 1, 2 * 65536, 0, 6 * 65536, 65536);
+    const int col[8] = {2, 2, 2, 3, 3, 4, 4, 5};
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(At(x, 0), Grey((x * 20 >> 1) + (col[x] * 20 >> 1))) << x;
+}
+
+TEST_F(Effect, BrightenAndDarkenSaturateInsideTheirArea) {
+    Make(6, 4);
+    Fill(Rgb3(250, 10, 128));
+    EffBrighten(frame_, pitch_, 0, 0, 6, 4, 20);
+    EXPECT_EQ(NotEqual(Rgb3(255, 30, 148)), 0);
+    EffDarken(frame_, pitch_, 0, 0, 3, 4, 40);
+    EXPECT_EQ(At(2, 3), Rgb3(215, 0, 108));
+    EXPECT_EQ(At(3, 0), Rgb3(255, 30, 148));   // the end of the area is not part of it
+    EXPECT_EQ(GuardChanged(), 0);
+}
+
+TEST_F(Effect, EdgeDarkenWithColourMinusOneDrawsBlackOutlines) {
+    Make(8, 8);
+    Fill(Grey(200));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) Id(x, y) = x < 4 ? 1 : 2;
+    EffIdColours(frame_, pitch_, 8, 8, RayRecordGrid, 8);
+    EXPECT_EQ(At(0, 0), Grey(79));
+    EXPECT_EQ(At(7, 0), Grey(111));
+    EffEdgeDarken(frame_, pitch_, 8, 8, RayRecordGrid, 8, 0xFFFFFFu);
+    EXPECT_EQ(At(3, 2), 0u);
+    EXPECT_EQ(At(4, 2), 0u);
+    EXPECT_EQ(At(2, 2), Grey(79));
+    EffEdgeGlow(frame_, pitch_, 8, 8, RayRecordGrid, 8, Rgb3(10, 20, 30));
+    EXPECT_EQ(At(3, 2), Rgb3(10, 20, 30));   // one differing neighbour
+}
+
+TEST_F(Effect, BlendPreviousKeepsATrail) {
+    Make(4, 4);
+    Fill(Grey(200));
+    EffBlendPrevious(frame_, pitch_, 4, 4, 128);   // the trail starts black
+    EXPECT_EQ(NotEqual(Grey(100)), 0);
+    Fill(Grey(0));
+    EffBlendPrevious(frame_, pitch_, 4, 4, 128);
+    EXPECT_EQ(NotEqual(Grey(50)), 0);
+}
+
+TEST_F(Effect, DisplaceIsReproducibleAndNothingWithoutAnAmount) {
+    Make(16, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) At(x, y) = Grey(x * 16 + y);
+    const std::vector<uint32_t> start = buf_;
+    for (int v : {0, -3}) {
+        EffDisplace(frame_, pitch_, 16, 12, v);
+        EXPECT_EQ(buf_, start);
+    }
+    RuntimeSrand(1);
+    EffDisplace(frame_, pitch_, 16, 12, 3);
+    const std::vector<uint32_t> once = buf_;
+    EXPECT_NE(once, start);
+    buf_ = start;
+    RuntimeSrand(1);
+    EffDisplace(frame_, pitch_, 16, 12, 3);
+    EXPECT_EQ(buf_, once);
+    EXPECT_EQ(GuardChanged(), 0);
+}
+
+TEST_F(Effect, FireStaysInsideItsAreaAndItsRange) {
+    Make(10, 10);
+    Fill(Grey(0));
+    for (int i = 0; i < 40; ++i) PicFire(frame_, pitch_, 10, 10, 255);
+    for (int i = 0; i < 100; ++i) ASSERT_LE(FrameBuffers[0][i % 10 + (i / 10) * BufferDisplayWidth], 255u);
+    EXPECT_EQ(GuardChanged(), 0);
+}
+
+// ---- the appliers ----
+
+TEST_F(Effect, LayersOutsideTheTablesDoNothing) {
+    Make(8, 8);
+    Parse(Crlf({"eff1 09999     01 001 000 2   ", "eff1 00000     01 001 000 2   "}));
+    ExpandEffectScript();
+    ResetEngineSettings();
+    Fill(Grey(10));
+    EngineSettings.startframe = 9999;
+    ApplyEffLayer(frame_, frame_, pitch_, 8, 8, 8, 8, 8, 0, EffLayer1);   // frame 9999: brighten by 255
+    EXPECT_EQ(At(0, 0), Grey(255));
+    Fill(Grey(10));
+    for (int run : {1, 5000, -10000})
+        ApplyEffLayer(frame_, frame_, pitch_, 8, 8, 8, 8, 8, run, EffLayer1);
+    EXPECT_EQ(NotEqual(Grey(10)), 0);
+    ResetEngineSettings();
+}
+
+TEST_F(Effect, FeatureSwitchesByBits) {
+    Make(8, 8);
+    Parse(Crlf({"eff1 00010     12 002 005 2   ", "eff1 00020     13 002 005 2   "}));
+    ExpandEffectScript();
+    ResetEngineSettings();
+    EngineSettings.shadows = EngineSettings.volumetric = EngineSettings.volumirror = EngineSettings.reflection = 0;
+    ApplyEffLayer(frame_, frame_, pitch_, 8, 8, 8, 8, 8, 10, EffLayer1);
+    EXPECT_EQ(EngineSettings.shadows, 1);
+    EXPECT_EQ(EngineSettings.volumetric, 1);
+    EXPECT_EQ(EngineSettings.volumirror, 1);
+    EXPECT_EQ(EngineSettings.reflection, 0);
+    ApplyEffLayer(frame_, frame_, pitch_, 8, 8, 8, 8, 8, 21, EffLayer1);
+    EXPECT_EQ(EngineSettings.shadows, 0);
+    EXPECT_EQ(EngineSettings.volumetric, 0);
+    ResetEngineSettings();
+}
+
+}  // namespace
+
+#include "render_test_util.h"
+
+namespace {
+
+// The camera shake reads the layers at the animation frame, which holds the start frame already.
+TEST(CameraShake, ReadsTheLayersAtTheAnimationFrame) {
+    rendertest::Clean();
+    EngineSettings.startframe = 100;
+    EngineSettings.demoeffects = 1;
+    Parse(Crlf({"eff1 00120     16 002 050 2   "}));
+    ExpandEffectScript();
+    LastZoom = -1;
+    MovePrimitives(119, 1, 0, 119.0f);
+    EXPECT_FLOAT_EQ(EyeHeading, 0.0f);
+    const int count = CameraShakeCount;
+    MovePrimitives(120, 1, 0, 120.0f);
+    EXPECT_EQ(CameraShakeCount, count + 1);
+    EXPECT_FLOAT_EQ(std::fabs(EyeHeading), 5.0f);   // the parameter x 0.1
+    EngineSettings.demoeffects = 0;
+    MovePrimitives(121, 1, 0, 121.0f);
+    EXPECT_FLOAT_EQ(EyeHeading, 0.0f);
+    rendertest::Clean();
+}
+
+}  // namespace

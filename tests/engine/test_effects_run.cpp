@@ -1,0 +1,115 @@
+// Whole demo runs with the shipped effect script: frame dumps with and without the effects.
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Effects.h"
+#include "app/MainLoop.h"
+#include "engine_fixture.h"
+#include "scene/EngineSettings.h"
+
+namespace {
+
+class EffectsRun : public RunFolder {
+protected:
+    static constexpr int Step = 7;
+    void SetUp() override {
+        RunFolder::SetUp();
+        fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::remove(dir_ / "data" / "log.blf");
+    }
+    // The first run of a fresh folder rewrites the scene's side files; runs after it load the same.
+    void Settle() { Dumps(0); }
+    // The frames of one run of the demo scene, every Step-th animation frame up to 400, as the
+    // run saves them.
+    std::vector<std::string> Dumps(int demoeffects, const std::string& sceneCfg = "scn/demo/demo.cfg") {
+        WriteAll(dir_ / sceneCfg, Record("framestep=" + std::to_string(Step)) + Record("startframe=00000") +
+                                      Record("lengthframe=00400") + Record("end"));
+        WriteConfig({"demoeffects=" + std::to_string(demoeffects), "volumetric=0", "animationsave=1"});
+        fs::remove_all(dir_ / "shots");
+        fs::remove(dir_ / "data" / "log.blf");
+        // A program of its own each time: the engine keeps some state for the life of its process.
+        const std::string engine = std::string(LF_RUN_DIR) + "/Lumenfall.dat";
+        EXPECT_EQ(std::system(("'" + engine + "' > /dev/null 2>&1").c_str()), 0);
+        const std::string log = ReadAll(dir_ / "data" / "log.blf");
+        const int n = std::atoi(LogValue(log, "FramesRendered").c_str());
+        std::vector<std::string> frames;
+        for (int i = 0; i < n; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "pic%05d.bmp", i);
+            frames.push_back(ReadAll(dir_ / "shots" / name));
+        }
+        return frames;
+    }
+};
+
+TEST_F(EffectsRun, EffectsChangeExactlyTheScriptedFrames) {
+    Settle();
+    const std::vector<std::string> plain = Dumps(0);
+    const std::vector<std::string> fx = Dumps(1);
+    const uint32_t frames = 400u / Step + 1;
+    ASSERT_EQ(plain.size(), frames);
+    ASSERT_EQ(fx.size(), frames);
+    const size_t first = 0;
+    ReadEffectScript();   // the run folder's script, as the runs read it
+    ExpandEffectScript();
+    int scripted = 0;
+    for (uint32_t k = 0; k < frames; ++k) {
+        const int f = int(k) * Step;
+        const bool inScript = EffLayerKind[0][f] || EffLayerKind[1][f] || EffLayerKind[2][f] ||
+                              PicLayerPicture[0][f] || PicLayerPicture[1][f];
+        scripted += inScript;
+        EXPECT_EQ(plain[first + k] != fx[first + k], inScript) << "animation frame " << f;
+    }
+    EXPECT_GT(scripted, 30);
+    EXPECT_LT(scripted, int(frames));
+}
+
+TEST_F(EffectsRun, TwoRunsGiveIdenticalFrames) {
+    // Effects that draw from the runtime generator.
+    WriteAll(dir_ / "effects.cfg", Record("eff1 00000     18 400 004 2") + Record("pic1 00000  02 01 400") +
+                                       Record("end"));
+    Settle();
+    const std::vector<std::string> a = Dumps(1);
+    const std::vector<std::string> b = Dumps(1);
+    ASSERT_EQ(a.size(), 400u / Step + 1);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i] == b[i]) << "frame " << i * Step;
+}
+
+TEST(ShippedEffectScript, ReadableCrlfRecordsWithinBothScenes) {
+    const std::string text = ReadAll(fs::path(LF_SOURCE_DIR) / "demo" / "effects.cfg");
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(text.size() % 32, 0u);
+    for (size_t p = 0; p < text.size(); p += 32) {
+        EXPECT_EQ(text.substr(p + 30, 2), "\r\n") << "record " << p / 32;
+        for (size_t i = p; i < p + 30; ++i) EXPECT_TRUE(text[i] >= 32 && text[i] < 127) << "record " << p / 32;
+    }
+    ParseEffectScript(text.data(), text.size());
+    ExpandEffectScript();
+    std::set<int> kinds;
+    bool title = false, fades = false;
+    for (int f = 0; f < EffectFrameCount; ++f) {
+        for (int l = 0; l < 3; ++l)
+            if (int k = EffLayerKind[l][f]) {
+                EXPECT_LT(f, 400) << "past the frames of the shorter scene";
+                EXPECT_NE(k, 11) << "switches rendering settings at " << f;
+                EXPECT_NE(k, 12) << "switches rendering settings at " << f;
+                kinds.insert(k);
+                fades = fades || k == 2;
+            }
+        for (int l = 0; l < 2; ++l)
+            if (PicLayerPicture[l][f]) {
+                EXPECT_LT(f, 400);
+                title = true;
+            }
+    }
+    EXPECT_TRUE(title);
+    EXPECT_TRUE(fades);
+    EXPECT_GE(kinds.size(), 6u);
+}
+
+}  // namespace
