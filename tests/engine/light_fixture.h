@@ -53,6 +53,13 @@ protected:
         ShaGridLineRow = shaRow_;
         std::memset(shaRow_, 0, sizeof shaRow_);
     }
+    // For the light preselection: no view planes, no mirror walls, no pyramid test of shadows.
+    void OpenView() {
+        EngineSettings.checkpyramidsha = 0;
+        std::memset(ViewPlaneNormal, 0, sizeof ViewPlaneNormal);
+        MirrorPlaneCount = 0;
+        ViewRange = 1e4f;
+    }
     void TearDown() override {
         for (int k = 0; k < LightModelCurveCount; ++k) LightModelCurveCentre[k] = saved_[k];
         std::memset(ShadowObjObjTable[hit_], 0, size_t(ObjCount));

@@ -28,10 +28,7 @@ protected:
 
     void SetUp() override {
         LightFixture::SetUp();
-        EngineSettings.checkpyramidsha = 0;
-        std::memset(ViewPlaneNormal, 0, sizeof ViewPlaneNormal);
-        MirrorPlaneCount = 0;
-        ViewRange = 1e4f;
+        OpenView();
         ObjEnabled[hit_] = 0;
         // Two lights above the floor, both on the plane x = 0 (ray frame: y is the scene's
         // negated up).

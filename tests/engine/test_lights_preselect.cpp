@@ -10,10 +10,7 @@ class LightPreselect : public LightFixture {
 protected:
     void SetUp() override {
         LightFixture::SetUp();
-        EngineSettings.checkpyramidsha = 0;
-        std::memset(ViewPlaneNormal, 0, sizeof ViewPlaneNormal);
-        MirrorPlaneCount = 0;
-        ViewRange = 1e4f;
+        OpenView();
         LightCount = 2;
         // Light 0 reaches 10 and is never active; light 1 is around the eye.
         PlaceLight(0, 0, 0, 10.0f, 1, 1, 1);
@@ -123,10 +120,7 @@ class PlaneLight : public LightFixture {
 protected:
     void SetUp() override {
         LightFixture::SetUp();
-        EngineSettings.checkpyramidsha = 0;
-        std::memset(ViewPlaneNormal, 0, sizeof ViewPlaneNormal);
-        MirrorPlaneCount = 0;
-        ViewRange = 1e4f;
+        OpenView();
         LightFlareObj[0] = -1;
         ObjEnabled[hit_] = 0;
     }
