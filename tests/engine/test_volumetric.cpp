@@ -603,6 +603,73 @@ TEST_F(LinePass, EmptyBandListsSkipTheirSide) {
     EXPECT_EQ(VolLineDrawn, 0);
 }
 
+// The soft glow of a glow sphere on the eye ray of line 0, which runs along +z from the origin
+// (d = (0, 0, -1), so P(t) = (0, 0, t) and |d|^2 = 1). The sphere has radius 2 and glow 0.5; with
+// no view-range fade the set-up's density is 0.25 / R^2 * glow = 0.25 / 4 * 0.5 = 1/32.
+// Seen from outside the chord runs from t1 = m - sqrt(D) to t2 = m + sqrt(D), m the centre's z and
+// D = R^2 - (distance of the centre from the axis)^2; the glow is (t2 - t1)^2 * 1/32 = 4 D / 32,
+// drawn only when the chord starts ahead of the eye and before the surface hit and exceeds
+// 0.0039, and it is not cut at the surface. Colour (1000, 2000, 3000).
+TEST_F(LinePass, GlowSphereThroughTheCentreOffCentreMissedAndBehindAWall) {
+    struct Case {
+        const char* what;
+        float cx, cy, cz;   // centre, ray frame
+        float eyeDist;      // distance of the eye from the centre (inside when below the radius)
+        float hit;          // distance of the surface the ray hit
+        int r, g, b;        // the record afterwards (0: no glow, no line flag)
+    };
+    const Case cases[] = {
+        // D = 4, chord 8 .. 12: 16 / 32 = 0.5.
+        {"through the centre", 0, 0, 10, 10, 1e4f, 500, 1000, 1500},
+        // 1 off the axis: D = 4 - 1 = 3, chord^2 = 12: 12 / 32 = 0.375.
+        {"off-centre in x", 1, 0, 10, 10, 1e4f, 375, 750, 1125},
+        // 0.6 and 0.8 off: D = 4 - 0.36 - 0.64 = 3 again.
+        {"off-centre in x and y", 0.6f, 0.8f, 10, 10, 1e4f, 375, 750, 1125},
+        // 1.8 off: D = 4 - 3.24 = 0.76, chord^2 = 3.04: 0.095.
+        {"near the rim", 1.8f, 0, 10, 10, 1e4f, 95, 190, 285},
+        // 1.999 off: D = 0.003999, chord^2 = 0.016: 0.0005, below 0.0039.
+        {"grazing the rim, too faint", 1.999f, 0, 10, 10, 1e4f, 0, 0, 0},
+        // 2.5 off the axis: D = 4 - 6.25 < 0.
+        {"missed", 2.5f, 0, 10, 10, 1e4f, 0, 0, 0},
+        // Wall at 7, before the chord's start at 8: 7^2 = 49 < 8^2 = 64.
+        {"wall before the sphere", 0, 0, 10, 10, 7, 0, 0, 0},
+        // Wall at 9, inside the sphere: the chord starts before it (64 < 81), the whole chord glows.
+        {"wall inside the sphere", 0, 0, 10, 10, 9, 500, 1000, 1500},
+        // Behind the eye: chord -12 .. -8.
+        {"behind the eye", 0, 0, -10, 10, 1e4f, 0, 0, 0},
+        // Eye 1 from the centre, inside: m = 1, chord -1 .. 3, glow t2^2 / 32 = 9 / 32 = 0.28125
+        // -> 281.25, 562.5 (tie, to even), 843.75; the near wall does not matter from inside.
+        {"eye inside, wall close", 0, 0, 1, 1, 0.5f, 281, 562, 844},
+    };
+    SetFpuRounding();
+    for (const Case& c : cases) {
+        VisibleObjCount = 0;
+        const int o = Glow(c.cx, c.cy, c.cz, 2.0f, 8 | 16);
+        ObjVolDensity[o] = 1.0f / 32;
+        ObjVolDist[o] = c.eyeDist;
+        ObjVolColG[o] = 2000.0f;
+        ObjVolColB[o] = 3000.0f;
+        for (int i = 0; i < 16 * 16; ++i) {
+            HitDistGrid[2 * i] = c.hit * c.hit;
+            LightGrid[i] = LightRecord{0, 0, 0, 0};
+        }
+        std::memset(LightLineFlags, 0, sizeof LightLineFlags);
+        VolLineDrawn = VolKernelDrew = 0;
+        VolCalcLights(16, 4, 0, nullptr);   // line 0 only
+        const bool lit = c.r != 0;
+        for (int x : {0, 4, 8, 12}) {   // the left and the right band look the same way
+            EXPECT_EQ(LightGrid[x].r, c.r) << c.what << " column " << x;
+            EXPECT_EQ(LightGrid[x].g, c.g) << c.what << " column " << x;
+            EXPECT_EQ(LightGrid[x].b, c.b) << c.what << " column " << x;
+        }
+        EXPECT_EQ(LightGrid[1].g, 0) << c.what;   // between the samples
+        EXPECT_EQ(LightLineFlags[0], lit ? 1 : 0) << c.what;
+        EXPECT_EQ(VolLineDrawn, lit ? 1 : 0) << c.what;
+        EXPECT_EQ(VolKernelDrew, 0) << c.what;   // a glow, not a kernel
+    }
+    RestoreFpuControl();
+}
+
 // The mirrored pass: an x plane mirror at x = 5 seen along +x; the reflection runs back along -x
 // into a glow sphere at x = -5, the see-through kind runs on into one at x = 15.
 TEST_F(LinePass, MirroredPassFollowsTheSamplesOwnReflection) {
