@@ -1,4 +1,5 @@
 // The effect script, its expansion into per-frame tables, and the effect and picture routines.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,6 +206,19 @@ TEST_F(Effect, NegativeFilterReadsTheValuesBeforeEachPass) {
     EXPECT_EQ(At(8, 7), Grey(202));
     EXPECT_EQ(At(9, 8), Grey(55));
     EXPECT_EQ(GuardChanged(), 0);
+}
+
+// An area reaching past the display is cut at its edge, the last column and row included.
+TEST_F(Effect, NegativeFilterStopsAtTheDisplaysEdge) {
+    Make(4, 4);
+    // The display is the whole buffer here.
+    std::fill(buf_.begin(), buf_.end(), Grey(55));
+    const size_t size = buf_.size();
+    PicNegativeFilter(buf_.data(), pitch_, -3, -3, DisplayWidth + 7, DisplayHeight + 7);
+    ASSERT_EQ(buf_.size(), size);
+    EXPECT_EQ(buf_[size_t(DisplayWidth) - 1], Grey(202));
+    EXPECT_EQ(buf_[size - 1], Grey(202));
+    EXPECT_EQ(std::count(buf_.begin(), buf_.end(), Grey(202)), long(size));
 }
 
 TEST_F(Effect, PosteriseToMultiplesOfSixteen) {
