@@ -1,4 +1,5 @@
 // The effect script, its expansion into per-frame tables, and the effect and picture routines.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine_fixture.h"
 #include "platform/RuntimeRand.h"
 #include "post_fixture.h"
+#include "render/raymoveprimitive.h"
 #include "scene/EngineSettings.h"
 
 using namespace posttest;
@@ -143,6 +145,11 @@ TEST(EffectScript, LaterEntriesOverwriteAndFramesStopAtTheTablesEnd) {
     EXPECT_EQ(EffLayerKind[0][14], 2);
     EXPECT_EQ(EffLayerKind[0][9999], 2);
     EXPECT_EQ(PicLayerPicture[0][9999], 2);
+    // What runs past the end does not spill into the next layer's first frames.
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(EffLayerKind[1][f], 0) << f;
+        EXPECT_EQ(PicLayerPicture[1][f], 0) << f;
+    }
 }
 
 using ScriptFolder = RunFolder;
@@ -199,6 +206,19 @@ TEST_F(Effect, NegativeFilterReadsTheValuesBeforeEachPass) {
     EXPECT_EQ(At(8, 7), Grey(202));
     EXPECT_EQ(At(9, 8), Grey(55));
     EXPECT_EQ(GuardChanged(), 0);
+}
+
+// An area reaching past the display is cut at its edge, the last column and row included.
+TEST_F(Effect, NegativeFilterStopsAtTheDisplaysEdge) {
+    Make(4, 4);
+    // The display is the whole buffer here.
+    std::fill(buf_.begin(), buf_.end(), Grey(55));
+    const size_t size = buf_.size();
+    PicNegativeFilter(buf_.data(), pitch_, -3, -3, DisplayWidth + 7, DisplayHeight + 7);
+    ASSERT_EQ(buf_.size(), size);
+    EXPECT_EQ(buf_[size_t(DisplayWidth) - 1], Grey(202));
+    EXPECT_EQ(buf_[size - 1], Grey(202));
+    EXPECT_EQ(std::count(buf_.begin(), buf_.end(), Grey(202)), long(size));
 }
 
 TEST_F(Effect, PosteriseToMultiplesOfSixteen) {
@@ -286,6 +306,27 @@ TEST_F(Effect, CartoonOutlinesAreBlackAndPicturesNotLoadedDrawNothing) {
     ResetEngineSettings();
 }
 
+// A grid size of 0 or below counts as 1: the edge effects keep to the frame.
+TEST_F(Effect, EdgeEffectsWithoutAGridSize) {
+    for (int gs : {0, -4}) {
+        for (const char* rec : {"eff1 00000     06 001 000 2   ", "eff1 00000     07 001 000 2   ",
+                                "eff1 00000     08 001 000 2   ", "eff1 00000     09 001 000 2   "}) {
+            Make(12, 10);
+            ResetEngineSettings();
+            EngineSettings.gridsize = gs;
+            Fill(Grey(200));
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x) Id(x, y) = x < 6 ? 1 : 2;
+            Parse(Crlf({rec}));
+            ExpandEffectScript();
+            ApplyEffLayer(frame_, frame_, pitch_, 12, 10, 10, 12, 10, 0, EffLayer1);
+            EXPECT_EQ(GuardChanged(), 0) << gs << " " << rec;
+            FreeBuffers();
+        }
+    }
+    ResetEngineSettings();
+}
+
 TEST_F(Effect, ZoomAverageSamplesTheInsetRectangle) {
     Make(8, 1, 0);
     for (int x = 0; x < 8; ++x) At(x, 0) = Grey(x * 20);
@@ -330,6 +371,14 @@ TEST_F(Effect, BlendPreviousKeepsATrail) {
     Fill(Grey(0));
     EffBlendPrevious(frame_, pitch_, 4, 4, 128);
     EXPECT_EQ(NotEqual(Grey(50)), 0);
+    // Amounts beyond 0..256 act as the ends: all trail, then all frame.
+    Fill(Grey(90));
+    EffBlendPrevious(frame_, pitch_, 4, 4, 300);
+    EXPECT_EQ(NotEqual(Grey(50)), 0);
+    Fill(Grey(90));
+    EffBlendPrevious(frame_, pitch_, 4, 4, -5);
+    EXPECT_EQ(NotEqual(Grey(90)), 0);
+    EXPECT_EQ(GuardChanged(), 0);
 }
 
 TEST_F(Effect, DisplaceIsReproducibleAndNothingWithoutAnAmount) {
@@ -360,11 +409,42 @@ TEST_F(Effect, FireStaysInsideItsAreaAndItsRange) {
     EXPECT_EQ(GuardChanged(), 0);
 }
 
+// The bottom row of the heat map feeds on itself: each cell from its left, own and right
+// value, plus a random 0..11, less 7. Cells at the area's edges use their own value for the
+// neighbour outside, and no cell rises above 255.
+TEST_F(Effect, FireEdgeCellsAndHeatCeiling) {
+    const int w = 16, h = 6;
+    Make(w, h);
+    for (int start : {100, 255}) {
+        uint32_t* heat = FrameBuffers[0];
+        const int st = BufferDisplayWidth;   // wider than the area: what lies beside it must not count
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < st; ++x) heat[y * st + x] = x < w ? uint32_t(start) : 255u;
+        RandomSeed = 12345;
+        PicFire(frame_, pitch_, w, h, 255);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = heat[(h - 1) * st + x];
+            if (start == 100) {
+                // By hand: (l + 200 + 100) / 4 with l from 80 to 104 gives 95..101, then -7..+4;
+                // a value with bits 0, 3 and 7 clear becomes 80.
+                EXPECT_GE(v, 80u) << x;
+                EXPECT_LE(v, 105u) << x;
+            } else {
+                EXPECT_LE(v, 255u) << x;   // 255 + up to 4
+                EXPECT_GE(v, 240u) << x;
+            }
+        }
+    }
+    EXPECT_EQ(GuardChanged(), 0);
+}
+
 // ---- the appliers ----
 
 TEST_F(Effect, LayersOutsideTheTablesDoNothing) {
     Make(8, 8);
-    Parse(Crlf({"eff1 09999     01 001 000 2   ", "eff1 00000     01 001 000 2   "}));
+    // eff2 at frame 0 lies right after eff1's last frame in memory: a frame past the table
+    // must not reach it.
+    Parse(Crlf({"eff1 09999     01 001 000 2   ", "eff1 00000     01 001 000 2   ", "eff2 00000     01 001 000 2   "}));
     ExpandEffectScript();
     ResetEngineSettings();
     Fill(Grey(10));

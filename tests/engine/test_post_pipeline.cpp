@@ -67,6 +67,48 @@ TEST_F(PostPipeline, AntiAliasingChangesOnlyPixelsNearObjectEdges) {
     }
 }
 
+// Without a second pass there are no stamps of this frame, so anti-aliasing leaves the frame
+// alone (a cleared stamp buffer must not read as "every pixel an edge").
+TEST_F(PostPipeline, NoSecondPassNoAntiAliasing) {
+    LoadDemo([] {
+        EngineSettings.volumetric = 0;
+        EngineSettings.alias = 0;
+        EngineSettings.depthoffield = 0;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    auto frame = [&](int grid, bool pattern) {
+        RuntimeSrand(1);
+        EngineSettings.gridsize = grid;
+        win_->ClearScreen(0);
+        // A busy pattern where the passes leave pixels alone: any smoothing shows on it.
+        for (int y = 0; pattern && y < h_; ++y)
+            for (int x = 0; x < w_; ++x) FramePos[size_t(y) * FramePitch + x] = (x & 1) ^ (y & 1) ? 0xFFFFFFu : 0x102030u;
+        RenderFrame(w_, h_, 0, 20, 1, 0, 0.0f);
+        std::vector<uint32_t> img(size_t(w_) * h_);
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) img[size_t(y) * w_ + x] = FramePos[size_t(y) * FramePitch + x];
+        return img;
+    };
+    struct Case {
+        const char* what;
+        int grid, gridonly;
+    } cases[] = {{"every pixel traced", 1, 0}, {"the grid alone", 4, 1}};
+    for (const Case& c : cases) {
+        ResetStageTimes();   // a run's first frame: no stamp given out yet
+        EngineSettings.gridonly = c.gridonly;
+        EngineSettings.alias = 0;
+        frame(c.grid, false);   // the frame's place in the page is known from the first frame on
+        ResetStageTimes();
+        const std::vector<uint32_t> plain = frame(c.grid, true);
+        ASSERT_GT(std::count_if(plain.begin(), plain.end(), [](uint32_t p) { return p != 0; }), long(plain.size()) / 2)
+            << c.what;
+        EngineSettings.alias = 6;
+        ResetStageTimes();
+        EXPECT_TRUE(frame(c.grid, true) == plain) << c.what;
+    }
+    EngineSettings.gridonly = 0;
+}
+
 TEST_F(PostPipeline, DepthOfFieldIsSharpAtTheFocusDistance) {
     LoadDemo([] {
         EngineSettings.volumetric = 0;

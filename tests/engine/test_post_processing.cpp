@@ -207,6 +207,17 @@ TEST(PostBuffers, FrameBuffersStartCleared) {
     AllocBuffers(16, 8, 16, 8);
     for (uint32_t* f : FrameBuffers)
         for (int i = 0; i < 16 * 8; ++i) ASSERT_EQ(f[i], 0u);
+    // What an earlier run left in the memory does not show in the next one's buffers.
+    for (int round = 0; round < 3; ++round) {
+        for (uint32_t* f : FrameBuffers) std::memset(f, 0xA7, 16 * 8 * 4);
+        std::memset(LightGrid, 0xA7, 16 * 8 * sizeof(LightRecord));
+        FreeBuffers();
+        AllocBuffers(16, 8, 16, 8);
+        for (uint32_t* f : FrameBuffers)
+            for (int i = 0; i < 16 * 8; ++i) ASSERT_EQ(f[i], 0u) << round;
+        const auto* l = reinterpret_cast<const unsigned char*>(LightGrid);
+        for (size_t i = 0; i < 16 * 8 * sizeof(LightRecord); ++i) ASSERT_EQ(l[i], 0) << round;
+    }
     FreeBuffers();
 }
 
