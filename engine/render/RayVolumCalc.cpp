@@ -236,11 +236,13 @@ int SphereOnRay(int o, int rec, const float* O, const float* d, float d2, float 
     }
 }
 
-// Lines two grid lines above and below a line that received light are smoothed and painted.
+// Lines three grid lines above and below a line that received light are smoothed and painted:
+// the smoothing spreads the light two grid lines each way, and a block is painted only between
+// two flagged lines, so the outermost smoothed line needs a flagged line beyond it.
 void FlagLines(int y, int height) {
     VolLineDrawn = 1;
     const int top = height < MaxLightLines ? height : MaxLightLines;
-    for (int k = -2; k <= 2; ++k) {
+    for (int k = -3; k <= 3; ++k) {
         const int v = y + k * GridStepY;
         if (v >= 0 && v < top) LightLineFlags[v] = 1;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,6 +42,9 @@ protected:
     void Load(const std::function<void()>& tweak, const std::string& lws) {
         fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         ASSERT_TRUE(host::Init());
+        // An engine run of an earlier test leaves its scene's tables behind.
+        ResetSceneTables();
+        std::memset(TexPixels, 0, sizeof TexPixels);
         ResetEngineSettings();
         ResetRunState();
         ReadConfig();

@@ -31,6 +31,8 @@ inline void Clean() {
     std::memset(ObjTexOrgU, 0, sizeof ObjTexOrgU);
     std::memset(ObjTexOrgV, 0, sizeof ObjTexOrgV);
     SetCameraPos(0, 0, 0, 0, 0, 0);
+    // A rendered frame leaves its eye-ray origin behind; the preselection measures from it.
+    RayOrigin[0] = RayOrigin[1] = RayOrigin[2] = 0;
     FarDist2 = 1e8f;
     ViewRange = 1e4f;
     GlobalObjCount = 0;

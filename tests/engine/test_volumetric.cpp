@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "app/PostVolumetric.h"
 #include "render/Procedural.h"
 #include "render/RayCalclight.h"
 #include "render/RayVolumCalc.h"
@@ -708,6 +709,47 @@ TEST_F(LinePass, MirroredPassFollowsTheSamplesOwnReflection) {
     }
     RestoreFpuControl();
     EXPECT_EQ(LightLineFlags[0], 1);
+}
+
+// A glow sphere that only the rays of line 24 cut, in a render area of 16 x 48: the lines the
+// pass flags must show all the light that smoothing spreads from it, as much as when every
+// line is smoothed and painted.
+TEST_F(LinePass, FlaggedLinesShowAllTheSmoothedLight) {
+    constexpr int w = 16, h = 48;
+    AllocBuffers(w, h, 320, 240);
+    BuildMathTables();
+    for (int y = 0; y <= h; ++y) LineRowOffset[y] = y * w;
+    for (int y = 0; y < h; y += 4)
+        for (int x = 0; x < w; x += 4) {
+            const float v = 0.05f * float(y), l = std::sqrt(v * v + 1);
+            float* d = ViewDirTable + size_t((x >> 2) + (w >> 2) * (y >> 2)) * 4;
+            d[0] = 0; d[1] = v / l; d[2] = -1 / l;
+        }
+    for (int i = 0; i < w * h; ++i) HitDistGrid[2 * i] = HitDistGrid[2 * i + 1] = 1e8f;
+    // Line y's rays pass height 0.5 y at depth 10; lines 20 and 28 miss the sphere by over 0.3.
+    VisibleObjCount = 0;
+    const int o = Glow(0, 12, 10, 0.8f, 8 | 16);
+    ObjVolColR[o] = ObjVolColG[o] = ObjVolColB[o] = 20000.0f;
+    SetFpuRounding();
+    VolCalcLights(w, h, 0, nullptr);
+    RestoreFpuControl();
+    for (int y = 0; y < h; y += 4) ASSERT_EQ(LightGrid[y * w].r > 0, y == 24) << y;
+    const std::vector<LightRecord> raised(LightGrid, LightGrid + w * h);
+    uint8_t all[MaxLightLines] = {};
+    for (int y = 0; y < h; y += 4) all[y] = 1;
+    auto paint = [&](const uint8_t* flags) {
+        std::vector<LightRecord> grid = raised;
+        std::vector<uint32_t> frame(size_t(w) * h, 0);
+        LightSmoothing(w, h, 4, 4, grid.data(), LineRowOffset, flags);
+        PaintVolumetric(w, h, 4, 4, 2, 2, nullptr, w, grid.data(), frame.data(), LineRowOffset, flags);
+        return frame;
+    };
+    const std::vector<uint32_t> want = paint(all), got = paint(LightLineFlags);
+    // The smoothing reaches lines 16 to 32; the blocks beyond them fade to line 12 and line 36.
+    for (int y = 0; y < h; ++y) {
+        EXPECT_EQ(want[size_t(y) * w] != 0, y > 12 && y < 36) << y;
+        for (int x = 0; x < w; ++x) EXPECT_EQ(got[size_t(y) * w + x], want[size_t(y) * w + x]) << x << "," << y;
+    }
 }
 
 }  // namespace
