@@ -21,41 +21,43 @@ void LightSmoothing(int w, int h, int stepX, int stepY, LightRecord* grid, const
     const size_t records = size_t(w) * size_t(h);
     // The sums live in the record after each grid point; the very last pixel has none.
     auto sumSlot = [&](size_t i) -> LightRecord* { return i + 1 < records ? &grid[i + 1] : nullptr; };
-    for (int y = 0; y < lines; y += stepY) {
-        if (!flags[y]) continue;
-        const int up = y > 0 ? y - stepY : y, down = y < lastY ? y + stepY : y;
-        const int32_t rows[3] = {rowOffsets[up], rowOffsets[y], rowOffsets[down]};
-        for (int x = 0; x < w; x += stepX) {
-            const int cols[3] = {x > 0 ? x - stepX : x, x, x < lastX ? x + stepX : x};
-            int32_t r = 0, g = 0, b = 0;
-            for (int32_t row : rows)
-                for (int c : cols) {
-                    const LightRecord& p = grid[size_t(row + c)];
-                    r += p.r; g += p.g; b += p.b;
-                }
-            if (LightRecord* s = sumSlot(size_t(rows[1] + x))) {
-                s->r = r; s->g = g; s->b = b;
+    // Each flagged grid point sums its 3 x 3 grid neighbours, the edge points standing in for
+    // those beyond the grid: first the lights into the sum slots, then the sums back into the
+    // points (the 5 x 5 pattern), so every point reads only values of the pass before.
+    auto eachPoint = [&](auto&& visit) {
+        for (int y = 0; y < lines; y += stepY) {
+            if (!flags[y]) continue;
+            const int up = y > 0 ? y - stepY : y, down = y < lastY ? y + stepY : y;
+            const int32_t rows[3] = {rowOffsets[up], rowOffsets[y], rowOffsets[down]};
+            for (int x = 0; x < w; x += stepX) {
+                const int cols[3] = {x > 0 ? x - stepX : x, x, x < lastX ? x + stepX : x};
+                visit(rows, cols, size_t(rows[1] + x));
             }
         }
-    }
-    for (int y = 0; y < lines; y += stepY) {
-        if (!flags[y]) continue;
-        const int up = y > 0 ? y - stepY : y, down = y < lastY ? y + stepY : y;
-        const int32_t rows[3] = {rowOffsets[up], rowOffsets[y], rowOffsets[down]};
-        for (int x = 0; x < w; x += stepX) {
-            const int cols[3] = {x > 0 ? x - stepX : x, x, x < lastX ? x + stepX : x};
-            int32_t r = 0, g = 0, b = 0;
-            for (int32_t row : rows)
-                for (int c : cols)
-                    if (const LightRecord* s = sumSlot(size_t(row + c))) {
-                        r += s->r; g += s->g; b += s->b;
-                    }
-            LightRecord& p = grid[size_t(rows[1] + x)];
-            p.r = (r * 6) >> 9;
-            p.g = (g * 6) >> 9;
-            p.b = (b * 6) >> 9;
+    };
+    eachPoint([&](const int32_t* rows, const int* cols, size_t at) {
+        int32_t r = 0, g = 0, b = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const LightRecord& p = grid[size_t(rows[i] + cols[j])];
+                r += p.r; g += p.g; b += p.b;
+            }
+        if (LightRecord* s = sumSlot(at)) {
+            s->r = r; s->g = g; s->b = b;
         }
-    }
+    });
+    eachPoint([&](const int32_t* rows, const int* cols, size_t at) {
+        int32_t r = 0, g = 0, b = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (const LightRecord* s = sumSlot(size_t(rows[i] + cols[j]))) {
+                    r += s->r; g += s->g; b += s->b;
+                }
+        LightRecord& p = grid[at];
+        p.r = (r * 6) >> 9;
+        p.g = (g * 6) >> 9;
+        p.b = (b * 6) >> 9;
+    });
 }
 
 void PaintVolumetric(int w, int h, int stepX, int stepY, int shiftX, int shiftY, uint32_t*, int pitch,
