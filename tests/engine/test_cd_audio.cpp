@@ -281,7 +281,9 @@ TEST_F(Cd, DestructorStopsAndClosesTheDevice) {
     }
     EXPECT_FALSE(Drive().playing);
     EXPECT_EQ(Drive().device, 0);
-    // Its aborted notice finds no player.
-    EXPECT_TRUE(Frames(40).size() <= 1u);
+    // Its aborted notice finds no player, and nothing plays again.
+    auto notices = Frames(40);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].wParam, uintptr_t(host::MCI_NOTIFY_ABORTED));
     EXPECT_EQ(Drive().playsStarted, 1);
 }

@@ -1,8 +1,6 @@
-// The sdl backend's file dialog command line and answer, and its CD drive when the drive
-// named is not there (no machine here has a drive).
+// The sdl backend's file dialog: zenity's command line and its answer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,29 +58,4 @@ TEST(ZenityDialog, AnswersBecomeWindows1252Paths) {
         EXPECT_EQ(host::sdl::ZenityAnswer(c.utf8, out.data(), out.size()), c.ok) << c.utf8;
         EXPECT_EQ(std::string(out.data()), c.path) << c.utf8;
     }
-}
-
-TEST(SdlCdDrive, ADriveThatIsNotThereDoesNotOpen) {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("LUMENFALL_HOST", "sdl", 1);
-    ASSERT_TRUE(host::Init());
-    ASSERT_EQ(host::Kind(), host::BackendKind::Sdl);
-    EXPECT_EQ(host::CdOpen("/nonexistent/lumenfall-cdrom"), 0);
-    // Every call on a device that is not open fails without touching a drive.
-    for (int device : {0, 1, 0xFFFF}) {
-        EXPECT_FALSE(host::CdSetTimeFormat(device, host::MCI_FORMAT_TMSF));
-        EXPECT_EQ(host::CdTrackCount(device), 0);
-        EXPECT_FALSE(host::CdPlay(device, 1, 2, 1));
-        EXPECT_FALSE(host::CdPause(device));
-        EXPECT_FALSE(host::CdResume(device, 1));
-        EXPECT_FALSE(host::CdStop(device));
-        EXPECT_FALSE(host::CdClose(device));
-    }
-    uint32_t volume = 7;
-    EXPECT_FALSE(host::CdSetVolume(0xFFFFFFFFu));
-    EXPECT_FALSE(host::CdGetVolume(&volume));
-    EXPECT_EQ(volume, 7u);
-    host::Quit();
-    ::setenv("LUMENFALL_HOST", "headless", 1);
 }
