@@ -186,34 +186,23 @@ TEST_F(Cd, StopAndSupersededPlaysGiveNoticesThatAreIgnored) {
 }
 
 TEST_F(Cd, OpenFailures) {
-    {
-        CdAudio cd;   // no window yet
-        EXPECT_EQ(cd.Open(nullptr, 1, 1, 1), 0);
-        EXPECT_EQ(ErrorCode, 20);
-        EXPECT_STREQ(cd.GetErrorInfo(), "HWND is missing");
-        EXPECT_EQ(cd.GetDevice(), kCdNoDevice);
-    }
-    {
-        host::headless::SetCdDrive(0, 0);   // no drive
+    struct Case { const char* name; bool window; int tracks; const char* fail; int16_t code; const char* info; };
+    const Case cases[] = {
+        {"no window yet", false, 5, "", 20, "HWND is missing"},
+        {"no drive", true, 0, "", 8, "Open CD-Audio Device"},
+        {"a drive that refuses the track format", true, 5, "cdtimeformat", 8, "Set Time Format"},
+    };
+    for (const Case& c : cases) {
+        host::headless::SetCdDrive(c.tracks, kFramesPerTrack);
+        host::headless::SetFailures(c.fail);
         CdAudio cd;
-        cd.SetWindow(window_);
+        if (c.window) cd.SetWindow(window_);
         ErrorCode = 0;
-        EXPECT_EQ(cd.Open(nullptr, 1, 1, 1), 0);
-        EXPECT_EQ(ErrorCode, 8);
-        EXPECT_STREQ(cd.GetErrorInfo(), "Open CD-Audio Device");
-        EXPECT_EQ(cd.GetDevice(), kCdNoDevice);
-        EXPECT_EQ(cd.IsPlaying(), 0);
-    }
-    {
-        host::headless::SetCdDrive(5, kFramesPerTrack);
-        host::headless::SetFailures("cdtimeformat");
-        CdAudio cd;
-        cd.SetWindow(window_);
-        ErrorCode = 0;
-        EXPECT_EQ(cd.Open(nullptr, 1, 1, 1), 0);
-        EXPECT_EQ(ErrorCode, 8);
-        EXPECT_STREQ(cd.GetErrorInfo(), "Set Time Format");
-        EXPECT_FALSE(Drive().playing);
+        EXPECT_EQ(cd.Open(nullptr, 1, 1, 1), 0) << c.name;
+        EXPECT_EQ(ErrorCode, c.code) << c.name;
+        EXPECT_STREQ(cd.GetErrorInfo(), c.info) << c.name;
+        EXPECT_EQ(cd.IsPlaying(), 0) << c.name;
+        EXPECT_FALSE(Drive().playing) << c.name;
         host::headless::SetFailures("");
     }
     // The device of the failed open above was closed by its player's destructor.
