@@ -25,13 +25,31 @@ struct Backend {
     void (*SetCursorPos)(WindowId, int, int);
     bool (*PlayWave)(const char*, bool);
     void (*StopWave)();
-    bool (*OpenFileDialog)(WindowId, const char*, const char*, char*, size_t);
+    bool (*FileDialog)(WindowId, const FileDialogDesc&, char*, size_t);
     void (*WaitEvent)(int timeoutMs);  // sleeps until a machine event may be there
     void (*MoveWindow)(WindowId, int, int, int, int);
 };
 
 const Backend* HeadlessBackend();
 const Backend* SdlBackend();          // null when built without SDL
+
+// The CD drive of a backend (headless: the fake drive; sdl: libcdio). Poll runs whenever
+// the message queue is looked at and posts the end notices that are due.
+struct CdBackend {
+    int (*Open)(const char*);
+    bool (*Close)(int);
+    bool (*SetTimeFormat)(int, uint32_t);
+    int (*TrackCount)(int);
+    bool (*Play)(int, int, int, WindowId);
+    bool (*Pause)(int);
+    bool (*Resume)(int, WindowId);
+    bool (*Stop)(int);
+    bool (*SetVolume)(uint32_t);
+    bool (*GetVolume)(uint32_t*);
+    void (*Poll)();
+};
+const CdBackend* HeadlessCd();
+const CdBackend* SdlCd();
 
 // For backends: input state kept by the common part.
 void SetKeyDown(int vk, bool down);

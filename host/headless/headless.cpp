@@ -8,6 +8,7 @@
 #include <map>
 
 #include "../backend.h"
+#include "cdfake.h"
 
 namespace host::headless {
 namespace {
@@ -29,6 +30,15 @@ std::vector<uint32_t> g_frame;
 int g_frameW = 0, g_frameH = 0;
 std::string g_dumpDir;
 std::string g_lastWave;
+std::vector<FileDialogRecord> g_fileDialogs;
+
+// The filter list up to its closing empty text, NULs kept.
+std::string FilterText(const char* filter) {
+    std::string t;
+    if (!filter) return t;
+    for (const char* p = filter; *p; p += std::strlen(p) + 1) t.append(p, std::strlen(p) + 1);
+    return t;
+}
 uint64_t g_presented = 0;
 
 int ParseVk(const std::string& s) {
@@ -175,8 +185,12 @@ bool BPlayWave(const char* path, bool) {
     return n == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 void BStopWave() {}
-bool BFileDialog(WindowId, const char*, const char*, char* out, size_t n) {
-    if (!g_haveDialogAnswer) return false;
+bool BFileDialog(WindowId, const FileDialogDesc& desc, char* out, size_t n) {
+    FileDialogRecord r{desc.save, desc.title ? desc.title : "", FilterText(desc.filter), desc.flags,
+                       g_haveDialogAnswer, g_dialogAnswer};
+    g_fileDialogs.push_back(r);
+    // A path that does not fit fails the dialog, as a too small buffer does on Windows.
+    if (!g_haveDialogAnswer || g_dialogAnswer.size() >= n) return false;
     std::snprintf(out, n, "%s", g_dialogAnswer.c_str());
     return true;
 }
@@ -203,6 +217,8 @@ void Reset() {
     g_capture = false;
     g_frame.clear();
     g_lastWave.clear();
+    g_fileDialogs.clear();
+    ResetCd();
     for (const std::string& item : Split(std::getenv("LUMENFALL_KEYS"))) {
         size_t colon = item.find(':');
         if (colon == std::string::npos) continue;
@@ -260,6 +276,7 @@ void SetFileDialogAnswer(const char* p) { g_haveDialogAnswer = p != nullptr; g_d
 void CaptureFrames(bool on) { g_capture = on; }
 const std::vector<uint32_t>& LastFrame(int* w, int* h) { *w = g_frameW; *h = g_frameH; return g_frame; }
 const std::string& LastWave() { return g_lastWave; }
+const std::vector<FileDialogRecord>& FileDialogs() { return g_fileDialogs; }
 
 }  // namespace host::headless
 

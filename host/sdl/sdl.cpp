@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../backend.h"
+#include "filedialog.h"
 
 namespace host::sdl {
 namespace {
@@ -566,11 +567,22 @@ void BStopWave() {
     SDL_UnlockAudioDevice(g_wave.device);
 }
 
-bool BFileDialog(WindowId, const char*, const char*, char* out, size_t n) {
+bool BFileDialog(WindowId, const FileDialogDesc& desc, char* out, size_t n) {
     const char* answer = std::getenv("LUMENFALL_FILE_DIALOG");
-    if (!answer) return false;
-    std::snprintf(out, n, "%s", answer);
-    return true;
+    if (answer) {
+        // A path that does not fit fails the dialog, as a too small buffer does on Windows.
+        if (std::strlen(answer) >= n) return false;
+        std::snprintf(out, n, "%s", answer);
+        return true;
+    }
+    // SDL's dummy and offscreen video drivers have no screen to show a dialog on.
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (!video || std::strcmp(video, "dummy") == 0 || std::strcmp(video, "offscreen") == 0) {
+        std::fprintf(stderr, "[file dialog] no screen for a file dialog (video driver %s); the dialog is cancelled\n",
+                     video ? video : "none");
+        return false;
+    }
+    return RunZenityDialog(desc, out, n);
 }
 
 void BWait(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
