@@ -151,7 +151,8 @@ TEST_F(Formats, PcxDecodingByHand) {
         std::vector<uint8_t> file = c.file.b;
         if (std::strcmp(c.what, "cut in the header") == 0) file.resize(100);
         WriteFile(dir_ / "h.PCX", file);
-        Pic p(uint32_t(64));
+        // A block of just the picture's size, so a run past its end shows in the guard.
+        Pic p(uint32_t(c.pixels.empty() ? 64 : c.pixels.size()));
         ErrorCode = 0;
         EXPECT_EQ(memory_->ReadPcx("h", p.get(), p.capacity), c.depth) << c.what;
         EXPECT_EQ(ErrorCode, c.error) << c.what;
@@ -386,7 +387,7 @@ TEST_F(Formats, DamagedTafFilesFailWithTheirCode) {
     memory_->Free(anim);
     struct Case { const char* what; std::vector<uint8_t> file; int16_t error; };
     std::vector<Case> cases = {
-        {"a looping frame chain", TafFile(2, 3, 787).b, 15},
+        {"a looping frame chain", TafFile(1, 4, 787).b, 15},
         {"a chain running backwards", TafFile(2, 3, 100).b, 15},
         {"three end tables", TafFile(3).b, 15},
         {"a total the frames do not add up to", TafFile(2, 4).b, 15},
