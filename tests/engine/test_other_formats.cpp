@@ -412,6 +412,15 @@ TEST_F(Formats, DamagedTafFilesFailWithTheirCode) {
         ErrorCode = 0;
         EXPECT_EQ(memory_->ReadTafFrame("bad", one.get(), 1, one.capacity), 0) << c.what << " " << c.file.size();
         EXPECT_TRUE(one.GuardIntact());
+        // The same bytes as a block in memory.
+        FILE* block = OpenBlock(c.file.data(), c.file.size());
+        ASSERT_NE(block, nullptr);
+        TafInfo info;
+        int err = ReadTafInfo(block, 0, &info);
+        std::vector<TafFrameInfo> frames(err ? 0 : size_t(info.count));
+        if (!err) err = WalkTafFrames(block, info, frames.data());
+        std::fclose(block);
+        EXPECT_EQ(err, c.error) << c.what << " " << c.file.size();
     }
     // A table of offsets that names another frame than the chain reaches.
     Bytes wrong = TafFile();
