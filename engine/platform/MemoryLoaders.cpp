@@ -96,6 +96,16 @@ uint8_t* LoadAnimation(MemoryManager& m, FILE* f, long base, const AnimationFiel
     return block;
 }
 
+// A block of size bytes with the stream's next size - skip bytes after its first skip.
+uint8_t* AllocRead(MemoryManager& m, FILE* f, uint32_t size, uint32_t skip) {
+    uint8_t* block = static_cast<uint8_t*>(m.Alloc(size));
+    if (block && std::fread(block + skip, 1, size - skip, f) != size - skip) {
+        m.Free(block);
+        return Fail(9), nullptr;
+    }
+    return block;
+}
+
 }  // namespace
 
 uint64_t MemoryManager::GetMemoryStatus(MemoryStatus* out) {
@@ -245,13 +255,7 @@ uint8_t* MemoryManager::void_adr(const char* name) {
     uint8_t* block = nullptr;
     if (size < 0) Fail(9);
     else if (uint64_t(size) + 4 > MaxBlock) Fail(15);
-    else if ((block = static_cast<uint8_t*>(Alloc(uint32_t(size) + 4)))) {
-        Put32(block, uint32_t(size));
-        if (std::fread(block + 4, 1, size_t(size), f) != size_t(size)) {
-            block = static_cast<uint8_t*>(Free(block));
-            Fail(9);
-        }
-    }
+    else if ((block = AllocRead(*this, f, uint32_t(size) + 4, 4))) Put32(block, uint32_t(size));
     Close(f);
     return block;
 }
@@ -279,12 +283,7 @@ uint8_t* MemoryManager::chunk_adr(FILE* pool, int index) {
     uint32_t length;
     int type;
     if (int err = ReadChunkHead(pool, &length, &type)) return Fail(err), nullptr;
-    uint8_t* block = static_cast<uint8_t*>(Alloc(length));
-    if (block && std::fread(block, 1, length, pool) != length) {
-        block = static_cast<uint8_t*>(Free(block));
-        Fail(9);
-    }
-    return block;
+    return AllocRead(*this, pool, length, 0);
 }
 
 uint8_t* MemoryManager::SteAdr(const char* name) {
@@ -294,10 +293,7 @@ uint8_t* MemoryManager::SteAdr(const char* name) {
     uint32_t length = 0;
     uint8_t* block = nullptr;
     if (int err = FindTextEntry(*this, f, &length)) Fail(err);
-    else if ((block = static_cast<uint8_t*>(Alloc(length))) && std::fread(block, 1, length, f) != length) {
-        block = static_cast<uint8_t*>(Free(block));
-        Fail(9);
-    }
+    else block = AllocRead(*this, f, length, 0);
     Close(f);
     return block;
 }

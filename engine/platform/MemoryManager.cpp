@@ -59,29 +59,32 @@ void* MemoryManager::Alloc(uint32_t size) {
     return block + 4;
 }
 
-void* MemoryManager::Free(void* p) {
-    if (!p) return nullptr;
+namespace {
+
+// Takes a block's header value off the total and returns the block to the heap.
+void Release(void* p, bool warn) {
     uint8_t* block = static_cast<uint8_t*>(p) - 4;
     uint32_t full;
     std::memcpy(&full, block, 4);
     g_total -= full;
-    if (int32_t(g_total) < 0 && g_messages)
+    if (warn && int32_t(g_total) < 0 && g_messages)
         WinInfoMsg("Too much memory freed ptr:%p size: %lu", static_cast<void*>(block), (unsigned long)full);
     if (g_log) WriteLog(kLog, " %lu byte freed at %p \n ", (unsigned long)full, static_cast<void*>(block));
     std::free(block - BlockPad);
+}
+
+}  // namespace
+
+void* MemoryManager::Free(void* p) {
+    if (p) Release(p, true);
     return nullptr;
 }
 
 void* MemoryManager::AllocGlobal(uint32_t size) { return Alloc(size); }
 
+// The global pair never warns of a total below 0.
 void* MemoryManager::FreeGlobal(void* p) {
-    if (!p) return nullptr;
-    uint8_t* block = static_cast<uint8_t*>(p) - 4;
-    uint32_t full;
-    std::memcpy(&full, block, 4);
-    g_total -= full;
-    if (g_log) WriteLog(kLog, " %lu byte freed at %p \n ", (unsigned long)full, static_cast<void*>(block));
-    std::free(block - BlockPad);
+    if (p) Release(p, false);
     return nullptr;
 }
 
