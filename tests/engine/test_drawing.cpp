@@ -429,3 +429,18 @@ TEST_F(Primitives, GdiTextWithoutAContextTakesTheDrawingPage) {
         for (int x = 0; x < 320; ++x) lit += px[y * 320 + x] != 0;
     EXPECT_GT(lit, 20);
 }
+
+TEST_F(Primitives, ColourFillBlitTakesThePagesOwnPixelValue) {
+    for (int bpp : {2, 4}) {
+        const uint32_t value = bpp == 4 ? Page::Wide('G') : C('G');
+        Page page(8, 6, bpp);
+        page.Fill('.');
+        ScreenDesc d = page.Desc();
+        const GdiRect r{5, -2, 12, 2};   // cut at the top and the right
+        lib_->FillRectBlt(&d, &r, value);
+        EXPECT_EQ(page.Text(), ".....GGG\n.....GGG\n........\n........\n........\n........\n") << bpp;
+        lib_->FillRectBlt(&d, nullptr, value);
+        EXPECT_EQ(page.Text(), "GGGGGGGG\nGGGGGGGG\nGGGGGGGG\nGGGGGGGG\nGGGGGGGG\nGGGGGGGG\n") << bpp;
+        EXPECT_EQ(page.GuardsHit(), 0);
+    }
+}
