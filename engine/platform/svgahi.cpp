@@ -223,7 +223,10 @@ svgahi::svgahi() {
     host::RemoveFile("SVGAHI.LOG");
 }
 
-svgahi::~svgahi() { g_display = nullptr; }
+svgahi::~svgahi() {
+    ReleaseGdiFont();
+    g_display = nullptr;
+}
 
 DisplayRec* svgahi::SetDisplay(DisplayRec* rec) {
     g_display = rec;

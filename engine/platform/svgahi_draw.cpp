@@ -13,6 +13,13 @@
 
 using namespace svgahi_kernel;
 
+int svgahi_kernel::g_gdiFont = 0;
+
+void svgahi_kernel::ReleaseGdiFont() {
+    if (g_gdiFont) host::DeleteFont(g_gdiFont);
+    g_gdiFont = 0;
+}
+
 namespace {
 
 // x1 <= x < x2, y1 <= y < y2.
@@ -156,10 +163,9 @@ void DrawFadeLevel(const Picture* pic, int xOffset, int yOffset, int level) {
 
 // ---- GDI text -----------------------------------------------------------------------------------
 
-int g_gdiFont = 0;
-
 int GdiFont(int font) {
     if (font) return font;
+    // Made on first use rather than with every library object: opening a face costs a file read.
     if (!g_gdiFont) g_gdiFont = host::CreateFont("System Small", -14, 700, false);
     return g_gdiFont;
 }

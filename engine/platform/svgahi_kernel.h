@@ -21,6 +21,10 @@ extern const uint8_t* g_glyphs;
 extern int16_t g_glyphW, g_glyphH, g_firstCode, g_lastCode;
 extern int16_t g_textX, g_textY, g_stepX, g_stepY, g_lineX, g_nextLineY;
 
+// The library's GDI text font ("System Small"), made on first use; 0 while there is none.
+extern int g_gdiFont;
+void ReleaseGdiFont();
+
 // A colour of the 16-bit drawing routines on a 32-bit page: the texel rule.
 uint32_t To32(uint16_t c);
 int BytesPerLine();
