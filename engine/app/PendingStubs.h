@@ -19,7 +19,6 @@ public:
 private:
     MemoryManager* memory_;
 };
-class SoundSystem : public ErrorBase {};
 
 // ---- editor ---------------------------------------------------------------------------------------
 void EditorKeys(int key, int heldKeyFrames, int* runFrame, int* framestep);

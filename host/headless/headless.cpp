@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "../backend.h"
 
@@ -181,6 +182,26 @@ bool BFileDialog(WindowId, const char*, const char*, char* out, size_t n) {
     return true;
 }
 void BWait(int) {}
+
+// Sound output in memory: nothing plays by itself; PullAudio takes the blocks.
+std::recursive_mutex g_audioLock;
+bool g_audioOpen = false;
+AudioFormat g_audioFormat;
+bool BAudioAvailable() { return true; }
+bool BOpenAudio(const AudioFormat& f) {
+    std::lock_guard<std::recursive_mutex> g(g_audioLock);
+    g_audioOpen = true;
+    g_audioFormat = f;
+    return true;
+}
+void BCloseAudio() {
+    std::lock_guard<std::recursive_mutex> g(g_audioLock);
+    g_audioOpen = false;
+}
+void BLockAudio(bool lock) {
+    if (lock) g_audioLock.lock();
+    else g_audioLock.unlock();
+}
 void BMove(WindowId w, int, int, int width, int height) {
     Window* win = Find(w);
     if (win && width > 0 && height > 0) { win->width = width; win->height = height; }
@@ -189,7 +210,7 @@ void BMove(WindowId w, int, int, int width, int height) {
 const Backend kBackend = {
     "headless", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
     BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
-    BFileDialog, BWait, BMove,
+    BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio,
 };
 
 }  // namespace
@@ -260,6 +281,14 @@ void SetFileDialogAnswer(const char* p) { g_haveDialogAnswer = p != nullptr; g_d
 void CaptureFrames(bool on) { g_capture = on; }
 const std::vector<uint32_t>& LastFrame(int* w, int* h) { *w = g_frameW; *h = g_frameH; return g_frame; }
 const std::string& LastWave() { return g_lastWave; }
+
+bool PullAudio(uint8_t* out, int bytes, AudioFormat* format) {
+    std::lock_guard<std::recursive_mutex> g(g_audioLock);
+    if (!g_audioOpen) return false;
+    if (format) *format = g_audioFormat;
+    FillAudio(out, bytes);
+    return true;
+}
 
 }  // namespace host::headless
 

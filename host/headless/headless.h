@@ -9,6 +9,8 @@
 //   LUMENFALL_FAIL="displaymode,window,timer"  make those services fail
 //   LUMENFALL_DUMP_FRAMES=dir              every presented frame as dir/frame%05d.ppm
 //   LUMENFALL_FILE_DIALOG=path             what the open-file dialog answers (unset: cancel)
+//   LUMENFALL_FAIL="audio,audioformat,soundtimer"  no sound device / every format refused /
+//                                          no periodic callback
 #pragma once
 #include <cstdint>
 #include <string>
@@ -41,5 +43,8 @@ void SetFileDialogAnswer(const char* path);      // null: cancel
 void CaptureFrames(bool on);                     // keeps a copy of the last presented frame
 const std::vector<uint32_t>& LastFrame(int* width, int* height);
 const std::string& LastWave();
+// The sound output plays nothing by itself: this takes its next block (the program's mixer
+// and MIDI), as a device would. False when no output is open.
+bool PullAudio(uint8_t* out, int bytes, AudioFormat* format = nullptr);
 
 }  // namespace host::headless
