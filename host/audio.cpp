@@ -176,7 +176,7 @@ int StartPeriodicCallback(int periodMs, void (*fn)(void*), void* user) {
         while (!raw->stop) {
             if (raw->cv.wait_until(lk, next, [raw] { return raw->stop; })) break;
             lk.unlock();
-            fn(user);
+            if (!headless::PeriodicCallbacksHeld()) fn(user);
             lk.lock();
             next += period;
             auto now = std::chrono::steady_clock::now();

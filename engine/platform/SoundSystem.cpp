@@ -37,7 +37,7 @@ const struct { uint32_t result; const char* text; } ResultTexts[] = {
 
 // How long a caller waits for the periodic routine to take a request before it carries
 // the request out itself (the routine may have stopped).
-constexpr int RequestWaitMs = 2000;
+constexpr int RequestWaitMs = 1000;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -181,13 +181,7 @@ SoundSystem::SoundSystem() {
     waveOutDevices_ = host::AudioDeviceAvailable() ? 1 : 0;
 }
 
-SoundSystem::~SoundSystem() {
-    Shutdown(0);
-    for (uint8_t*& p : savedCopies_) {
-        std::free(p);
-        p = nullptr;
-    }
-}
+SoundSystem::~SoundSystem() { Shutdown(0); }
 
 void SoundSystem::Fail(const char* text, uint32_t result) {
     ErrorCode = 20;

@@ -189,5 +189,4 @@ private:
     host::WindowId window_ = 0;
     int32_t mixBuffer_[4096] = {};
     char errorText_[256] = {};
-    uint8_t* savedCopies_[MaxSamples] = {};
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -30,6 +31,7 @@ std::vector<uint32_t> g_frame;
 int g_frameW = 0, g_frameH = 0;
 std::string g_dumpDir;
 std::string g_lastWave;
+std::atomic<bool> g_holdPeriodic{false};
 uint64_t g_presented = 0;
 
 int ParseVk(const std::string& s) {
@@ -224,6 +226,7 @@ void Reset() {
     g_capture = false;
     g_frame.clear();
     g_lastWave.clear();
+    g_holdPeriodic = false;
     for (const std::string& item : Split(std::getenv("LUMENFALL_KEYS"))) {
         size_t colon = item.find(':');
         if (colon == std::string::npos) continue;
@@ -281,6 +284,9 @@ void SetFileDialogAnswer(const char* p) { g_haveDialogAnswer = p != nullptr; g_d
 void CaptureFrames(bool on) { g_capture = on; }
 const std::vector<uint32_t>& LastFrame(int* w, int* h) { *w = g_frameW; *h = g_frameH; return g_frame; }
 const std::string& LastWave() { return g_lastWave; }
+
+void HoldPeriodicCallbacks(bool hold) { g_holdPeriodic = hold; }
+bool PeriodicCallbacksHeld() { return g_holdPeriodic; }
 
 bool PullAudio(uint8_t* out, int bytes, AudioFormat* format) {
     std::lock_guard<std::recursive_mutex> g(g_audioLock);

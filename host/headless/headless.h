@@ -46,5 +46,9 @@ const std::string& LastWave();
 // The sound output plays nothing by itself: this takes its next block (the program's mixer
 // and MIDI), as a device would. False when no output is open.
 bool PullAudio(uint8_t* out, int bytes, AudioFormat* format = nullptr);
+// While held, the periodic callbacks (StartPeriodicCallback) keep running but call nothing:
+// a program that waits for them must not wait forever.
+void HoldPeriodicCallbacks(bool hold);
+bool PeriodicCallbacksHeld();
 
 }  // namespace host::headless

@@ -271,6 +271,41 @@ TEST_F(SoundTest, StreamStopWaitsUntilTheChannelIsStopped) {
     EXPECT_EQ(Pull16(1, 1)[0], 0);
 }
 
+// An 8-bit stream pads the end of its data with the 8-bit silence, 0x80.
+TEST_F(SoundTest, EightBitStreamEndsInSilence) {
+    SoundSystem s;
+    StartOn(s, 0);   // 8000 Hz, 8 bits, mono
+    std::string p = File("s8.wav", Wav8(1, 8000, std::vector<uint8_t>(3000, 0x90)));
+    ASSERT_EQ(s.PlayStream(p.c_str(), 16, 1), 1);
+    std::vector<uint8_t> got;
+    for (int block = 0; block < 60 && s.IsPlaying(16); ++block) {
+        std::vector<uint8_t> b(400);
+        ASSERT_TRUE(host::headless::PullAudio(b.data(), 400));
+        got.insert(got.end(), b.begin(), b.end());
+        s.TimerRoutine();
+    }
+    EXPECT_EQ(s.IsPlaying(16), 0);
+    ASSERT_GE(got.size(), 4000u);   // the data ends in the first half: the stop comes as it is left
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], i < 3000 ? 0x90 : 0x80) << i;
+}
+
+// When the periodic routine does not come round, Stop on a stream and QueuePlay behind a
+// pending stop still return, and the stop is carried out.
+TEST_F(SoundTest, RequestsDoNotWaitForeverForTheTimer) {
+    SoundSystem s;
+    StartOn(s, 2);
+    int id = s.LoadSample(File("r.wav", Wav16(1, 8000, {3, 3})).c_str());
+    std::string p = File("rs.wav", Wav16(1, 8000, std::vector<int>(16000, 4)));
+    ASSERT_EQ(s.PlayStream(p.c_str(), 16, EndlessCount), 1);
+    ASSERT_EQ(s.Play(1, id, EndlessCount), 1);
+    host::headless::HoldPeriodicCallbacks(true);
+    s.Stop(16);
+    EXPECT_EQ(s.IsPlaying(16), 0);
+    s.Stop(1);   // stays pending: the routine is held
+    EXPECT_EQ(s.QueuePlay(1, id, 1), 1);
+    host::headless::HoldPeriodicCallbacks(false);
+}
+
 // Start and the calls fail with the codes and texts of the sound system.
 TEST_F(SoundTest, StartFailuresGiveTheirText) {
     struct Row { const char* fail; const char* info; } rows[] = {
