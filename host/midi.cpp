@@ -123,13 +123,9 @@ bool MidiOpen(const char* path, WindowId notify, uint32_t deviceId) {
 
 void MidiClose() {
     if (!g_midi.open) return;
+    MidiStop();
     LockAudioOutput();
-    DropPlayer();
-    if (g_midi.synth) fluid_synth_all_sounds_off(g_midi.synth, -1);
     g_midi.open = false;
-    g_midi.playing = false;
-    g_midi.paused = false;
-    g_midi.noticeDue = false;
     g_midi.file.clear();
     UnlockAudioOutput();
     // The device stays as it is: the program may have it open; a MIDI-only one is closed
