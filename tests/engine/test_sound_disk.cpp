@@ -75,10 +75,14 @@ TEST_F(SoundDiskTest, RecordingHoldsTheMixOfTwoChannels) {
     ASSERT_EQ(s.SetFormat(3), 1);   // 8000 Hz, 16 bits, stereo
     std::vector<int> a;
     for (int i = 1; i <= 400; ++i) a.push_back(i * 50);
-    std::vector<int> b;
-    for (int i = 1; i <= 100; ++i) b.push_back(-i * 100);
+    // 8 bits stereo at 4000 Hz: frame k is +k on the left and -k on the right (x 256).
+    std::vector<uint8_t> b;
+    for (int k = 1; k <= 100; ++k) {
+        b.push_back(uint8_t(128 + k));
+        b.push_back(uint8_t(128 - k));
+    }
     int ida = s.LoadSample(File("a.wav", Wav16(1, 8000, a)).c_str());
-    int idb = s.LoadSample(File("b.wav", Wav16(1, 8000, b)).c_str());
+    int idb = s.LoadSample(File("b.wav", Wav8(2, 4000, b)).c_str());
     ASSERT_GE(ida, 0);
     ASSERT_GE(idb, 0);
     s.SetPan(0, 20);      // left a tenth
@@ -96,8 +100,9 @@ TEST_F(SoundDiskTest, RecordingHoldsTheMixOfTwoChannels) {
     ASSERT_EQ(at % 2, 0u);
     ASSERT_GE(rec.size(), at + 2 * 420);
     for (int i = 0; i < 420; ++i) {
-        double wantL = (i < 400 ? a[size_t(i)] * 0.1 : 0) + (i < 400 ? b[size_t(i / 4)] * 0.1 : 0);
-        double wantR = (i < 400 ? a[size_t(i)] : 0) + (i < 400 ? b[size_t(i / 4)] * 0.1 : 0);
+        double bk = i < 400 ? 256.0 * (i / 4 + 1) * 0.1 : 0;
+        double wantL = (i < 400 ? a[size_t(i)] * 0.1 : 0) + bk;
+        double wantR = (i < 400 ? a[size_t(i)] : 0) - bk;
         ASSERT_NEAR(rec[at + size_t(2 * i)], wantL, 1.0) << "frame " << i;
         ASSERT_NEAR(rec[at + size_t(2 * i + 1)], wantR, 1.0) << "frame " << i;
     }
@@ -145,17 +150,22 @@ TEST_F(SoundDiskTest, MidiIsRecordedAndEnds) {
     EXPECT_GT(peak, 500);
 }
 
-TEST_F(SoundDiskTest, NoDeviceGivesItsText) {
+TEST_F(SoundDiskTest, NoDeviceAndRefusedFormatsGiveTheirText) {
     host::Quit();
-    for (const char* how : {"driver", "switch"}) {
-        if (std::string(how) == "driver") ::setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
-        else ::setenv("LUMENFALL_FAIL", "audio", 1);
+    struct Row { const char* driver; const char* fail; const char* info; } rows[] = {
+        {"nosuchdriver", "", "No available sound driver!\n"},
+        {"disk", "audio", "No available sound driver!\n"},
+        {"disk", "audioformat", "This WAVE format is not supported!\n"},
+    };
+    for (const Row& r : rows) {
+        ::setenv("SDL_AUDIODRIVER", r.driver, 1);
+        ::setenv("LUMENFALL_FAIL", r.fail, 1);
         ASSERT_TRUE(host::Init());
         ErrorCode = 0;
         SoundSystem s;
-        EXPECT_EQ(s.Start(1), 0) << how;
-        EXPECT_EQ(ErrorCode, 20) << how;
-        EXPECT_STREQ(s.GetErrorInfo(), "No available sound driver!\n") << how;
+        EXPECT_EQ(s.Start(1), 0) << r.driver << " " << r.fail;
+        EXPECT_EQ(ErrorCode, 20) << r.driver << " " << r.fail;
+        EXPECT_STREQ(s.GetErrorInfo(), r.info) << r.driver << " " << r.fail;
         host::Quit();
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::unsetenv("LUMENFALL_FAIL");
