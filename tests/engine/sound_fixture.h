@@ -1,6 +1,8 @@
 // Our own writers of the sound files the sound tests read: RIFF WAV built chunk by chunk
 // (so damaged layouts can be made on purpose) and a standard MIDI file of a few notes.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,5 +106,22 @@ inline std::string TempPath(const std::string& name) {
     const char* t = std::getenv("TMPDIR");
     return std::string(t && *t ? t : "/tmp") + "/lf_sound_" + std::to_string(::getpid()) + "_" + name;
 }
+
+// The files one test writes, removed when it ends.
+class TempFiles {
+public:
+    ~TempFiles() {
+        for (const std::string& p : paths_) std::remove(p.c_str());
+    }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::string p = TempPath(name);
+        EXPECT_TRUE(WriteFile(p, bytes)) << p;
+        paths_.push_back(p);
+        return p;
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
 
 }  // namespace soundtest

@@ -29,14 +29,8 @@ protected:
     void TearDown() override {
         host::headless::SetFailures("");
         host::Quit();
-        for (const std::string& p : files_) std::remove(p.c_str());
     }
-    std::string File(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::string p = TempPath(name);
-        EXPECT_TRUE(WriteFile(p, bytes));
-        files_.push_back(p);
-        return p;
-    }
+    std::string File(const std::string& name, const std::vector<uint8_t>& bytes) { return files_.Write(name, bytes); }
     // Started on output format index.
     void StartOn(SoundSystem& s, int index) {
         ASSERT_EQ(s.Start(1), 1);
@@ -51,7 +45,7 @@ protected:
         for (size_t i = 0; i < b.size(); i += 2) v.push_back(int16_t(uint16_t(b[i] | b[i + 1] << 8)));
         return v;
     }
-    std::vector<std::string> files_;
+    TempFiles files_;
 };
 
 TEST_F(SoundTest, OutputFormatsFollowTheirIndex) {

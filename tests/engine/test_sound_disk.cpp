@@ -36,14 +36,8 @@ protected:
         ::unsetenv("SDL_AUDIODRIVER");
         ::unsetenv("LUMENFALL_FAIL");
         std::remove(recording_.c_str());
-        for (const std::string& p : files_) std::remove(p.c_str());
     }
-    std::string File(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::string p = TempPath(name);
-        EXPECT_TRUE(WriteFile(p, bytes));
-        files_.push_back(p);
-        return p;
-    }
+    std::string File(const std::string& name, const std::vector<uint8_t>& bytes) { return files_.Write(name, bytes); }
     template <class Done> static bool WaitFor(Done done, int ms) {
         for (int waited = 0; waited < ms; waited += 10) {
             if (done()) return true;
@@ -66,7 +60,7 @@ protected:
         return v.size();
     }
     std::string recording_;
-    std::vector<std::string> files_;
+    TempFiles files_;
 };
 
 TEST_F(SoundDiskTest, RecordingHoldsTheMixOfTwoChannels) {
