@@ -28,7 +28,18 @@ struct Backend {
     bool (*FileDialog)(WindowId, const FileDialogDesc&, char*, size_t);
     void (*WaitEvent)(int timeoutMs);  // sleeps until a machine event may be there
     void (*MoveWindow)(WindowId, int, int, int, int);
+    // Sound output: the device calls FillAudio for every block.
+    bool (*AudioAvailable)();
+    bool (*OpenAudio)(const AudioFormat&);
+    void (*CloseAudio)();
+    void (*LockAudio)(bool lock);
 };
+
+// For backends: fills one block of the open sound output (the program's mixer, MIDI, the
+// wave-out volume). Silence when nothing feeds it.
+void FillAudio(uint8_t* out, int bytes);
+// Posts the MIDI end notice when one is due (called while the queue is looked at).
+void PollMidiNotice();
 
 const Backend* HeadlessBackend();
 const Backend* SdlBackend();          // null when built without SDL

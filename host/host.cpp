@@ -70,6 +70,7 @@ void Pump() {
     if (g_backend && g_backend->PumpEvents) g_backend->PumpEvents();
     if (g_backend) (g_kind == BackendKind::Sdl ? SdlCd() : HeadlessCd())->Poll();
     FireTimers();
+    PollMidiNotice();
     // A program that ended is collected while the caller waits for messages, not when it
     // starts the next one or quits.
     if (!g_children.empty()) ReapChildren();
@@ -110,6 +111,11 @@ bool Init() {
 
 void Quit() {
     if (!g_backend) return;
+    MidiClose();
+    CloseAudioOutput();
+    // The volumes belong to this run of the host, as its devices do.
+    SetWaveOutVolume(0xFFFF, 0xFFFF);
+    SetMidiVolume(0xFFFF, 0xFFFF);
     g_backend->Quit();
     g_backend = nullptr;
     g_queue.clear();
@@ -118,6 +124,7 @@ void Quit() {
 }
 
 BackendKind Kind() { return g_kind; }
+const Backend* CurrentBackend() { return g_backend; }
 const char* BackendName() { return g_backend ? g_backend->name : "none"; }
 
 // ---- windows and messages ----------------------------------------------------------------

@@ -161,6 +161,55 @@ int RunningChildren();
 bool PlayWave(const char* path, bool loop);
 void StopWave();
 
+// ---- Sound output: one device fed by the program's own mixer ----------------------------
+// PCM: 8 bits unsigned (silence 0x80) or 16 bits signed little-endian, 1 or 2 channels
+// interleaved.
+struct AudioFormat { int samplesPerSec = 0; int channels = 0; int bitsPerSample = 0; };
+// Called on the audio thread for every block the device wants; it must fill all of it.
+using AudioFill = void (*)(void* user, uint8_t* out, int bytes);
+// Whether the output device takes that format as it is. False when there is no device
+// (sdl: SDL's audio does not start, e.g. an unknown SDL_AUDIODRIVER), or with
+// LUMENFALL_FAIL=audio (no device) or audioformat (every format refused).
+bool AudioFormatSupported(const AudioFormat& f);
+// Whether there is an output device at all (LUMENFALL_FAIL=audio: none).
+bool AudioDeviceAvailable();
+// Opens the device in that format (closing one that is open) and starts calling fill.
+// MIDI that plays is mixed into the same output after fill. False as above.
+bool OpenAudioOutput(const AudioFormat& f, AudioFill fill, void* user);
+void CloseAudioOutput();
+bool AudioOutputOpen(AudioFormat* f = nullptr);
+// While locked, fill is not running (recursive; pairs on one thread).
+void LockAudioOutput();
+void UnlockAudioOutput();
+// Output volume of the whole device, 0 ... 0xFFFF per side (wave-out volume).
+void SetWaveOutVolume(uint16_t left, uint16_t right);
+void GetWaveOutVolume(uint16_t* left, uint16_t* right);
+
+// Periodic callback on a thread of its own (the multimedia timer): fn(user) every periodMs
+// ms, never two at once. 0 on failure (LUMENFALL_FAIL=soundtimer). Stop waits until a
+// running call has returned.
+int StartPeriodicCallback(int periodMs, void (*fn)(void* user), void* user);
+void StopPeriodicCallback(int id);
+
+// ---- MIDI: a General MIDI synthesiser rendering into the sound output --------------------
+// The soundfont is LUMENFALL_SOUNDFONT when set (empty: none), else the one the system's
+// General MIDI soundfont package installs. Without one there is no MIDI output device.
+int MidiOutputCount();
+// Loads a standard MIDI file; false when there is no device or the file does not load.
+// The id is what the end notice carries.
+bool MidiOpen(const char* path, WindowId notify, uint32_t deviceId);
+void MidiClose();
+// From the start (fromStart) or from where a pause left it. False when nothing is open.
+bool MidiPlay(bool fromStart);
+void MidiPause();
+void MidiStop();
+bool MidiPlaying();
+// Once a play has run to its end: MM_MCINOTIFY to the window, wParam MCI_NOTIFY_SUCCESSFUL,
+// lParam the device id, posted by the next look at the message queue.
+enum : uint32_t { MCI_NOTIFY_SUCCESSFUL = 0x0001 };
+void SetMidiVolume(uint16_t left, uint16_t right);
+void GetMidiVolume(uint16_t* left, uint16_t* right);
+
 // ---- File dialog ----------------------------------------------------------------------
 // Dialog flags, as the common dialogs number them.
 enum : uint32_t {

@@ -14,7 +14,6 @@
 #include "scene/raymath.h"
 
 // ---- library objects built but never used by the engine ----------------------------------
-class SoundSystem : public ErrorBase {};
 
 // ---- editor ---------------------------------------------------------------------------------------
 void EditorKeys(int key, int heldKeyFrames, int* runFrame, int* framestep);

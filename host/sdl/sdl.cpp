@@ -229,6 +229,56 @@ bool OpenAudio() {
     return ok;
 }
 
+// The sound system's output: exactly the format asked for (SDL converts for the card); the
+// blocks come from the host's FillAudio.
+SDL_AudioDeviceID g_output = 0;
+
+void SDLCALL OutputCallback(void*, Uint8* stream, int len) { FillAudio(stream, len); }
+
+bool StartAudio() {
+    QuietAlsa quiet;
+    return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+bool BAudioAvailable() { return StartAudio(); }
+
+bool BOpenAudio(const AudioFormat& f) {
+    if (g_output) {
+        SDL_CloseAudioDevice(g_output);
+        g_output = 0;
+    }
+    if (!StartAudio()) return false;
+    SDL_AudioSpec want{}, have{};
+    want.freq = f.samplesPerSec;
+    want.format = f.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = Uint8(f.channels);
+    // About 25 ms a block, a power of two: well inside the 50 ms of the sound timer.
+    int samples = 64;
+    while (samples * 40 < f.samplesPerSec) samples *= 2;
+    want.samples = Uint16(samples);
+    want.callback = OutputCallback;
+    QuietAlsa quiet;
+    g_output = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!g_output) {
+        std::fprintf(stderr, "host: no sound output (%s)\n", SDL_GetError());
+        return false;
+    }
+    SDL_PauseAudioDevice(g_output, 0);
+    return true;
+}
+
+void BCloseAudio() {
+    if (!g_output) return;
+    SDL_CloseAudioDevice(g_output);
+    g_output = 0;
+}
+
+void BLockAudio(bool lock) {
+    if (!g_output) return;
+    if (lock) SDL_LockAudioDevice(g_output);
+    else SDL_UnlockAudioDevice(g_output);
+}
+
 // ---- backend functions ---------------------------------------------------------------------------
 bool BInit() {
     // Ctrl+C and kill end the program as they do every other one.
@@ -257,6 +307,7 @@ void BDestroyWindow(WindowId id) {
 }
 
 void BQuit() {
+    BCloseAudio();
     if (g_wave.device) {
         SDL_CloseAudioDevice(g_wave.device);
         g_wave = Wave{};
@@ -590,7 +641,7 @@ void BWait(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 const Backend kBackend = {
     "sdl", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
     BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
-    BFileDialog, BWait, BMove,
+    BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio,
 };
 
 }  // namespace
