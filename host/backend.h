@@ -28,6 +28,8 @@ struct Backend {
     bool (*OpenFileDialog)(WindowId, const char*, const char*, char*, size_t);
     void (*WaitEvent)(int timeoutMs);  // sleeps until a machine event may be there
     void (*MoveWindow)(WindowId, int, int, int, int);
+    int (*GetDisplayFormat)(WindowId);
+    void (*PresentPixels)(WindowId, const void*, int, int, int, int);
 };
 
 const Backend* HeadlessBackend();

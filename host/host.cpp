@@ -231,6 +231,11 @@ void Present(WindowId w, const uint32_t* px, int width, int height, int pitch) {
     if (g_backend) g_backend->Present(w, px, width, height, pitch);
 }
 uint64_t PresentCount() { return g_presents; }
+int GetDisplayFormat(WindowId w) { return g_backend && g_backend->GetDisplayFormat ? g_backend->GetDisplayFormat(w) : 32; }
+void PresentPixels(WindowId w, const void* px, int width, int height, int bytesPerLine, int format) {
+    ++g_presents;
+    if (g_backend && g_backend->PresentPixels) g_backend->PresentPixels(w, px, width, height, bytesPerLine, format);
+}
 
 int MessageBox(WindowId owner, const char* text, const char* caption, unsigned type) {
     if (!g_backend) return IDOK;

@@ -9,6 +9,8 @@
 //   LUMENFALL_FAIL="displaymode,window,timer"  make those services fail
 //   LUMENFALL_DUMP_FRAMES=dir              every presented frame as dir/frame%05d.ppm
 //   LUMENFALL_FILE_DIALOG=path             what the open-file dialog answers (unset: cancel)
+//   LUMENFALL_DISPLAY_FORMATS="15,24"      the pixel layouts the display offers (default
+//                                          "16,32"); frames are captured at its precision
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,6 +40,8 @@ void SetFailures(const std::string& commaList);
 bool FailNow(const char* service);
 
 void SetFileDialogAnswer(const char* path);      // null: cancel
+// Layouts by bits per pixel (15, 16, 24, 32); an empty list gives the default 16 and 32.
+void SetDisplayFormats(const std::vector<int>& formats);
 void CaptureFrames(bool on);                     // keeps a copy of the last presented frame
 const std::vector<uint32_t>& LastFrame(int* width, int* height);
 const std::string& LastWave();
