@@ -482,9 +482,31 @@ void BPresent(WindowId id, const uint32_t* px, int width, int height, int pitch)
     Upload(id, px, width, height, pitch * 4, SDL_PIXELFORMAT_RGB888);
 }
 
+// Pages of the other layouts go up as 0x00RRGGBB, which every renderer takes (16-bit
+// textures come out wrong on some); the buffer is kept, so presenting allocates nothing.
+std::vector<uint32_t> g_converted;
 void BPresentPixels(WindowId id, const void* px, int width, int height, int bytesPerLine, int format) {
-    const uint32_t f = format == 15 ? SDL_PIXELFORMAT_RGB555 : format == 24 ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_RGB888;
-    Upload(id, px, width, height, bytesPerLine, f);
+    if (!px || width <= 0 || height <= 0) return;
+    if (format != 15 && format != 24) {
+        Upload(id, px, width, height, bytesPerLine, SDL_PIXELFORMAT_RGB888);
+        return;
+    }
+    if (bytesPerLine < width * (format == 15 ? 2 : 3)) return;
+    g_converted.resize(size_t(width) * size_t(height));
+    const uint8_t* rows = static_cast<const uint8_t*>(px);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* p = rows + size_t(y) * size_t(bytesPerLine);
+        uint32_t* out = &g_converted[size_t(y) * size_t(width)];
+        if (format == 15) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t v = uint32_t(p[2 * x]) | uint32_t(p[2 * x + 1]) << 8;
+                out[x] = ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
+            }
+        } else {
+            for (int x = 0; x < width; ++x) out[x] = uint32_t(p[3 * x]) << 16 | uint32_t(p[3 * x + 1]) << 8 | p[3 * x + 2];
+        }
+    }
+    Upload(id, g_converted.data(), width, height, width * 4, SDL_PIXELFORMAT_RGB888);
 }
 
 // The window's own layout: an X screen of depth 24 keeps 4 bytes a pixel, which is layout 32.

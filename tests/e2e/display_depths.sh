@@ -39,7 +39,9 @@ run() {
   grep -qx "pixelformat $format" "$out" || lf_fail "$depth $mode: the library found $(cat "$out"), not pixel format $format"
   # Frames keep coming: wait for one that shows every band.
   for ((try = 0; try < 50; try++)); do
-    lf_screenshot "$dir/shot.png"
+    # At depths 15 and 16 the capture has 16 bits a channel: read it at 8.
+    lf_screenshot "$dir/shot16.png"
+    convert "$dir/shot16.png" -depth 8 "$dir/shot.png" || lf_fail "cannot read the capture"
     ok=yes
     for ((i = 0; i < 16; i++)); do
       x=$((LF_WX + (20 + 40 * (i % 8)) * scale))
