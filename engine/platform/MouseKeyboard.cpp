@@ -173,10 +173,8 @@ MouseKeyboard::MouseKeyboard() {
     g_moveCount = 0;
     g_drawn = false;
     g_inMove = g_inKey = false;
-    g_saveUnder = nullptr;
-    g_saveCapacity = 0;
     g_software = false;
-    SetDefaultCursor(0);
+    SetDefaultCursor(0);   // gives back a save-under an earlier object left
     g_sysCursorShown = true;
     NormalWin::SetHandler(host::WM_MOUSEMOVE, OnMouseMove);
     NormalWin::SetHandler(host::WM_LBUTTONDOWN, OnLButtonDown);

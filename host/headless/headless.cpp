@@ -181,21 +181,7 @@ void BPresentPixels(WindowId w, const void* pixels, int width, int height, int b
     ++g_presented;
     if (pixels && width > 0 && height > 0 && (g_capture || !g_dumpDir.empty())) {
         g_converted.resize(size_t(width) * size_t(height));
-        const uint8_t* rows = static_cast<const uint8_t*>(pixels);
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* p = rows + size_t(y) * size_t(bytesPerLine);
-            uint32_t* out = &g_converted[size_t(y) * size_t(width)];
-            for (int x = 0; x < width; ++x) {
-                if (format == 15) {
-                    const uint32_t v = uint32_t(p[2 * x]) | uint32_t(p[2 * x + 1]) << 8;
-                    out[x] = ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
-                } else if (format == 24) {
-                    out[x] = uint32_t(p[3 * x]) << 16 | uint32_t(p[3 * x + 1]) << 8 | p[3 * x + 2];
-                } else {
-                    std::memcpy(&out[x], p + 4 * x, 4);
-                }
-            }
-        }
+        PixelsToRgb(pixels, width, height, bytesPerLine, format, g_converted.data());
         Capture(w, g_converted.data(), width, height, width);
     }
     RunScript();

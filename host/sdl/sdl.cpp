@@ -493,19 +493,7 @@ void BPresentPixels(WindowId id, const void* px, int width, int height, int byte
     }
     if (bytesPerLine < width * (format == 15 ? 2 : 3)) return;
     g_converted.resize(size_t(width) * size_t(height));
-    const uint8_t* rows = static_cast<const uint8_t*>(px);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* p = rows + size_t(y) * size_t(bytesPerLine);
-        uint32_t* out = &g_converted[size_t(y) * size_t(width)];
-        if (format == 15) {
-            for (int x = 0; x < width; ++x) {
-                const uint32_t v = uint32_t(p[2 * x]) | uint32_t(p[2 * x + 1]) << 8;
-                out[x] = ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
-            }
-        } else {
-            for (int x = 0; x < width; ++x) out[x] = uint32_t(p[3 * x]) << 16 | uint32_t(p[3 * x + 1]) << 8 | p[3 * x + 2];
-        }
-    }
+    PixelsToRgb(px, width, height, bytesPerLine, format, g_converted.data());
     Upload(id, g_converted.data(), width, height, width * 4, SDL_PIXELFORMAT_RGB888);
 }
 
