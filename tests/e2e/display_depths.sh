@@ -36,7 +36,8 @@ run() {
     lf_fail "$depth $mode: window is ${LF_WW}x${LF_WH}, not $((320 * scale))x$((240 * scale))"
   local format=16
   [ "$depth" = 15 ] && format=15
-  grep -qx "pixelformat $format" "$out" || lf_fail "$depth $mode: the library found $(cat "$out"), not pixel format $format"
+  # Printed once the display is set up, which may be a moment after the window shows.
+  lf_wait_for "$out" "pixelformat $format" 20 || lf_fail "$depth $mode: the library found $(cat "$out"), not pixel format $format"
   # Frames keep coming: wait for one that shows every band.
   for ((try = 0; try < 50; try++)); do
     # At depths 15 and 16 the capture has 16 bits a channel: read it at 8.
