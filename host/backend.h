@@ -33,6 +33,8 @@ struct Backend {
     bool (*OpenAudio)(const AudioFormat&);
     void (*CloseAudio)();
     void (*LockAudio)(bool lock);
+    int (*GetDisplayFormat)(WindowId);
+    void (*PresentPixels)(WindowId, const void*, int, int, int, int);
 };
 
 // For backends: fills one block of the open sound output (the program's mixer, MIDI, the
@@ -67,6 +69,8 @@ void SetKeyDown(int vk, bool down);
 void SetKeyToggled(int vk, bool on);
 void SetCursorState(WindowId w, int x, int y);
 
+// A page of layout 15, 24 or 32 as 0x00RRGGBB pixels, rows without gaps (width x height).
+void PixelsToRgb(const void* pixels, int width, int height, int bytesPerLine, int format, uint32_t* out);
 // The display modes both backends offer: 320x240 to 1600x1200 at 16 and 32 bits.
 int StandardDisplayModes(DisplayMode* out, int max);
 // A Unicode code point as a Windows-1252 code; -1 when it has none.

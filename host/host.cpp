@@ -239,6 +239,27 @@ void Present(WindowId w, const uint32_t* px, int width, int height, int pitch) {
     if (g_backend) g_backend->Present(w, px, width, height, pitch);
 }
 uint64_t PresentCount() { return g_presents; }
+void PixelsToRgb(const void* pixels, int width, int height, int bytesPerLine, int format, uint32_t* out) {
+    const uint8_t* rows = static_cast<const uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y, out += width) {
+        const uint8_t* p = rows + size_t(y) * size_t(bytesPerLine);
+        if (format == 15) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t v = uint32_t(p[2 * x]) | uint32_t(p[2 * x + 1]) << 8;
+                out[x] = ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
+            }
+        } else if (format == 24) {
+            for (int x = 0; x < width; ++x) out[x] = uint32_t(p[3 * x]) << 16 | uint32_t(p[3 * x + 1]) << 8 | p[3 * x + 2];
+        } else {
+            std::memcpy(out, p, size_t(width) * 4);
+        }
+    }
+}
+int GetDisplayFormat(WindowId w) { return g_backend && g_backend->GetDisplayFormat ? g_backend->GetDisplayFormat(w) : 32; }
+void PresentPixels(WindowId w, const void* px, int width, int height, int bytesPerLine, int format) {
+    ++g_presents;
+    if (g_backend && g_backend->PresentPixels) g_backend->PresentPixels(w, px, width, height, bytesPerLine, format);
+}
 
 int MessageBox(WindowId owner, const char* text, const char* caption, unsigned type) {
     if (!g_backend) return IDOK;

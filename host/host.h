@@ -133,6 +133,13 @@ void GetDesktopMode(DisplayMode* out);
 // Shows a page of 32-bit 0x00RRGGBB pixels (pitch in pixels) in the window, scaled to it.
 void Present(WindowId w, const uint32_t* pixels, int width, int height, int pitch);
 uint64_t PresentCount();     // frames presented since Init()
+// Pixel layouts by bits per pixel: 15 (16-bit RGB555 pixels), 16 (RGB565), 24 (bytes red,
+// green, blue, packed) and 32 (0x00RRGGBB). The layout the screen shows a window in: that of
+// the display mode set last, else the desktop's (sdl: the window's own; headless: see
+// LUMENFALL_DISPLAY_FORMATS). A mode of a depth the display lacks gets its nearest one.
+int GetDisplayFormat(WindowId w);
+// Shows a page in layout 15, 24 or 32, rows bytesPerLine apart, as Present does.
+void PresentPixels(WindowId w, const void* pixels, int width, int height, int bytesPerLine, int format);
 
 // ---- Message box ----------------------------------------------------------------------
 int MessageBox(WindowId owner, const char* text, const char* caption, unsigned type);  // IDOK ...

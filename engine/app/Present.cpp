@@ -65,9 +65,11 @@ void PresentFrame(int) {
             }
             v.FlipPage();
         }
+    } else if (DisplayPixelFormat == 15) {
+        // The page holds 32-bit pixels: the library reduces every whole row to RGB555 while
+        // it copies them to the screen, as full screen does.
+        v.CopyPage15(DisplayHeight);
     } else {
-        if (DisplayPixelFormat == 15)
-            ConvertRGB565To555(reinterpret_cast<uint32_t*>(page), DisplayWidth, DisplayHeight, pitch);
         if (s.bitdepth == 24) Pack24(page, pitch);
         v.BltPage();
     }

@@ -35,8 +35,9 @@ public:
     MemoryManager();
     ~MemoryManager();
 
-    void* Alloc(uint32_t size);
-    void* Free(void* block);
+    // Blocks and their total are the library's own, not one object's: callable without one.
+    static void* Alloc(uint32_t size);
+    static void* Free(void* block);
     uint32_t GetTotal();
     void SetLimit(uint32_t limit);
     void SetLogMode(int on);

@@ -18,6 +18,7 @@ int g_logLevel = 0;
 S_GpxModes g_modes;
 // Memory of the two drawing pages; reallocated only when a display mode is set.
 std::vector<uint8_t> g_pages[2];
+std::vector<uint8_t> g_screen15;   // the screen pages of a 15-bit screen
 const char* kLog = "Normhi.log";
 
 void Trace(const char* text) { if (g_logLevel == 1) WriteLog(kLog, "%s", text); }
@@ -37,16 +38,20 @@ void AppendDDError(int32_t result) {
 
 void CopyName(char* out, const char* in) { std::snprintf(out, 81, "%s", in && *in ? in : "Default Window"); }
 
-// Two drawing pages of width x height; the screen pages show the last one presented.
+// Two drawing pages of width x height; the screen pages show the last one presented, or
+// on a 15-bit screen are RGB555 memory of their own.
 void MakePages(int width, int height, int bits) {
     int bpp = bits >= 24 ? 4 : 2;
     size_t bytes = size_t(width) * size_t(height) * size_t(bpp);
     for (int i = 0; i < 2; ++i) g_pages[i].assign(bytes, 0);
+    g_rec.screenBits = host::GetDisplayFormat(g_rec.window);
+    if (g_rec.screenBits == 15) g_screen15.assign(size_t(width) * size_t(height) * 2, 0);
     for (int p = 0; p < 4; ++p) {
-        g_rec.page[p].address = p >= 2 ? g_pages[p - 2].data() : g_pages[0].data();
+        const bool screen15 = p < 2 && g_rec.screenBits == 15;
+        g_rec.page[p].address = screen15 ? g_screen15.data() : p >= 2 ? g_pages[p - 2].data() : g_pages[0].data();
         g_rec.page[p].width = int16_t(width);
         g_rec.page[p].height = int16_t(height);
-        g_rec.page[p].bytesPerLine = int16_t(width * bpp);
+        g_rec.page[p].bytesPerLine = int16_t(width * (screen15 ? 2 : bpp));
     }
     g_rec.bitsPerPixel = bits;
 }
@@ -182,6 +187,8 @@ void NormalWin::ReleaseDirectDraw() {
     g_rec.ddraw = 0;
     for (ScreenDesc& p : g_rec.page) p = ScreenDesc{nullptr, 0, 0, 0};
     for (auto& p : g_pages) { p.clear(); p.shrink_to_fit(); }
+    g_screen15.clear();
+    g_screen15.shrink_to_fit();
     // The drawing target must not keep pointing at released pages.
     if (GetDisplay() == &g_rec) ClearTarget();
 }

@@ -20,6 +20,8 @@ int16_t g_clipX1 = 0, g_clipX2 = 640, g_clipY1 = 0, g_clipY2 = 480;
 int g_drawMode = 0;
 int g_pixelFormat = 16;
 DisplayRec* g_display = nullptr;
+svgahi* g_instance = nullptr;
+int g_viewX = 0, g_viewY = 0;   // start of the page rectangle (desktop window's scroll position)
 const uint8_t* g_lastShown = nullptr;   // page the screen shows (pages 0 and 1)
 
 const uint8_t* g_glyphs = nullptr;
@@ -208,6 +210,8 @@ const uint8_t* const BuiltInFont = kBuiltIn.bytes;
 
 svgahi::svgahi() {
     g_display = nullptr;
+    g_instance = this;
+    g_viewX = g_viewY = 0;
     if (host::GetEnv(LibraryNoteVariable())) {
         char note[16];
         UnscrambleNote(kNote, int(sizeof kNote), note, int(sizeof note));
@@ -226,14 +230,20 @@ svgahi::svgahi() {
 svgahi::~svgahi() {
     ReleaseGdiFont();
     g_display = nullptr;
+    if (g_instance == this) g_instance = nullptr;
 }
+
+svgahi* svgahi::Instance() { return g_instance; }
 
 DisplayRec* svgahi::SetDisplay(DisplayRec* rec) {
     g_display = rec;
     if (!rec) return rec;
     SetBoxWindow(rec->window);
-    // Memory pages are never in the 15-bit layout: 16 for every mode (24 and 32 bits too).
-    if (rec->ddraw) { g_pixelFormat = 16; FlipToGDI(); }
+    // 15 only for a screen in the RGB555 layout; 16 for every other (24 and 32 bits too).
+    if (rec->ddraw) {
+        g_pixelFormat = host::GetDisplayFormat(rec->window) == 15 ? 15 : 16;
+        FlipToGDI();
+    }
     g_clipX1 = 0; g_clipY1 = 0; g_clipX2 = g_width; g_clipY2 = g_height;
     return rec;
 }
@@ -288,10 +298,12 @@ int svgahi::GetPage(ScreenDesc* out, int page) {
 void svgahi::SetPageAdr() {
     DisplayRec* d = g_display;
     if (!d || !d->ddraw) return;
-    // What the screen shows is the page presented last.
-    uint8_t* shown = const_cast<uint8_t*>(g_lastShown ? g_lastShown : d->page[2].address);
-    d->page[0].address = shown;
-    d->page[1].address = shown;
+    // What the screen shows is the page presented last; a 15-bit screen has pages of its own.
+    if (d->screenBits != 15) {
+        uint8_t* shown = const_cast<uint8_t*>(g_lastShown ? g_lastShown : d->page[2].address);
+        d->page[0].address = shown;
+        d->page[1].address = shown;
+    }
     int target = d->pageMode >= 1 ? d->drawPage : ((!d->windowed && d->visiblePage == 0) ? 1 : 0);
     if (target < 0 || target > 3) target = 2;
     SetScreen(&d->page[target]);
@@ -302,7 +314,10 @@ void svgahi::BltPage() {
     if (!d || !d->ddraw) return;
     const ScreenDesc& src = d->page[d->pageMode >= 1 ? d->drawPage : 1];
     if (src.address) {
-        if (d->bitsPerPixel >= 24) {
+        if (d->bitsPerPixel >= 24 && d->screenBits == 24) {
+            // The page holds the packed rows the presentation made of it.
+            host::PresentPixels(d->window, src.address, src.width, src.height, src.width * 3, 24);
+        } else if (d->bitsPerPixel >= 24) {
             host::Present(d->window, reinterpret_cast<const uint32_t*>(src.address), src.width, src.height,
                           src.bytesPerLine / 4);
         } else {
@@ -336,8 +351,30 @@ void svgahi::CopyPage15(int lines) {
     if (!d || !d->ddraw) return;
     if (lines < 0) lines = 0;
     if (lines > g_height) lines = g_height;
-    // The memory page is shown as it is; the 15-bit layout only exists on real displays.
-    BltPage();
+    ScreenDesc& screen = d->page[1];
+    if (d->screenBits != 15 || !screen.address || !g_addr || screen.width < g_width) {
+        BltPage();   // no 15-bit screen: the page goes out as it is
+        return;
+    }
+    // Whole rows, each pixel reduced to 5 bits a channel: 0x00RRGGBB on the engine's 32-bit
+    // pages, RGB565 on 16-bit ones.
+    for (int y = 0; y < lines; ++y) {
+        const uint8_t* src = g_addr + size_t(y) * size_t(BytesPerLine());
+        uint16_t* dst = reinterpret_cast<uint16_t*>(screen.address + size_t(y) * size_t(screen.bytesPerLine));
+        if (g_bytesPerPixel == 4) {
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(src);
+            for (int x = 0; x < g_width; ++x) {
+                const uint32_t c = s[x];
+                dst[x] = uint16_t(((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) | ((c >> 3) & 0x001F));
+            }
+        } else {
+            const uint16_t* s = reinterpret_cast<const uint16_t*>(src);
+            for (int x = 0; x < g_width; ++x) dst[x] = uint16_t(((s[x] & 0xFFC0) >> 1) | (s[x] & 0x001F));
+        }
+    }
+    host::PresentPixels(d->window, screen.address, screen.width, screen.height, screen.bytesPerLine, 15);
+    if (d->pageMode >= 1) d->drawPage = int16_t(d->drawPage == 2 ? 3 : 2);
+    SetPageAdr();
 }
 
 void svgahi::FlipToGDI() {
@@ -564,4 +601,88 @@ void svgahi::PutChar(int code, uint16_t colour, uint16_t background) {
 void svgahi::AdvanceText() {
     g_textX = int16_t(g_textX + g_stepX);
     g_textY = int16_t(g_textY + g_stepY);
+}
+
+// ---- view and saved images ---------------------------------------------------------------------
+void svgahi::SetViewX(int x) { g_viewX = x; }
+void svgahi::SetViewY(int y) { g_viewY = y; }
+void svgahi::GetView(int* x, int* y) {
+    if (x) *x = g_viewX;
+    if (y) *y = g_viewY;
+}
+
+namespace {
+
+// The part of a w x h rectangle at (x, y) inside the clip rectangle and the target: its
+// first column and row within the rectangle and its size; false when nothing is visible.
+struct Visible { int sx, sy, w, h; };
+bool VisiblePart(int x, int y, int w, int h, Visible* v) {
+    int x1 = g_clipX1 > 0 ? g_clipX1 : 0, y1 = g_clipY1 > 0 ? g_clipY1 : 0;
+    int x2 = g_clipX2 < g_width ? g_clipX2 : g_width, y2 = g_clipY2 < g_height ? g_clipY2 : g_height;
+    int64_t left = x > x1 ? x : x1, top = y > y1 ? y : y1;
+    int64_t right = int64_t(x) + w < x2 ? int64_t(x) + w : x2, bottom = int64_t(y) + h < y2 ? int64_t(y) + h : y2;
+    if (!g_addr || right <= left || bottom <= top) return false;
+    v->sx = int(left - x);
+    v->sy = int(top - y);
+    v->w = int(right - left);
+    v->h = int(bottom - top);
+    return true;
+}
+
+uint8_t* TargetAt(int x, int y) {
+    return g_addr + size_t(y) * size_t(BytesPerLine()) + size_t(x) * size_t(g_bytesPerPixel);
+}
+
+}  // namespace
+
+int svgahi::GetImage(Picture* out, int x, int y, int width, int height, uint32_t capacity) {
+    if (!out || width < 4 || height < 1 || width > 32767 || height > 32767) return 0;
+    const uint64_t need = 4 + uint64_t(width) * uint64_t(height) * uint64_t(g_bytesPerPixel);
+    if (need > capacity) return 0;
+    out->width = int16_t(width);
+    out->height = int16_t(height);
+    Visible v;
+    if (!VisiblePart(x, y, width, height, &v)) return 1;
+    const size_t rowBytes = size_t(width) * size_t(g_bytesPerPixel);
+    uint8_t* dst = PictureBytes(out) + size_t(v.sy) * rowBytes + size_t(v.sx) * size_t(g_bytesPerPixel);
+    const uint8_t* src = TargetAt(x + v.sx, y + v.sy);
+    for (int r = 0; r < v.h; ++r, dst += rowBytes, src += BytesPerLine())
+        std::memcpy(dst, src, size_t(v.w) * size_t(g_bytesPerPixel));
+    return 1;
+}
+
+void svgahi::PutImageOpaque(const Picture* picture, int x, int y) {
+    // Every visible column is put back, however few: the cursor's save-under at the right
+    // edge is only a few columns wide.
+    Visible v;
+    if (!picture || picture->width < 4 || picture->height < 1 ||
+        !VisiblePart(x, y, picture->width, picture->height, &v))
+        return;
+    const size_t rowBytes = size_t(picture->width) * size_t(g_bytesPerPixel);
+    const uint8_t* src = PictureBytes(picture) + size_t(v.sy) * rowBytes + size_t(v.sx) * size_t(g_bytesPerPixel);
+    uint8_t* dst = TargetAt(x + v.sx, y + v.sy);
+    for (int r = 0; r < v.h; ++r, src += rowBytes, dst += BytesPerLine())
+        std::memcpy(dst, src, size_t(v.w) * size_t(g_bytesPerPixel));
+}
+
+void svgahi::PutImage(const Picture* picture, int x, int y) {
+    Visible v;
+    if (!picture || picture->width < 4 || picture->height < 1 ||
+        !VisiblePart(x, y, picture->width, picture->height, &v))
+        return;
+    const uint16_t* src = PictureTexels(picture) + size_t(v.sy) * size_t(picture->width) + size_t(v.sx);
+    for (int r = 0; r < v.h; ++r, src += picture->width) {
+        uint8_t* dst = TargetAt(x + v.sx, y + v.sy + r);
+        for (int c = 0; c < v.w; ++c) {
+            uint16_t t;
+            std::memcpy(&t, src + c, 2);
+            if (t == 0) continue;
+            if (g_bytesPerPixel == 4) {
+                uint32_t p = To32(t);
+                std::memcpy(dst + size_t(c) * 4, &p, 4);
+            } else {
+                std::memcpy(dst + size_t(c) * 2, &t, 2);
+            }
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/Datei.h"
 #include "platform/ErrorBase.h"
 
 struct Picture;
@@ -34,6 +35,10 @@ struct DisplayRec {
     int32_t windowed;       // 1 application surfaces, 0 game surfaces
     uint8_t pageMode;
     int32_t bitsPerPixel;
+    // The screen's layout (host::GetDisplayFormat). At 15 the screen pages 0 and 1 are 16-bit
+    // RGB555 memory of their own that the 15-bit copy fills; otherwise they are the drawing
+    // page shown last. At 24 the screen takes the drawing pages as packed rows of bytes.
+    int32_t screenBits;
 };
 
 class svgahi : public ErrorBase {
@@ -130,6 +135,25 @@ public:
                     int font);
     void DrawTextGDI(const ScreenDesc* dc, const GdiRect* rect, uint32_t colour, uint32_t background,
                      const char* text, uint32_t format, int font);
+
+    // The desktop window's scroll position: where the page rectangle starts.
+    void SetViewX(int x);
+    void SetViewY(int y);
+    void GetView(int* x, int* y);
+
+    // Saved images hold pixels of the target's depth (4 bytes on the engine's 32-bit pages),
+    // so that putting one back restores the target exactly. GetImage copies the visible part
+    // of width x height at (x, y) into its place in the picture (the record keeps the full
+    // size); it needs a width of at least 4, a height of at least 1 and 4 + width x height x
+    // depth bytes of capacity, else nothing is written and 0 comes back.
+    int GetImage(Picture* out, int x, int y, int width, int height, uint32_t capacity);
+    // A saved image back at (x, y), clipped, without transparency.
+    void PutImageOpaque(const Picture* picture, int x, int y);
+    // A 16-bit picture at (x, y), clipped, colour 0 transparent.
+    void PutImage(const Picture* picture, int x, int y);
+
+    // The library's one drawing object (the display's), null while none is built.
+    static svgahi* Instance();
 
     float sinTable[360];
     float cosTable[360];

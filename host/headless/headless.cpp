@@ -15,7 +15,7 @@
 namespace host::headless {
 namespace {
 
-struct Window { bool alive; int width, height; std::string title; };
+struct Window { bool alive; int width, height; std::string title; int format; };
 std::vector<Window> g_windows;
 std::multimap<uint64_t, Message> g_script;
 std::vector<int> g_answers;
@@ -43,6 +43,26 @@ std::string FilterText(const char* filter) {
 }
 std::atomic<bool> g_holdPeriodic{false};
 uint64_t g_presented = 0;
+uint64_t g_formats = 0;   // bit n: layout of n bits per pixel offered
+std::vector<uint32_t> g_converted;
+
+bool Offered(int f) { return f >= 0 && f < 64 && ((g_formats >> f) & 1u); }
+
+// The layout a mode of that depth gets: its own, its partner of the same size (15 and 16,
+// 24 and 32), else the deepest the display has, as a desktop of one depth gives every mode.
+int FormatFor(int bits) {
+    if (Offered(bits)) return bits;
+    const int partner = bits == 16 ? 15 : bits == 15 ? 16 : bits == 32 ? 24 : bits == 24 ? 32 : 0;
+    if (partner && Offered(partner)) return partner;
+    for (int f : {32, 24, 16, 15})
+        if (Offered(f)) return f;
+    return 32;
+}
+
+// What a screen of that layout makes of a 0x00RRGGBB pixel.
+uint32_t Reduce(uint32_t c, int format) {
+    return format == 15 ? (c & 0x00F8F8F8u) : format == 16 ? (c & 0x00F8FCF8u) : (c & 0x00FFFFFFu);
+}
 
 int ParseVk(const std::string& s) {
     static const struct { const char* n; int vk; } names[] = {
@@ -110,7 +130,7 @@ bool BInit() { Reset(); return true; }
 void BQuit() { g_windows.clear(); }
 WindowId BCreateWindow(const WindowDesc& d) {
     if (FailNow("window")) return 0;
-    g_windows.push_back(Window{true, d.width, d.height, d.title ? d.title : ""});
+    g_windows.push_back(Window{true, d.width, d.height, d.title ? d.title : "", FormatFor(32)});
     return WindowId(g_windows.size());
 }
 void BDestroyWindow(WindowId w) { if (Window* win = Find(w)) win->alive = false; }
@@ -122,33 +142,60 @@ void BClientSize(WindowId w, int* cw, int* ch) {
     *ch = win ? win->height : -1;
 }
 void BPump() { RunScript(); }
-int BEnumModes(DisplayMode* out, int max) { return StandardDisplayModes(out, max); }
-int32_t BSetMode(WindowId w, int width, int height, int) {
+// The standard sizes at each depth offered; a 15-bit layout is a 16-bit mode, as drivers list it.
+int BEnumModes(DisplayMode* out, int max) {
+    DisplayMode all[64];
+    int n = StandardDisplayModes(all, 64), count = 0;
+    for (int bits : {16, 24, 32}) {
+        if (!Offered(bits) && !(bits == 16 && Offered(15))) continue;
+        for (int i = 0; i < n && count < max; ++i)
+            if (all[i].bitsPerPixel == 32) out[count++] = DisplayMode{all[i].width, all[i].height, bits};
+    }
+    return count;
+}
+int32_t BSetMode(WindowId w, int width, int height, int bits) {
     if (FailNow("displaymode") || width <= 0 || height <= 0) return DDERR_INVALIDMODE;
-    if (Window* win = Find(w)) { win->width = width; win->height = height; }
+    if (Window* win = Find(w)) { win->width = width; win->height = height; win->format = FormatFor(bits); }
     return DD_OK;
 }
+int BFormat(WindowId w) {
+    Window* win = Find(w);
+    return win ? win->format : FormatFor(32);
+}
 void BDesktop(DisplayMode* m) { *m = DisplayMode{1920, 1080, 32}; }
-void BPresent(WindowId, const uint32_t* px, int width, int height, int pitch) {
-    ++g_presented;
-    if (px && (g_capture || !g_dumpDir.empty())) {
-        g_frame.resize(size_t(width) * size_t(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(&g_frame[size_t(y) * size_t(width)], px + size_t(y) * size_t(pitch), size_t(width) * 4);
-        g_frameW = width;
-        g_frameH = height;
-        if (!g_dumpDir.empty()) {
-            char name[600];
-            std::snprintf(name, sizeof name, "%s/frame%05llu.ppm", g_dumpDir.c_str(), (unsigned long long)(g_presented - 1));
-            if (FILE* f = std::fopen(name, "wb")) {
-                std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-                for (uint32_t c : g_frame) {
-                    unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
-                    std::fwrite(rgb, 1, 3, f);
-                }
-                std::fclose(f);
+// Keeps (or dumps) the frame as the screen shows it.
+void Capture(WindowId w, const uint32_t* px, int width, int height, int pitch) {
+    const int format = BFormat(w);
+    g_frame.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) g_frame[size_t(y) * size_t(width) + size_t(x)] = Reduce(px[size_t(y) * size_t(pitch) + size_t(x)], format);
+    g_frameW = width;
+    g_frameH = height;
+    if (!g_dumpDir.empty()) {
+        char name[600];
+        std::snprintf(name, sizeof name, "%s/frame%05llu.ppm", g_dumpDir.c_str(), (unsigned long long)(g_presented - 1));
+        if (FILE* f = std::fopen(name, "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+            for (uint32_t c : g_frame) {
+                unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+                std::fwrite(rgb, 1, 3, f);
             }
+            std::fclose(f);
         }
+    }
+}
+void BPresent(WindowId w, const uint32_t* px, int width, int height, int pitch) {
+    ++g_presented;
+    if (px && (g_capture || !g_dumpDir.empty())) Capture(w, px, width, height, pitch);
+    RunScript();
+}
+// Pages of the other layouts become 0x00RRGGBB first, only when someone looks.
+void BPresentPixels(WindowId w, const void* pixels, int width, int height, int bytesPerLine, int format) {
+    ++g_presented;
+    if (pixels && width > 0 && height > 0 && (g_capture || !g_dumpDir.empty())) {
+        g_converted.resize(size_t(width) * size_t(height));
+        PixelsToRgb(pixels, width, height, bytesPerLine, format, g_converted.data());
+        Capture(w, g_converted.data(), width, height, width);
     }
     RunScript();
 }
@@ -226,7 +273,7 @@ void BMove(WindowId w, int, int, int width, int height) {
 const Backend kBackend = {
     "headless", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
     BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
-    BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio,
+    BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio, BFormat, BPresentPixels,
 };
 
 }  // namespace
@@ -268,6 +315,16 @@ void Reset() {
     const char* fd = std::getenv("LUMENFALL_FILE_DIALOG");
     g_haveDialogAnswer = fd != nullptr;
     g_dialogAnswer = fd ? fd : "";
+    std::vector<int> formats;
+    for (const std::string& f : Split(std::getenv("LUMENFALL_DISPLAY_FORMATS"))) formats.push_back(std::atoi(f.c_str()));
+    SetDisplayFormats(formats);
+}
+
+void SetDisplayFormats(const std::vector<int>& formats) {
+    g_formats = 0;
+    for (int f : formats)
+        if (f == 15 || f == 16 || f == 24 || f == 32) g_formats |= uint64_t(1) << f;
+    if (!g_formats) g_formats = (uint64_t(1) << 16) | (uint64_t(1) << 32);
 }
 
 void ScriptKey(uint64_t at, int vk) {

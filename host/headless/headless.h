@@ -13,6 +13,8 @@
 //                                          for 30 presented frames (unset: no drive)
 //   LUMENFALL_FAIL="audio,audioformat,soundtimer"  no sound device / every format refused /
 //                                          no periodic callback
+//   LUMENFALL_DISPLAY_FORMATS="15,24"      the pixel layouts the display offers (default
+//                                          "16,32"); frames are captured at its precision
 #pragma once
 #include <cstdint>
 #include <string>
@@ -46,6 +48,8 @@ void SetFileDialogAnswer(const char* path);      // null: cancel
 // closing empty text) and whether a path was answered.
 struct FileDialogRecord { bool save; std::string title, filter; uint32_t flags; bool chosen; std::string answer; };
 const std::vector<FileDialogRecord>& FileDialogs();
+// Layouts by bits per pixel (15, 16, 24, 32); an empty list gives the default 16 and 32.
+void SetDisplayFormats(const std::vector<int>& formats);
 void CaptureFrames(bool on);                     // keeps a copy of the last presented frame
 const std::vector<uint32_t>& LastFrame(int* width, int* height);
 const std::string& LastWave();

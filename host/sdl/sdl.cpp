@@ -89,6 +89,7 @@ struct Win {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;   // the last presented page; kept for repaints
     int texW = 0, texH = 0;
+    uint32_t texFormat = 0;
     int logicalW = 0, logicalH = 0;
     int maxTexW = 0, maxTexH = 0;     // 0: no limit known
     bool fullscreen = false;
@@ -513,18 +514,53 @@ void BDesktop(DisplayMode* m) {
     }
 }
 
-void BPresent(WindowId id, const uint32_t* px, int width, int height, int pitch) {
+// The page goes up in its own layout; SDL converts it to the window's.
+void Upload(WindowId id, const void* px, int width, int height, int bytesPerLine, uint32_t format) {
     Win* w = Find(id);
-    if (!w || !px || width <= 0 || height <= 0 || pitch < width) return;
-    if (!w->texture || w->texW != width || w->texH != height) {
+    if (!w || !px || width <= 0 || height <= 0 || bytesPerLine < width * int(SDL_BYTESPERPIXEL(format))) return;
+    if (!w->texture || w->texW != width || w->texH != height || w->texFormat != format) {
         if (w->texture) SDL_DestroyTexture(w->texture);
-        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        w->texture = SDL_CreateTexture(w->renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
         w->texW = w->texture ? width : 0;
         w->texH = w->texture ? height : 0;
+        w->texFormat = w->texture ? format : 0;
         if (!w->texture) return;
     }
-    SDL_UpdateTexture(w->texture, nullptr, px, pitch * 4);
+    SDL_UpdateTexture(w->texture, nullptr, px, bytesPerLine);
     Repaint(*w);
+}
+
+void BPresent(WindowId id, const uint32_t* px, int width, int height, int pitch) {
+    Upload(id, px, width, height, pitch * 4, SDL_PIXELFORMAT_RGB888);
+}
+
+// Pages of the other layouts go up as 0x00RRGGBB, which every renderer takes (16-bit
+// textures come out wrong on some); the buffer is kept, so presenting allocates nothing.
+std::vector<uint32_t> g_converted;
+void BPresentPixels(WindowId id, const void* px, int width, int height, int bytesPerLine, int format) {
+    if (!px || width <= 0 || height <= 0) return;
+    if (format != 15 && format != 24) {
+        Upload(id, px, width, height, bytesPerLine, SDL_PIXELFORMAT_RGB888);
+        return;
+    }
+    if (bytesPerLine < width * (format == 15 ? 2 : 3)) return;
+    g_converted.resize(size_t(width) * size_t(height));
+    PixelsToRgb(px, width, height, bytesPerLine, format, g_converted.data());
+    Upload(id, g_converted.data(), width, height, width * 4, SDL_PIXELFORMAT_RGB888);
+}
+
+// The window's own layout: an X screen of depth 24 keeps 4 bytes a pixel, which is layout 32.
+int BFormat(WindowId id) {
+    Win* w = Find(id);
+    Uint32 f = w ? SDL_GetWindowPixelFormat(w->window) : SDL_PIXELFORMAT_UNKNOWN;
+    if (f == SDL_PIXELFORMAT_UNKNOWN) {
+        SDL_DisplayMode dm{};
+        if (SDL_GetDesktopDisplayMode(0, &dm) == 0) f = dm.format;
+    }
+    if (f == SDL_PIXELFORMAT_UNKNOWN) return 32;
+    if (SDL_BITSPERPIXEL(f) == 15) return 15;
+    if (SDL_BITSPERPIXEL(f) == 16) return 16;
+    return SDL_BYTESPERPIXEL(f) == 3 ? 24 : 32;
 }
 
 int BMessageBox(WindowId owner, const char* text, const char* caption, unsigned type) {
@@ -641,7 +677,7 @@ void BWait(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 const Backend kBackend = {
     "sdl", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
     BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
-    BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio,
+    BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio, BFormat, BPresentPixels,
 };
 
 }  // namespace

@@ -98,6 +98,31 @@ TEST_F(SdlTest, PresentShowsThePageWithItsPitch) {
     EXPECT_FALSE(host::WindowExists(w));
 }
 
+TEST_F(SdlTest, PagesOfTheOtherLayoutsShowTheirColours) {
+    host::WindowId w = Window(8, 2);
+    ASSERT_NE(w, 0);
+    // Red, green, blue, white and a mix in RGB555; the same in packed red, green, blue bytes.
+    const uint16_t p15[2][8] = {{0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x4521, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0x7C00}};
+    const uint32_t want15[5] = {0xF80000, 0x00F800, 0x0000F8, 0xF8F8F8, 0x884808};
+    host::PresentPixels(w, p15, 8, 2, 16, 15);
+    std::vector<uint32_t> shown(16, 0);
+    ASSERT_TRUE(host::sdl::ReadWindowPixels(w, shown.data(), 8, 2));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(shown[i] & 0xF8F8F8, want15[i]) << "15-bit pixel " << i;
+    EXPECT_EQ(shown[15] & 0xF8F8F8, 0xF80000u) << "the second row starts 16 bytes on";
+    uint8_t p24[2][30] = {};
+    const uint32_t want24[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
+    for (int i = 0; i < 4; ++i) {
+        p24[0][3 * i] = uint8_t(want24[i] >> 16);
+        p24[0][3 * i + 1] = uint8_t(want24[i] >> 8);
+        p24[0][3 * i + 2] = uint8_t(want24[i]);
+    }
+    host::PresentPixels(w, p24, 8, 2, 30, 24);
+    ASSERT_TRUE(host::sdl::ReadWindowPixels(w, shown.data(), 8, 2));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(shown[i] & 0xFFFFFF, want24[i]) << "24-bit pixel " << i;
+    EXPECT_EQ(host::PresentCount(), 2u);
+    host::DestroyWindow(w);
+}
+
 TEST_F(SdlTest, FullscreenShowsTheLogicalSizeScaledWithBars) {
     host::DisplayMode desk{};
     host::GetDesktopMode(&desk);
