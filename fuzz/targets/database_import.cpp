@@ -1,0 +1,33 @@
+// A result database from another machine, imported into the shipped database (with and
+// without its duplicates, chosen by the input's first byte).
+#include "browser/scripted_probe.h"
+#include "fuzz_util.h"
+#include "model/Database.h"
+#include "model/Error.h"
+#include "model/SystemAnalyse.h"
+
+namespace {
+BlankProbe g_probe;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Start();
+    fuzz::CopyDemo("data");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input in{data, size};
+    const bool duplicates = in.U8() & 1;
+    fuzz::WriteBytes("import.ldb", in.data, in.size);
+    CSystemAnalyse analyse(&g_probe);
+    try {
+        CDatabase db(&analyse);
+        db.LoadDatabase(fuzz::RunFolder().string());
+        db.ImportFile("import.ldb", duplicates);
+        db.AdjustIndexEntrys();
+    } catch (const CError&) {
+        // The browser's fatal error box; a damaged file may end it, as long as memory holds.
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// The results log "data\log.blf" as the browser reads it after a run, then scored.
+#include "browser/scripted_probe.h"
+#include "fuzz_util.h"
+#include "model/Error.h"
+#include "model/SystemAnalyse.h"
+#include "model/YourSystem.h"
+
+namespace {
+BlankProbe g_probe;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::WriteBytes("Data\\log.blf", data, size);
+    CSystemAnalyse analyse(&g_probe);
+    CYourSystem ys(&analyse);
+    try {
+        if (ys.ReadData(fuzz::RunFolder().string())) {
+            ys.FindMinMaxFrames();
+            ys.Fingerprint();
+        }
+    } catch (const CError&) {
+        // A log the browser cannot take ends it with its error box; no fault of memory.
+    }
+    return 0;
+}
