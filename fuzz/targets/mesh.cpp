@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteBytes("Objects\\poly.txt", data, size);
     ResetSceneTables();
-    ResetSceneReports();
     if (FILE* f = host::OpenFile("Objects\\poly.txt", "rb")) {
         LoadPolyMesh(1.0f, 2.0f, 3.0f, 10.0f, 20.0f, 30.0f, 1.0f, 1.0f, 1.0f, f);
         std::fclose(f);
     }
+    ResetSceneReports();   // the reports are kept in memory: back before the next input
     return 0;
 }

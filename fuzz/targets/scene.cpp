@@ -18,11 +18,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteBytes("scn\\demo\\demo.lws", data, size);
-    FreeBuffers();   // the paths of the last input's null objects
     ResetSceneTables();
     ResetEngineSettings();
-    ResetSceneReports();
     LoadScene(0.0f);
     PrepareSceneObjects();
+    // The null objects' paths and the reports go back at once: a block kept to the next
+    // input would make the leak check scan every table after each input.
+    FreeBuffers();
+    ResetSceneReports();
     return 0;
 }

@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* ext = kExt[in.U8() % kCount];
     ResetSceneTables();
     ResetEngineSettings();
-    ResetSceneReports();
     ObjCount = int(in.U16() % (MaxObjects + 1));
     const uint32_t light = in.U8();
     LightObjStart = int(light % uint32_t(ObjCount + 1));
@@ -35,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteBytes(name, in.data, in.size);
     LoadSceneSideFiles();
     fuzz::Remove(name);
+    ResetSceneReports();   // the reports are kept in memory: back before the next input
     return 0;
 }
