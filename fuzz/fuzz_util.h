@@ -18,18 +18,21 @@ namespace fuzz {
 
 namespace fs = std::filesystem;
 
-// The run folder, made once per process and removed at its end. Files the reader looks
-// for beside its input (meshes, side files) are copied in from demo/ by the target.
+// The run folder: the one scripts/fuzz made for this run (LF_FUZZ_DIR, which it removes
+// afterwards), else a new one that is left behind. Files the reader looks for beside its
+// input (meshes, side files) are copied in from demo/ by the target.
 inline const fs::path& RunFolder() {
     static const fs::path dir = [] {
-        // In memory where the machine has it: every input is written and read back.
-        std::string tmpl = fs::is_directory("/dev/shm") ? "/dev/shm/lf_fuzz_XXXXXX" : "/tmp/lf_fuzz_XXXXXX";
-        fs::path d = mkdtemp(tmpl.data());
+        fs::path d;
+        if (const char* given = std::getenv("LF_FUZZ_DIR")) {
+            d = given;
+            fs::create_directories(d);
+        } else {
+            // In memory where the machine has it: every input is written and read back.
+            std::string tmpl = fs::is_directory("/dev/shm") ? "/dev/shm/lf_fuzz_XXXXXX" : "/tmp/lf_fuzz_XXXXXX";
+            d = mkdtemp(tmpl.data());
+        }
         fs::current_path(d);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(RunFolder(), ec);
-        });
         return d;
     }();
     return dir;
@@ -50,6 +53,12 @@ inline void WriteBytes(const std::string& systemName, const uint8_t* data, size_
 }
 
 inline void Remove(const std::string& systemName) { host::RemoveFile(systemName.c_str()); }
+
+// Removes a folder of the run folder with all it holds (what a reader wrote beside its file).
+inline void RemoveFolder(const std::string& systemName) {
+    std::error_code ec;
+    fs::remove_all(host::ResolvePath(systemName.c_str()), ec);
+}
 
 // Copies a folder of demo/ (the sources of the run folder) into the run folder.
 inline void CopyDemo(const std::string& relative) {

@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const CError&) {
         // The browser's fatal error box; a damaged file may end it, as long as memory holds.
     }
-    fuzz::Remove("Data\\Database.ldb");
+    // The database and the backups its saves kept: each input starts without them.
+    fuzz::RemoveFolder("Data");
     return 0;
 }

@@ -12,7 +12,6 @@ BlankProbe g_probe;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Start();
-    fuzz::CopyDemo("data");
     return 0;
 }
 
@@ -20,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in{data, size};
     const bool duplicates = in.U8() & 1;
     fuzz::WriteBytes("import.ldb", in.data, in.size);
+    fuzz::RemoveFolder("Data");
+    fuzz::CopyDemo("data");   // the shipped database, as the browser found it at start
     CSystemAnalyse analyse(&g_probe);
     try {
         CDatabase db(&analyse);
