@@ -1,14 +1,9 @@
 // The browser's own result database "\Data\Database.ldb", read at start (and rewritten
 // when it was converted), then saved as the browser saves at its end.
-#include "browser/scripted_probe.h"
+#include "browser_fuzz.h"
 #include "fuzz_util.h"
 #include "model/Database.h"
 #include "model/Error.h"
-#include "model/SystemAnalyse.h"
-
-namespace {
-BlankProbe g_probe;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Start();
@@ -17,9 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteBytes("Data\\Database.ldb", data, size);
-    CSystemAnalyse analyse(&g_probe);
     try {
-        CDatabase db(&analyse);
+        CDatabase db(fuzz::BlankAnalysis());
         db.LoadDatabase(fuzz::RunFolder().string());
         db.RemoveDuplicates();
         db.SaveDatabase(fuzz::RunFolder().string());

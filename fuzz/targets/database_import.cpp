@@ -1,14 +1,9 @@
 // A result database from another machine, imported into the shipped database (with and
 // without its duplicates, chosen by the input's first byte).
-#include "browser/scripted_probe.h"
+#include "browser_fuzz.h"
 #include "fuzz_util.h"
 #include "model/Database.h"
 #include "model/Error.h"
-#include "model/SystemAnalyse.h"
-
-namespace {
-BlankProbe g_probe;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Start();
@@ -21,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteBytes("import.ldb", in.data, in.size);
     fuzz::RemoveFolder("Data");
     fuzz::CopyDemo("data");   // the shipped database, as the browser found it at start
-    CSystemAnalyse analyse(&g_probe);
     try {
-        CDatabase db(&analyse);
+        CDatabase db(fuzz::BlankAnalysis());
         db.LoadDatabase(fuzz::RunFolder().string());
         db.ImportFile("import.ldb", duplicates);
         db.AdjustIndexEntrys();

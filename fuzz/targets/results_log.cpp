@@ -1,13 +1,8 @@
 // The results log "data\log.blf" as the browser reads it after a run, then scored.
-#include "browser/scripted_probe.h"
+#include "browser_fuzz.h"
 #include "fuzz_util.h"
 #include "model/Error.h"
-#include "model/SystemAnalyse.h"
 #include "model/YourSystem.h"
-
-namespace {
-BlankProbe g_probe;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Start();
@@ -16,8 +11,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteBytes("Data\\log.blf", data, size);
-    CSystemAnalyse analyse(&g_probe);
-    CYourSystem ys(&analyse);
+    CYourSystem ys(fuzz::BlankAnalysis());
     try {
         if (ys.ReadData(fuzz::RunFolder().string())) {
             ys.FindMinMaxFrames();
