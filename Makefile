@@ -1,9 +1,11 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test asan bench clean
+.PHONY: all deps build run test asan fuzz fuzz-build bench clean
 
 all: build
 
@@ -35,6 +37,16 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 && rc=0; $(CTEST_GROUPS)
 
+# Every reader's libFuzzer target (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
+# for FUZZ_SECONDS each; stops at the first crash, leak, hang or out-of-memory and prints
+# the reproducer's path.
+fuzz-build: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFALL_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz $(FUZZ_BUILD)
+
 bench: build
 	@bash scripts/bench $(BUILD)/run
 	@echo "demo scene with alias=6:"; BENCH_VOL_RUNS=0 BENCH_SET="alias=6" bash scripts/bench $(BUILD)/run 3 | grep "frames per second"
@@ -44,4 +56,4 @@ bench: build
 	@$(BUILD)/browser_db_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

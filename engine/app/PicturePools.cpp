@@ -121,6 +121,13 @@ Picture* LoadPoolPicture(FILE* pool, int entry) {
         SetInfo("Pool Image Header");
         return nullptr;
     }
+    // The blits and the textures read every pool picture as RGB565 texels: an 8-bit one
+    // would be read past its block.
+    if (h.depth != 16) {
+        ErrorCode = 15;
+        SetInfo("Pool Image Header");
+        return nullptr;
+    }
     Picture* p = static_cast<Picture*>(LibMemory->Alloc(h.size + 4));
     if (ErrorCode != 0 || !p) {
         SetInfo("Pool Picture");

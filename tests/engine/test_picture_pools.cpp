@@ -113,10 +113,12 @@ TEST_F(Pools, EntriesLoadAsPicturesOrFailWithTheirText) {
     for (int i = 0; i < 5; ++i) entries.push_back(OnePicture(uint16_t(0x1000 + i)));
     entries.push_back(TbfHead("TBF", 16, 0, 9, 1, 1).U16(1));      // size not 1 x 1 x 2
     entries.push_back(TbfHead("TBF", 16, 1, 8, 2, 2).U8(200).U8(1));   // runs past the picture
+    entries.push_back(TbfHead("TBF", 8, 0, 2, 2, 1).U8(1).U8(2));   // 8-bit: no texels to draw
+    entries.push_back(TbfHead("TBF", 19, 0, 1, 1, 1).Fill(PaletteSize, 3).U8(1));
     entries.push_back(Bytes().Text("TBF", 3));                      // header cut short
     WriteFile(dir_ / "data" / "ray.dat", Pool(entries).b);
     ASSERT_EQ(OpenRayPool(), 1);
-    EXPECT_EQ(TextureCount, 8);
+    EXPECT_EQ(TextureCount, 10);
     uint32_t before = memory_->GetTotal();
     Picture* p = LoadRayPicture(3);
     ASSERT_NE(p, nullptr);
@@ -125,8 +127,9 @@ TEST_F(Pools, EntriesLoadAsPicturesOrFailWithTheirText) {
     EXPECT_EQ(memory_->GetTotal(), before + 2 + 4 + 4);
     memory_->Free(p);
     struct Case { int entry; const char* info; };
-    const Case cases[] = {{8, "Pool Entry NOT AVAILABLE"}, {-1, "Pool Entry NOT AVAILABLE"},
-                          {5, "Pool Image Header"}, {6, "Pool Picture"}};
+    const Case cases[] = {{10, "Pool Entry NOT AVAILABLE"}, {-1, "Pool Entry NOT AVAILABLE"},
+                          {5, "Pool Image Header"}, {6, "Pool Picture"},
+                          {7, "Pool Image Header"}, {8, "Pool Image Header"}};
     for (const Case& c : cases) {
         memory_->SetErrorInfo(nullptr);
         EXPECT_EQ(LoadRayPicture(c.entry), nullptr) << c.entry;
@@ -134,7 +137,7 @@ TEST_F(Pools, EntriesLoadAsPicturesOrFailWithTheirText) {
         EXPECT_EQ(memory_->GetTotal(), before) << c.entry;
     }
     // The last entry's header runs into the offset table: read, judged and refused.
-    EXPECT_EQ(LoadRayPicture(7), nullptr);
+    EXPECT_EQ(LoadRayPicture(9), nullptr);
 }
 
 TEST_F(Blits, PlacementClippingAndTransparency) {

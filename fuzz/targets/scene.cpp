@@ -1,0 +1,30 @@
+// The LightWave scene loader, with the demo's meshes in "Objects\" and its side files
+// beside the scene, then the engine's preparation of the loaded objects.
+#include "app/MainLoop.h"
+#include "fuzz_util.h"
+#include "scene/EngineSettings.h"
+#include "scene/LoadScene.h"
+#include "scene/RenderBuffers.h"
+#include "scene/SceneReport.h"
+#include "scene/SceneTables.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Start();
+    fuzz::CopyDemo("Objects");
+    fuzz::CopyDemo("scn/demo");
+    SetSceneReportQuiet(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::WriteBytes("scn\\demo\\demo.lws", data, size);
+    ResetSceneTables();
+    ResetEngineSettings();
+    LoadScene(0.0f);
+    PrepareSceneObjects();
+    // The null objects' paths and the reports go back at once: a block kept to the next
+    // input would make the leak check scan every table after each input.
+    FreeBuffers();
+    ResetSceneReports();
+    return 0;
+}
