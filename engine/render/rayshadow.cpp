@@ -326,7 +326,7 @@ inline void AreaTerms(int o, const Segment& g, float* c) {
 
 template <int V>
 void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* row, const int32_t* flagRow,
-          uint8_t* shaRow, int column, float* r, float* g, float* b, const float* volLight = nullptr) {
+          uint8_t* shaRow, int column, float* rOut, float* gOut, float* bOut, const float* volLight = nullptr) {
     constexpr bool area = (V & V_AREA) != 0;
     constexpr bool pass2 = (V & V_PASS2) != 0;
     constexpr bool mirr = (V & V_MIRR) != 0;
@@ -350,14 +350,17 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
         seg.Ly += AreaSampleY[light][sample];
         seg.Lz += AreaSampleZ[light][sample];
     }
-    float c[6];
+    // The transmission in locals: the cache marks are byte stores, which could alias it.
+    float r = *rOut, g = *gOut, b = *bOut;
+    float terms[6];
     for (int i = 0; i < count; ++i) {
         const int o = list[i];
+        const float* c = terms;
         if constexpr (vol) {
             // Triangles and quads never dim volumetric light; the offsets are taken here, since
             // the light's preselected terms need not cover every object of the octant lists.
             if (ObjType[o] == 15 || ObjType[o] == 17) continue;
-            AreaTerms(o, seg, c);
+            AreaTerms(o, seg, terms);
         } else if constexpr (!area) {
             const uint8_t cache = row[o];
             if constexpr (!pass2 && !mirr) {
@@ -371,9 +374,9 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
             } else {
                 if ((cache & 4) == 0 || flagRow[o] == 0) continue;
             }
-            for (int k = 0; k < 6; ++k) c[k] = LightObjTerms[light][k][o];
+            c = LightObjTerms[light][o];
         } else {
-            AreaTerms(o, seg, c);
+            AreaTerms(o, seg, terms);
         }
         float Q[3], t = 0, ta = 0, tb = 0;
         if (Occluder<area, area || vol>(o, seg, c, Q, &t, &ta, &tb)) {
@@ -387,7 +390,7 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
             if (stands) {
                 bool mark = true;
                 if (ObjSeeThroughShadow[o] == 0 || NoSeeThrough(type, area)) {
-                    *r = *g = *b = 0.0f;
+                    r = g = b = 0.0f;
                 } else {
                     int col, rw;
                     if constexpr (vol) VolSeeThroughCoords(o, seg, Q, t, &col, &rw);
@@ -398,12 +401,12 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
                     } else {
                         const int kind = ObjDissolveDist[o];
                         if (kind < 1 || kind > 10) {
-                            *r = *g = *b = 0.0f;
+                            r = g = b = 0.0f;
                         } else if (TexelAt(ObjActTexture[o][ACT_MIRROR], col, rw) != 0) {
                             const float k = ObjDissolveScaled[o];
-                            *r *= float((sx & 0xF800) >> 8) * k;
-                            *g *= float((sx & 0x07E0) >> 3) * k;
-                            *b *= float((sx & 0x001F) << 3) * k;
+                            r *= float((sx & 0xF800) >> 8) * k;
+                            g *= float((sx & 0x07E0) >> 3) * k;
+                            b *= float((sx & 0x001F) << 3) * k;
                         }
                     }
                 }
@@ -417,8 +420,11 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
                 }
             }
         }
-        if (*r == 0.0f && *g == 0.0f && *b == 0.0f) return;
+        if (r == 0.0f && g == 0.0f && b == 0.0f) break;
     }
+    *rOut = r;
+    *gOut = g;
+    *bOut = b;
 }
 
 }  // namespace
