@@ -66,7 +66,8 @@ inline bool Agree4(const RayRecord& a, const RayRecord& b) {
 inline bool PairUsable(const RayRecord& a, const RayRecord& b) { return a.f[0] >= 0 && Agree4(a, b); }
 
 // Bilinear texel channels (5-bit red, 6-bit green, 5-bit blue) of object h at (u, v) in 16.16.
-inline void Bilinear(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
+// Inlined: every traced and interpolated pixel reads one or two.
+[[gnu::always_inline]] inline void Bilinear(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
     const int c = u >> 16, r = v >> 16;
     const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
     const uint16_t t00 = tex.At(c, r), t01 = tex.At(c, r + 1), t10 = tex.At(c + 1, r), t11 = tex.At(c + 1, r + 1);
@@ -186,8 +187,8 @@ void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, cons
 }
 
 // Texel channels for a fill: interpolated along v, then along u, truncating; red from the whole
-// texel, green and blue per channel.
-inline void FillTexel(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
+// texel, green and blue per channel. Inlined into the fill's pixel loop, which calls it per pixel.
+[[gnu::always_inline]] inline void FillTexel(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
     const int c = u >> 16, r = v >> 16;
     const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
     const int32_t t00 = tex.At(c, r), t01 = tex.At(c, r + 1), t10 = tex.At(c + 1, r), t11 = tex.At(c + 1, r + 1);

@@ -32,8 +32,9 @@ inline int Fix16(float x) { return RoundInt(x) >> 16; }
 // The occluder test of one type. On a hit, Q is the hit point, t its parameter and (ta, tb) the
 // barycentrics of a triangle (for its see-through coordinates). TwoSided: a polygon blocks from
 // either face, wherever its plane lies ahead of the light.
+// Inlined into the walks: it runs once per candidate occluder of every shadow test.
 template <bool Area, bool TwoSided = Area>
-bool Occluder(int o, const Segment& g, const float* c, float* Q, float* tOut, float* ta, float* tb) {
+[[gnu::always_inline]] inline bool Occluder(int o, const Segment& g, const float* c, float* Q, float* tOut, float* ta, float* tb) {
     const float ux = g.ux, uy = g.uy, uz = g.uz;
     const float F = ObjFactor[o];
     const int type = ObjType[o];
