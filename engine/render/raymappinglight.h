@@ -13,6 +13,19 @@ inline uint16_t TexelAt(int tex, int u, int v) {
     return TexPixels[tex][((v & TexHeightMask[tex]) << TexWidthShift[tex]) + (u & TexWidthMask[tex])];
 }
 
+// One texture's pixels and masks, taken once for the many texel reads of a fill; reads exactly
+// as TexelAt does (a texture without pixels is one texel that is never 0).
+struct TexelView {
+    const uint16_t* pixels;
+    int widthMask, heightMask, widthShift;
+    uint16_t At(int u, int v) const { return pixels[((v & heightMask) << widthShift) + (u & widthMask)]; }
+};
+inline constexpr uint16_t NoTexturePixel = 0xFFFF;
+inline TexelView ViewTexture(int tex) {
+    if (tex < 0 || tex >= MaxTextures || !TexPixels[tex]) return {&NoTexturePixel, 0, 0, 0};
+    return {TexPixels[tex], TexWidthMask[tex], TexHeightMask[tex], TexWidthShift[tex]};
+}
+
 // World position at which the planar texture mapping of an object starts.
 extern float ObjTexOrgU[MaxObjects], ObjTexOrgV[MaxObjects];
 

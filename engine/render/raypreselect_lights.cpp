@@ -15,7 +15,7 @@
 uint8_t LightTextured[MaxLights];
 int32_t LightCasterFlag[MaxLights][MaxObjects];
 int32_t LightQuadFlags[MaxLights][MaxObjects];
-float LightObjTerms[MaxLights][6][MaxObjects];
+float LightObjTerms[MaxLights][MaxObjects][6];
 int32_t ShadowAllCasterList[MaxLights][MaxObjects];
 int32_t ShadowAllCasterCount[MaxLights];
 uint8_t ShadowObjObjTable[MaxObjects][MaxObjects];
@@ -191,7 +191,7 @@ void WriteTerms(int l, int o) {
     } else if (fam == 15) {
         t[0] = dx * ObjFaceNormX[o] + dy * ObjFaceNormY[o] + dz * ObjFaceNormZ[o];
     }
-    for (int k = 0; k < 6; ++k) LightObjTerms[l][k][o] = t[k];
+    for (int k = 0; k < 6; ++k) LightObjTerms[l][o][k] = t[k];
 }
 
 inline void GrowBox(int o, float x, float y, float z) {

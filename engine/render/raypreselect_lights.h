@@ -13,7 +13,8 @@ extern int32_t LightCasterFlag[MaxLights][MaxObjects];
 extern int32_t LightQuadFlags[MaxLights][MaxObjects];
 // Per light, six terms per object: the light minus the object's reference point and their squares
 // (weighted for ellipsoids, the radius terms for cylinders, the face-plane offset for polygons).
-extern float LightObjTerms[MaxLights][6][MaxObjects];
+// An object's six terms lie together: the shadow test reads all of them per occluder.
+extern float LightObjTerms[MaxLights][MaxObjects][6];
 // Per light: every shadow caster (used for points seen in mirrors).
 extern int32_t ShadowAllCasterList[MaxLights][MaxObjects];
 extern int32_t ShadowAllCasterCount[MaxLights];

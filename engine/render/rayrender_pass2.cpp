@@ -65,13 +65,12 @@ inline bool Agree4(const RayRecord& a, const RayRecord& b) {
 // A pair that can be interpolated: equal fields 0 to 3 and something hit.
 inline bool PairUsable(const RayRecord& a, const RayRecord& b) { return a.f[0] >= 0 && Agree4(a, b); }
 
-inline uint16_t Tex(int tex, int c, int r) { return TexelAt(tex, c, r); }
-
 // Bilinear texel channels (5-bit red, 6-bit green, 5-bit blue) of object h at (u, v) in 16.16.
-inline void Bilinear(int tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
+// Inlined: every traced and interpolated pixel reads one or two.
+[[gnu::always_inline]] inline void Bilinear(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
     const int c = u >> 16, r = v >> 16;
     const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
-    const uint16_t t00 = Tex(tex, c, r), t01 = Tex(tex, c, r + 1), t10 = Tex(tex, c + 1, r), t11 = Tex(tex, c + 1, r + 1);
+    const uint16_t t00 = tex.At(c, r), t01 = tex.At(c, r + 1), t10 = tex.At(c + 1, r), t11 = tex.At(c + 1, r + 1);
     auto ch = [&](int shift, int mask) {
         const int32_t a0 = (t00 >> shift) & mask, a1 = (t01 >> shift) & mask;
         const int32_t b0 = (t10 >> shift) & mask, b1 = (t11 >> shift) & mask;
@@ -106,7 +105,7 @@ inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
 
 uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
     int32_t cr, cg, cb;
-    Bilinear(ObjTexture[hit], r.f[4], r.f[5], &cr, &cg, &cb);
+    Bilinear(ViewTexture(ObjTexture[hit]), r.f[4], r.f[5], &cr, &cg, &cb);
     int64_t pr = int64_t(cr) * r.f[8], pg = int64_t(cg) * r.f[9], pb = int64_t(cb) * r.f[10];
     if (mirror == -1) {
         const int64_t w = ObjMirrorWeight[hit];
@@ -114,7 +113,7 @@ uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
     } else if (mirror >= 0) {
         const int64_t w = ObjMirrorWeight[hit], k = ObjMirror[hit];
         int32_t mr, mg, mb;
-        Bilinear(ObjTexture[mirror], r.f[6], r.f[7], &mr, &mg, &mb);
+        Bilinear(ViewTexture(ObjTexture[mirror]), r.f[6], r.f[7], &mr, &mg, &mb);
         pr = (pr >> 8) * w + ((int64_t(mr) * r.f[11]) >> 8) * k;
         pg = (pg >> 8) * w + ((int64_t(mg) * r.f[12]) >> 8) * k;
         pb = (pb >> 8) * w + ((int64_t(mb) * r.f[13]) >> 8) * k;
@@ -188,11 +187,11 @@ void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, cons
 }
 
 // Texel channels for a fill: interpolated along v, then along u, truncating; red from the whole
-// texel, green and blue per channel.
-inline void FillTexel(int tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
+// texel, green and blue per channel. Inlined into the fill's pixel loop, which calls it per pixel.
+[[gnu::always_inline]] inline void FillTexel(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
     const int c = u >> 16, r = v >> 16;
     const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
-    const int32_t t00 = Tex(tex, c, r), t01 = Tex(tex, c, r + 1), t10 = Tex(tex, c + 1, r), t11 = Tex(tex, c + 1, r + 1);
+    const int32_t t00 = tex.At(c, r), t01 = tex.At(c, r + 1), t10 = tex.At(c + 1, r), t11 = tex.At(c + 1, r + 1);
     auto lerp = [](int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f) >> 8); };
     const int32_t whole = lerp(lerp(t00, t01, fv), lerp(t10, t11, fv), fu);
     *cr = whole >> 11;
@@ -209,9 +208,9 @@ template <int Kind>
 void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c0, const RayRecord& c1,
           const RayRecord& c2, const RayRecord& c3) {
     const int h = c0.f[0];
-    const int tex = ObjTexture[h];
+    const TexelView tex = ViewTexture(ObjTexture[h]);
     const int mo = c0.f[1];
-    const int mtex = Kind == 2 ? ObjTexture[mo] : 0;
+    const TexelView mtex = ViewTexture(Kind == 2 ? ObjTexture[mo] : 0);
     constexpr int Q = Kind == 2 ? 10 : 5;
     static const int fields[10] = {4, 5, 8, 9, 10, 6, 7, 11, 12, 13};
     int32_t L[Q], R[Q], dL[Q], dR[Q];

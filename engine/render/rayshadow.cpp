@@ -32,8 +32,9 @@ inline int Fix16(float x) { return RoundInt(x) >> 16; }
 // The occluder test of one type. On a hit, Q is the hit point, t its parameter and (ta, tb) the
 // barycentrics of a triangle (for its see-through coordinates). TwoSided: a polygon blocks from
 // either face, wherever its plane lies ahead of the light.
+// Inlined into the walks: it runs once per candidate occluder of every shadow test.
 template <bool Area, bool TwoSided = Area>
-bool Occluder(int o, const Segment& g, const float* c, float* Q, float* tOut, float* ta, float* tb) {
+[[gnu::always_inline]] inline bool Occluder(int o, const Segment& g, const float* c, float* Q, float* tOut, float* ta, float* tb) {
     const float ux = g.ux, uy = g.uy, uz = g.uz;
     const float F = ObjFactor[o];
     const int type = ObjType[o];
@@ -326,7 +327,7 @@ inline void AreaTerms(int o, const Segment& g, float* c) {
 
 template <int V>
 void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* row, const int32_t* flagRow,
-          uint8_t* shaRow, int column, float* r, float* g, float* b, const float* volLight = nullptr) {
+          uint8_t* shaRow, int column, float* rOut, float* gOut, float* bOut, const float* volLight = nullptr) {
     constexpr bool area = (V & V_AREA) != 0;
     constexpr bool pass2 = (V & V_PASS2) != 0;
     constexpr bool mirr = (V & V_MIRR) != 0;
@@ -350,14 +351,17 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
         seg.Ly += AreaSampleY[light][sample];
         seg.Lz += AreaSampleZ[light][sample];
     }
-    float c[6];
+    // The transmission in locals: the cache marks are byte stores, which could alias it.
+    float r = *rOut, g = *gOut, b = *bOut;
+    float terms[6];
     for (int i = 0; i < count; ++i) {
         const int o = list[i];
+        const float* c = terms;
         if constexpr (vol) {
             // Triangles and quads never dim volumetric light; the offsets are taken here, since
             // the light's preselected terms need not cover every object of the octant lists.
             if (ObjType[o] == 15 || ObjType[o] == 17) continue;
-            AreaTerms(o, seg, c);
+            AreaTerms(o, seg, terms);
         } else if constexpr (!area) {
             const uint8_t cache = row[o];
             if constexpr (!pass2 && !mirr) {
@@ -371,9 +375,9 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
             } else {
                 if ((cache & 4) == 0 || flagRow[o] == 0) continue;
             }
-            for (int k = 0; k < 6; ++k) c[k] = LightObjTerms[light][k][o];
+            c = LightObjTerms[light][o];
         } else {
-            AreaTerms(o, seg, c);
+            AreaTerms(o, seg, terms);
         }
         float Q[3], t = 0, ta = 0, tb = 0;
         if (Occluder<area, area || vol>(o, seg, c, Q, &t, &ta, &tb)) {
@@ -387,7 +391,7 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
             if (stands) {
                 bool mark = true;
                 if (ObjSeeThroughShadow[o] == 0 || NoSeeThrough(type, area)) {
-                    *r = *g = *b = 0.0f;
+                    r = g = b = 0.0f;
                 } else {
                     int col, rw;
                     if constexpr (vol) VolSeeThroughCoords(o, seg, Q, t, &col, &rw);
@@ -398,12 +402,12 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
                     } else {
                         const int kind = ObjDissolveDist[o];
                         if (kind < 1 || kind > 10) {
-                            *r = *g = *b = 0.0f;
+                            r = g = b = 0.0f;
                         } else if (TexelAt(ObjActTexture[o][ACT_MIRROR], col, rw) != 0) {
                             const float k = ObjDissolveScaled[o];
-                            *r *= float((sx & 0xF800) >> 8) * k;
-                            *g *= float((sx & 0x07E0) >> 3) * k;
-                            *b *= float((sx & 0x001F) << 3) * k;
+                            r *= float((sx & 0xF800) >> 8) * k;
+                            g *= float((sx & 0x07E0) >> 3) * k;
+                            b *= float((sx & 0x001F) << 3) * k;
                         }
                     }
                 }
@@ -417,8 +421,11 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
                 }
             }
         }
-        if (*r == 0.0f && *g == 0.0f && *b == 0.0f) return;
+        if (r == 0.0f && g == 0.0f && b == 0.0f) break;
     }
+    *rOut = r;
+    *gOut = g;
+    *bOut = b;
 }
 
 }  // namespace

@@ -22,13 +22,6 @@ float* AcosCubeTableCentre;
 float* AcosSqTableCentre;
 float* LightModelCurveCentre[LightModelCurveCount];
 
-int RoundInt(float x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483647.0f) return INT_MAX;
-    if (x <= -2147483648.0f) return INT_MIN;
-    return (int)std::lrintf(x);
-}
-
 int TruncInt(double x) {
     if (std::isnan(x)) return 0;
     if (x >= 2147483647.0) return INT_MAX;

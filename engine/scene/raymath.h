@@ -2,6 +2,8 @@
 // helpers over them. The tables live in heap blocks taken by AllocBuffers; BuildMathTables
 // fills them once per run, before the scene loads.
 #pragma once
+#include <climits>
+#include <cmath>
 #include <cstdint>
 
 inline constexpr int RecipTableSize = 16384;
@@ -41,7 +43,12 @@ float TableAtan2(float a, float b);
 // The same in units of pi/64.
 int TableAtan2Int(float a, float b);
 // Nearest integer in the current rounding mode; NaN gives 0, values beyond the int range
-// give the nearest end of it.
-int RoundInt(float x);
+// give the nearest end of it. Inline: the renderer rounds several times per pixel.
+inline int RoundInt(float x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0f) return INT_MAX;
+    if (x <= -2147483648.0f) return INT_MIN;
+    return (int)std::lrintf(x);
+}
 // Truncation toward zero with the same defined results (loading and set-up truncate).
 int TruncInt(double x);

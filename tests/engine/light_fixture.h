@@ -78,7 +78,7 @@ protected:
     void Terms(int o) {
         const float cx = LightPosX[0] - ObjPosX[o], cy = LightPosY[0] + ObjPosY[o], cz = LightPosZ[0] - ObjPosZ[o];
         const float t[6] = {cx, cy, cz, cx * cx, cy * cy, cz * cz};
-        for (int k = 0; k < 6; ++k) LightObjTerms[0][k][o] = t[k];
+        for (int k = 0; k < 6; ++k) LightObjTerms[0][o][k] = t[k];
     }
     const RayRecord& Rec() const { return RayRecordGrid[0]; }
     float* saved_[LightModelCurveCount];

@@ -106,7 +106,7 @@ protected:
             for (int k = 0; k < ObjAllLightCount[o]; ++k) {
                 const int l = ObjAllLightList[o][k];
                 std::vector<float>& t = s.terms[{l, o}];
-                for (int j = 0; j < 6; ++j) t.push_back(LightObjTerms[l][j][o]);
+                for (int j = 0; j < 6; ++j) t.push_back(LightObjTerms[l][o][j]);
             }
             s.boxes[o] = std::vector<float>(ObjNormBox[o], ObjNormBox[o] + 6);
         }
@@ -122,7 +122,7 @@ protected:
     void ForgetEverything() {
         for (int l = 0; l < MaxLights; ++l)
             for (int j = 0; j < 6; ++j)
-                for (int o = 0; o < ObjCount; ++o) LightObjTerms[l][j][o] = -12345.0f;
+                for (int o = 0; o < ObjCount; ++o) LightObjTerms[l][o][j] = -12345.0f;
         for (int o = 0; o < ObjCount; ++o) {
             std::memset(ShadowObjObjTable[o], 0xFF, size_t(ObjCount));
             for (int j = 0; j < 6; ++j) ObjNormBox[o][j] = -12345.0f;

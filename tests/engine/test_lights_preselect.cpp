@@ -55,8 +55,8 @@ TEST_F(LightPreselect, ActiveLightsListsAndCasterFlags) {
     }
     EXPECT_EQ(ObjAllLightList[plain_][0], 1);
     // The light terms of a reached object: the light minus the object's centre and the squares.
-    EXPECT_FLOAT_EQ(LightObjTerms[1][2][caster_], 5.0f - 30.0f);
-    EXPECT_FLOAT_EQ(LightObjTerms[1][5][caster_], 625.0f);
+    EXPECT_FLOAT_EQ(LightObjTerms[1][caster_][2], 5.0f - 30.0f);
+    EXPECT_FLOAT_EQ(LightObjTerms[1][caster_][5], 625.0f);
     // The shadow box: lines first, then columns.
     const int32_t* box = LightObjScreenBox[1][caster_];
     EXPECT_EQ(box[0], 10);

@@ -40,7 +40,7 @@ protected:
         LightColR[l] = LightColR[0]; LightColG[l] = LightColG[0]; LightColB[l] = LightColB[0];
         LightType[l] = LightType[0];
         const int o = Pass2ShadowList[0];
-        for (int k = 0; k < 6; ++k) LightObjTerms[l][k][o] = LightObjTerms[0][k][o];
+        for (int k = 0; k < 6; ++k) LightObjTerms[l][o][k] = LightObjTerms[0][o][k];
         LightQuadFlags[l][o] = LightQuadFlags[0][o];
         LightCount = l + 1;
         ObjLightList[hit_][0] = l;
