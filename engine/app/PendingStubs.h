@@ -20,7 +20,3 @@ private:
     MemoryManager* memory_;
 };
 class SoundSystem : public ErrorBase {};
-
-// ---- editor ---------------------------------------------------------------------------------------
-void EditorKeys(int key, int heldKeyFrames, int* runFrame, int* framestep);
-void EditorOverlay(int key);
