@@ -325,11 +325,12 @@ void ApplyEditMaterial(int o) {
     const EditMaterialRec& m = EditMaterial;
     int g = ObjSliceStart[o];
     if (g <= 0) g = 1;
-    // A group never reaches past the scene's objects.
-    if (g > ObjCount - o) g = ObjCount - o;
+    // A group never reaches past the scene's objects; the places in it stay those of the
+    // whole group.
+    const int n = g < ObjCount - o ? g : ObjCount - o;
     const int top = EditorTextureTop();
     const int32_t textures[7] = {m.tex, m.glo, m.mir, m.bum, m.pht2, m.dft2, m.shg};
-    for (int i = 0; i < g; ++i) {
+    for (int i = 0; i < n; ++i) {
         const int obj = o + i;
         const int next = (3 < i && i < g - 4) ? 1 : 0;
         int32_t t[7];

@@ -7,10 +7,12 @@
 
 #include "app/MainLoop.h"
 #include "app/PicturePools.h"
+#include "render/raypreselect.h"
 #include "editor_fixture.h"
 #include "scene/EngineSettings.h"
 #include "scene/RenderBuffers.h"
 #include "scene/SceneTables.h"
+#include "scene/raymath.h"
 
 using namespace edfix;
 
@@ -490,6 +492,239 @@ TEST_F(EditorSideFiles, KeyScriptsChangeExactlyThePickedObject) {
         }
         ExpectSides(after, want, c.what);
     }
+}
+
+// ---- whole editor runs: the overlay ---------------------------------------------------------
+
+// The frame pixels of a dumped frame (binary PPM) as 0xRRGGBB.
+struct Frame {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+    int Count(int x0, int y0, int x1, int y1, uint32_t colour) const {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) n += at(x, y) == colour;
+        return n;
+    }
+};
+
+Frame LastDump(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    Frame f;
+    if (files.empty()) return f;
+    std::string ppm = ReadAll(files.back());
+    std::istringstream in(ppm);
+    std::string magic;
+    int max;
+    in >> magic >> f.w >> f.h >> max;
+    size_t start = size_t(in.tellg()) + 1;
+    for (size_t i = 0; i < size_t(f.w) * size_t(f.h); ++i) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(ppm.data()) + start + 3 * i;
+        f.px.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+    return f;
+}
+
+class EditorOverlayRun : public EditorFolder {
+protected:
+    Frame RunAndDump(int startframe, const std::vector<std::pair<int, int>>& keys, const char* name) {
+        WriteEditorConfig(startframe);
+        const fs::path d = dir() / name;
+        fs::create_directories(d);
+        ResetSceneTables();
+        ResetEditorState();
+        EXPECT_EQ(Run({{"LUMENFALL_KEYS", Script(keys)}, {"LUMENFALL_DUMP_FRAMES", d.string()}}), 0);
+        return LastDump(d);
+    }
+};
+
+// Frame pixels of the overlay colours (RGB565 widened by the texel rule).
+constexpr uint32_t kWhite = 0xF8FCF8, kNearWhite = 0xF8FCF0, kYellow = 0xF8FC00, kGreen = 0x18FC00,
+                   kDarkRed = 0xE80000, kRed = 0xF80000, kBlue = 0x0000F8;
+
+TEST_F(EditorOverlayRun, DrawsItsPartsAtTheirPlaces) {
+    // Start values over the plane: picture 0 (texel 0x2104, drawn as 0x202020) in the
+    // previews, blended 50 % over the black frame.
+    Frame f = RunAndDump(0, {}, "a");
+    ASSERT_EQ(f.w, 320);
+    ASSERT_EQ(f.h, 240);
+    EXPECT_EQ(f.at(185, 150), 0u);           // the frame beside the large preview
+    EXPECT_EQ(f.at(250, 150), 0x101010u);    // block 1: texture
+    EXPECT_EQ(f.at(30, 200), 0x101010u);     // block 3: glow texture
+    EXPECT_EQ(f.at(30, 165), 0x101010u);     // block 4: mirror texture
+    EXPECT_EQ(f.at(30, 70), 0u);             // block 5 only with a bump model
+    EXPECT_EQ(f.at(150, 200), 0u);           // block 2 only with bit 1 of ".gen"
+    // The working window (0, 0)-(127.999, 127.999) at half size: lines at 190 and 253,
+    // 110 and 173; the plane's own window (0, 0)-(128, 128) reaches 254 and 174.
+    EXPECT_EQ(f.at(200, 110), kNearWhite);
+    EXPECT_EQ(f.at(200, 173), kNearWhite);
+    EXPECT_EQ(f.at(190, 140), kNearWhite);
+    EXPECT_EQ(f.at(253, 140), kNearWhite);
+    EXPECT_EQ(f.at(254, 140), kYellow);
+    EXPECT_EQ(f.at(220, 174), kYellow);
+    // The mark of corner 0 at (190, 110): eight steps of 0.75 pixels from each top corner.
+    for (auto p : {std::pair<int, int>{187, 107}, {188, 108}, {189, 109}, {191, 111}, {192, 112}, {192, 107},
+                   {191, 108}, {188, 111}, {187, 112}})
+        EXPECT_EQ(f.at(p.first, p.second), kGreen) << p.first << "," << p.second;
+    EXPECT_EQ(f.at(193, 113), 0x101010u);   // the end point is not drawn
+    // The centre cross, an object under it; its middle stays the frame's.
+    for (auto p : {std::pair<int, int>{160, 114}, {160, 117}, {160, 122}, {160, 125}, {154, 120}, {157, 120},
+                   {162, 120}, {165, 120}})
+        EXPECT_EQ(f.at(p.first, p.second), kNearWhite) << p.first << "," << p.second;
+    for (auto p : {std::pair<int, int>{160, 120}, {160, 118}, {158, 120}, {160, 126}, {166, 120}, {160, 113}})
+        EXPECT_EQ(f.at(p.first, p.second), 0u) << p.first << "," << p.second;
+    // Texts: the key line at (80, 0) after the frame, the values at the left and right.
+    EXPECT_GT(f.Count(80, 0, 260, 8, kWhite), 40);
+    EXPECT_GT(f.Count(0, 18, 150, 44, kWhite), 100);
+    EXPECT_GT(f.Count(190, 81, 300, 109, kWhite), 80);
+    // The light-model curves 0 and 0: one white point per column 0 to 63.
+    AllocBuffers(320, 240, 320, 240);
+    BuildMathTables();
+    for (int x = 0; x < 64; ++x) {
+        const int y = 112 + int(32.0f * LightModelCurves[0][x * 64]);
+        EXPECT_EQ(f.at(x, y), kWhite) << "column " << x;
+    }
+    FreeBuffers();
+}
+
+TEST_F(EditorOverlayRun, MarksAndTheCrossFollowTheValues) {
+    // Picture 7 is black: with bit 0 of ".gen" its texels become the red mark.
+    Frame f = RunAndDump(0, Spaced({kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, 0x48, 0x4C, 0x42}), "b");
+    ASSERT_EQ(f.w, 320);
+    EXPECT_EQ(f.at(250, 150), kRed);
+    EXPECT_EQ(f.at(30, 200), 0x101010u);     // the glow picture has no black texel
+    EXPECT_EQ(f.at(30, 70), 0x101010u);      // block 5 with bump model 1
+    EXPECT_GT(f.Count(0, 100, 63, 150, kBlue), 20);   // light model 1 differs from 0
+    // Nothing under the centre: a dark red cross, and no window of an object. With bit 1
+    // of ".gen" the shadow-glow block shows, and black glow texels become blue.
+    f = RunAndDump(200, Spaced({0x48, 0x48, kUp, kUp, kUp, kUp, kUp, kUp, kUp}), "c");
+    ASSERT_EQ(f.w, 320);
+    EXPECT_EQ(f.at(160, 114), kDarkRed);
+    EXPECT_EQ(f.at(165, 120), kDarkRed);
+    EXPECT_EQ(f.at(254, 140), 0x101010u);
+    EXPECT_EQ(f.at(150, 200), 0x101010u);
+    EXPECT_EQ(f.at(30, 200), kBlue);
+    // Corner mode, corner 1 at (0, 127.999): its mark moves to (190, 174).
+    f = RunAndDump(0, Spaced({0x4D, kNumPlus}), "d");
+    EXPECT_EQ(f.Count(185, 105, 195, 115, kGreen), 0);
+    EXPECT_GT(f.Count(185, 168, 195, 179, kGreen), 8);
+}
+
+// ---- faults kept out ----------------------------------------------------------------------------
+
+TEST_F(EditorSideFiles, ASceneThatDidNotLoadKeepsItsSideFiles) {
+    const SideSet base = Baseline(0);
+    // The same side files under the name of a scene that is not there.
+    for (const auto& f : base) WriteAll(dir() / "scn" / "ed" / ("gone" + f.first), f.second);
+    std::vector<std::string> r = {"scene:scn\\ed\\gone.lws", "editor=1", "framestep=0", "lengthframe=00300"};
+    WriteConfig(r);
+    ResetSceneTables();
+    ASSERT_EQ(Run({{"LUMENFALL_KEYS", Script(Spaced({kPgUp, kSpace}))}}), 0);
+    for (const auto& f : base) EXPECT_EQ(ReadAll(dir() / "scn" / "ed" / ("gone" + f.first)), f.second) << f.first;
+}
+
+TEST_F(EditorSideFiles, GReadsTheCentreOfTheShiftedRender) {
+    // With sizefactor 1 the grid holds the half-size render. Looking at nothing, G takes
+    // nothing; looking at the plane (texture 3 in its side file), G takes its material.
+    SideSet base = Baseline(0);
+    EditMaterialRec stored = Stored();
+    ExpectApplied(base, 0, stored);
+    RunScript(base, 200, Script(Spaced({0x47})), {"sizefactor=1"});
+    const EditMaterialRec start = StartValues();
+    EXPECT_EQ(std::memcmp(&EditMaterial, &start, sizeof start), 0);
+    RunScript(base, 0, Script(Spaced({0x47})), {"sizefactor=1"});
+    EXPECT_EQ(EditMaterial.tex, 3);
+    EXPECT_EQ(EditMaterial.pho, 29);
+}
+
+TEST_F(EditorSideFiles, HostileValuesGoThroughGSpaceAndFrames) {
+    SideSet base = Baseline(0);
+    struct Case { const char* ext; int values, k; uint32_t v; };
+    const Case hostile[] = {
+        {".tex", 1, 0, 9999u},         {".glo", 1, 0, uint32_t(-5)},  {".ani", 1, 0, 32u},
+        {".phm", 1, 0, 40u},           {".dim", 1, 0, uint32_t(-7)},  {".tx2", 1, 0, Bits(1e9f)},
+        {".ty2", 1, 0, Bits(NAN)},     {".pho", 1, 0, Bits(NAN)},     {".rad", 1, 0, Bits(1e30f)},
+        {".add", 1, 0, Bits(NAN)},     {".bxy", 2, 0, Bits(INFINITY)}, {".bmn", 1, 0, 99u},
+        {".tet", 1, 0, 7u},            {".uvt", 8, 2, Bits(-1e20f)},  {".rd1", 1, 0, 0u},
+        {".mir", 1, 0, 3u},            {".lmir", 1, 0, 3u},   // one texture differs: G takes the material
+    };
+    for (const Case& c : hostile) Set(base[c.ext], c.values, 0, c.k, c.v);
+    // Frames with the values as loaded, G twice (material, then window), the overlay, Space
+    // and frames with the values applied.
+    const SideSet after = RunScript(base, 0, Script(Spaced({0x47, 0x47, 0x30, kSpace, 0x4C, kSpace})));
+    EXPECT_EQ(Get(after.at(".tex"), 1, 0), 0u);       // taken as 0 when loaded
+    EXPECT_EQ(Get(after.at(".glo"), 1, 0), 0u);
+    EXPECT_EQ(Get(after.at(".ani"), 1, 0), 0u);       // 32, then the 0 key: 0
+    EXPECT_EQ(Get(after.at(".phm"), 1, 0), 0u);       // 40 taken as 16, then L: 0
+    EXPECT_EQ(Get(after.at(".dim"), 1, 0), 0u);
+    EXPECT_EQ(Get(after.at(".tx2"), 1, 0), Bits(4095.999f));
+    EXPECT_EQ(Get(after.at(".ty2"), 1, 0), Bits(0.0f));
+    EXPECT_EQ(Get(after.at(".pho"), 1, 0), Bits(0.0f));
+    EXPECT_EQ(Get(after.at(".rad"), 1, 0), Bits(290.0f));
+    EXPECT_EQ(Get(after.at(".bmn"), 1, 0), 6u);
+    EXPECT_EQ(Get(after.at(".tet"), 1, 0), 2u);
+    EXPECT_EQ(Get(after.at(".uvt"), 8, 0, 2), Bits(0.0f));
+    EXPECT_EQ(Get(after.at(".rd1"), 1, 0), 1u);
+    EXPECT_EQ(Get(after.at(".mir"), 1, 0), 3u);
+}
+
+class EditorTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSceneTables();
+        ResetEditorState();
+        savedCount_ = TextureCount;
+    }
+    void TearDown() override {
+        TextureCount = savedCount_;
+        ResetSceneTables();
+        ResetEditorState();
+    }
+    int savedCount_ = 0;
+};
+
+TEST_F(EditorTables, SliceGroupEndsWithTheScene) {
+    TextureCount = kPoolCount;
+    ObjCount = 10;
+    for (int i = 0; i < 20; ++i) ObjMatTex[i] = 99, ObjMatPhm[i] = 99;
+    ObjSliceStart[5] = 64;
+    EditMaterial.tex = 2;
+    EditMaterial.phm = 4;
+    ApplyEditMaterial(5);
+    for (int i = 0; i < 20; ++i) {
+        const bool group = i >= 5 && i < 10;
+        EXPECT_EQ(ObjMatPhm[i], group ? 4 : 99) << i;
+        // Places 4 to 59 of a group of 64 take the next picture.
+        EXPECT_EQ(ObjMatTex[i], !group ? 99 : i == 9 ? 3 : 2) << i;
+    }
+    // Objects outside the scene are no centre object.
+    ApplyEditMaterial(10);
+    EXPECT_EQ(ObjMatPhm[10], 99);
+    ApplyEditMaterial(-2);
+}
+
+TEST_F(EditorTables, AnimatedTexturesStayWithinThePictures) {
+    ObjCount = 1;
+    GlobalObjCount = 1;
+    GlobalObjList[0] = 0;
+    struct Case { int count, tex, ani, frame, want; };
+    const Case cases[] = {
+        {512, 511, 32, 31, 511}, {512, 500, 32, 5, 505}, {8, 5, 4, 1, 6}, {8, 5, 4, 3, 7}, {8, 5, 4, 2, 7},
+        {0, 0, 3, 2, 0},
+    };
+    for (const Case& c : cases) {
+        TextureCount = c.count;
+        ObjMatTex[0] = ObjMatGlo[0] = ObjMatShg[0] = c.tex;
+        ObjMatAni[0] = c.ani;
+        GenActTexture(c.frame);
+        EXPECT_EQ(ObjTexture[0], c.want) << c.count << " " << c.tex << "+" << c.frame;
+        EXPECT_EQ(ObjActTexture[0][ACT_GLOW], c.want);
+        EXPECT_EQ(ObjActTexture[0][ACT_SHG], c.want);
+    }
+    GlobalObjCount = 0;
 }
 
 }  // namespace
