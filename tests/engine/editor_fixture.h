@@ -1,5 +1,5 @@
-// A run folder for whole editor runs: a small scene (a plane ahead at the start frame, a
-// volume behind at frame 100, nothing at frame 200), a texture pool of eight flat
+// A run folder for whole editor runs: a small scene (a plane before a backdrop at the start
+// frame, a volume behind at frame 100, nothing at frame 200), a texture pool of eight flat
 // 128 x 128 pictures, the run folder's font, and the side files the scene has.
 #pragma once
 #include <cstring>
@@ -44,6 +44,9 @@ protected:
         s.Camera({{"0 0 0 0 0 0", 0}, {"0 0 0 180 0 0", 100}, {"0 0 0 90 0 0", 200}});
         s.Object("vorne", {0, 0, 60, 0, 0, 0, 30, 30, 0});
         s.Object("volume64", {0, 0, -60, 0, 0, 0, 20, 20, 20});
+        // Behind the plane, filling the view of the start frame: the frame covers the
+        // whole page there.
+        s.Object("vorne", {0, 0, 400, 0, 0, 0, 4000, 4000, 0});
         s.End();
         WriteAll(dir_ / "scn" / "ed" / "ed.lws", s.str());
         ResetEditorState();

@@ -43,8 +43,9 @@ EditMaterialRec Stored() {
     EditMaterialRec m = StartValues();
     m.tex = 3, m.glo = 4, m.mir = 6, m.bum = 1, m.pht2 = 2, m.dft2 = 5, m.shg = 2;
     m.pht1 = 1, m.dft1 = 1, m.bmn = 2, m.bupA = 300, m.bupB = 7, m.bxy2 = -1, m.bxy1 = 1, m.add = 2;
-    // Stored in hundredths: 0.29 and 0.57 are a little below as floats.
-    m.pho = 29, m.dii = 57, m.rad = 29;
+    // Stored in hundredths: as floats, 0.23 * 100, 0.27 * 100 and 0.46 * 100 come out a
+    // little below.
+    m.pho = 23, m.dii = 27, m.rad = 46;
     m.phm = 16, m.dim = 5, m.ani = 2, m.rd1 = 3, m.rd2 = 4, m.rd3 = 5;
     return m;
 }
@@ -399,7 +400,7 @@ protected:
 
 TEST_F(EditorSideFiles, KeyScriptsChangeExactlyThePickedObject) {
     const SideSet base = Baseline(0);
-    ASSERT_EQ(base.at(".tex").size(), 385u * 4u);   // the plane and the 384 slices
+    ASSERT_EQ(base.at(".tex").size(), 386u * 4u);   // the plane, the 384 slices, the backdrop
     struct Case {
         const char* what;
         int startframe;
@@ -637,7 +638,7 @@ TEST_F(EditorSideFiles, GReadsTheCentreOfTheShiftedRender) {
     EXPECT_EQ(std::memcmp(&EditMaterial, &start, sizeof start), 0);
     RunScript(base, 0, Script(Spaced({0x47})), {"sizefactor=1"});
     EXPECT_EQ(EditMaterial.tex, 3);
-    EXPECT_EQ(EditMaterial.pho, 29);
+    EXPECT_EQ(EditMaterial.pho, 23);
 }
 
 TEST_F(EditorSideFiles, HostileValuesGoThroughGSpaceAndFrames) {
