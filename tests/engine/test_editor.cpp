@@ -655,12 +655,12 @@ TEST_F(EditorSideFiles, HostileValuesGoThroughGSpaceAndFrames) {
     for (const Case& c : hostile) Set(base[c.ext], c.values, 0, c.k, c.v);
     // Frames with the values as loaded, G twice (material, then window), the overlay, Space
     // and frames with the values applied.
-    const SideSet after = RunScript(base, 0, Script(Spaced({0x47, 0x47, 0x30, kSpace, 0x4C, kSpace})));
+    const SideSet after = RunScript(base, 0, Script(Spaced({0x47, 0x47, 0x30, kSpace, 0x37, kSpace})));
     EXPECT_EQ(Get(after.at(".tex"), 1, 0), 0u);       // taken as 0 when loaded
     EXPECT_EQ(Get(after.at(".glo"), 1, 0), 0u);
     EXPECT_EQ(Get(after.at(".ani"), 1, 0), 0u);       // 32, then the 0 key: 0
-    EXPECT_EQ(Get(after.at(".phm"), 1, 0), 0u);       // 40 taken as 16, then L: 0
-    EXPECT_EQ(Get(after.at(".dim"), 1, 0), 0u);
+    EXPECT_EQ(Get(after.at(".phm"), 1, 0), 16u);      // 40 taken as 16
+    EXPECT_EQ(Get(after.at(".dim"), 1, 0), 1u);       // -7 taken as 0, then 7: 1
     EXPECT_EQ(Get(after.at(".tx2"), 1, 0), Bits(4095.999f));
     EXPECT_EQ(Get(after.at(".ty2"), 1, 0), Bits(0.0f));
     EXPECT_EQ(Get(after.at(".pho"), 1, 0), Bits(0.0f));
