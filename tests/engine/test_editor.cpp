@@ -593,25 +593,34 @@ TEST_F(EditorOverlayRun, DrawsItsPartsAtTheirPlaces) {
 
 TEST_F(EditorOverlayRun, MarksAndTheCrossFollowTheValues) {
     // Picture 7 is black: with bit 0 of ".gen" its texels become the red mark.
-    Frame f = RunAndDump(0, Spaced({kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, 0x48, 0x4C, 0x42}), "b");
+    Frame f = RunAndDump(0, Spaced({kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, 0x48, 0x4C, 0x42, 0x4F}), "b");
     ASSERT_EQ(f.w, 320);
     EXPECT_EQ(f.at(250, 150), kRed);
     EXPECT_EQ(f.at(30, 200), 0x101010u);     // the glow picture has no black texel
     EXPECT_EQ(f.at(30, 70), 0x101010u);      // block 5 with bump model 1
+    EXPECT_EQ(f.at(90, 70), 0x101010u);      // block 6 with the ".pht" flag: picture 0
     EXPECT_GT(f.Count(0, 100, 63, 150, kBlue), 20);   // light model 1 differs from 0
     // Nothing under the centre: a dark red cross, and no window of an object. With bit 1
     // of ".gen" the shadow-glow block shows, and black glow texels become blue.
-    f = RunAndDump(200, Spaced({0x48, 0x48, kUp, kUp, kUp, kUp, kUp, kUp, kUp}), "c");
+    f = RunAndDump(200, Spaced({0x48, 0x48, kUp, kUp, kUp, kUp, kUp, kUp, kUp, kOem4, kOemPlus}), "c");
     ASSERT_EQ(f.w, 320);
     EXPECT_EQ(f.at(160, 114), kDarkRed);
     EXPECT_EQ(f.at(165, 120), kDarkRed);
     EXPECT_EQ(f.at(254, 140), 0x101010u);
     EXPECT_EQ(f.at(150, 200), 0x101010u);
     EXPECT_EQ(f.at(30, 200), kBlue);
-    // Corner mode, corner 1 at (0, 127.999): its mark moves to (190, 174).
-    f = RunAndDump(0, Spaced({0x4D, kNumPlus}), "d");
+    // Block 7 with the ".dft" flag: picture 1, texel 0x3967, drawn as 0x382C38.
+    EXPECT_EQ(f.at(90, 70), 0x1C161Cu);
+    EXPECT_EQ(f.at(30, 70), 0u);
+    // Corner mode, corner 1 moved to (1, 128.999): its mark at (190.5, 174.5), the quad's
+    // lower edge from there to (254, 174) in row 174, and no window of the object.
+    f = RunAndDump(0, Spaced({0x4D, kNumPlus, kNum3}), "d");
     EXPECT_EQ(f.Count(185, 105, 195, 115, kGreen), 0);
-    EXPECT_GT(f.Count(185, 168, 195, 179, kGreen), 8);
+    EXPECT_GT(f.Count(185, 168, 195, 180, kGreen), 8);
+    EXPECT_EQ(f.at(200, 174), kNearWhite);
+    EXPECT_EQ(f.at(250, 174), kNearWhite);
+    EXPECT_EQ(f.at(200, 173), 0x101010u);
+    EXPECT_EQ(f.at(254, 140), 0x101010u);
 }
 
 // ---- faults kept out ----------------------------------------------------------------------------
