@@ -25,13 +25,42 @@ struct Backend {
     void (*SetCursorPos)(WindowId, int, int);
     bool (*PlayWave)(const char*, bool);
     void (*StopWave)();
-    bool (*OpenFileDialog)(WindowId, const char*, const char*, char*, size_t);
+    bool (*FileDialog)(WindowId, const FileDialogDesc&, char*, size_t);
     void (*WaitEvent)(int timeoutMs);  // sleeps until a machine event may be there
     void (*MoveWindow)(WindowId, int, int, int, int);
+    // Sound output: the device calls FillAudio for every block.
+    bool (*AudioAvailable)();
+    bool (*OpenAudio)(const AudioFormat&);
+    void (*CloseAudio)();
+    void (*LockAudio)(bool lock);
 };
+
+// For backends: fills one block of the open sound output (the program's mixer, MIDI, the
+// wave-out volume). Silence when nothing feeds it.
+void FillAudio(uint8_t* out, int bytes);
+// Posts the MIDI end notice when one is due (called while the queue is looked at).
+void PollMidiNotice();
 
 const Backend* HeadlessBackend();
 const Backend* SdlBackend();          // null when built without SDL
+
+// The CD drive of a backend (headless: the fake drive; sdl: libcdio). Poll runs whenever
+// the message queue is looked at and posts the end notices that are due.
+struct CdBackend {
+    int (*Open)(const char*);
+    bool (*Close)(int);
+    bool (*SetTimeFormat)(int, uint32_t);
+    int (*TrackCount)(int);
+    bool (*Play)(int, int, int, WindowId);
+    bool (*Pause)(int);
+    bool (*Resume)(int, WindowId);
+    bool (*Stop)(int);
+    bool (*SetVolume)(uint32_t);
+    bool (*GetVolume)(uint32_t*);
+    void (*Poll)();
+};
+const CdBackend* HeadlessCd();
+const CdBackend* SdlCd();
 
 // For backends: input state kept by the common part.
 void SetKeyDown(int vk, bool down);

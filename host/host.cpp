@@ -68,7 +68,9 @@ void FireTimers() {
 
 void Pump() {
     if (g_backend && g_backend->PumpEvents) g_backend->PumpEvents();
+    if (g_backend) (g_kind == BackendKind::Sdl ? SdlCd() : HeadlessCd())->Poll();
     FireTimers();
+    PollMidiNotice();
     // A program that ended is collected while the caller waits for messages, not when it
     // starts the next one or quits.
     if (!g_children.empty()) ReapChildren();
@@ -109,6 +111,11 @@ bool Init() {
 
 void Quit() {
     if (!g_backend) return;
+    MidiClose();
+    CloseAudioOutput();
+    // The volumes belong to this run of the host, as its devices do.
+    SetWaveOutVolume(0xFFFF, 0xFFFF);
+    SetMidiVolume(0xFFFF, 0xFFFF);
     g_backend->Quit();
     g_backend = nullptr;
     g_queue.clear();
@@ -117,6 +124,7 @@ void Quit() {
 }
 
 BackendKind Kind() { return g_kind; }
+const Backend* CurrentBackend() { return g_backend; }
 const char* BackendName() { return g_backend ? g_backend->name : "none"; }
 
 // ---- windows and messages ----------------------------------------------------------------
@@ -311,9 +319,19 @@ int RunningChildren() {
 // ---- audio, dialogs ------------------------------------------------------------------------
 bool PlayWave(const char* path, bool loop) { return g_backend && g_backend->PlayWave(path, loop); }
 void StopWave() { if (g_backend) g_backend->StopWave(); }
+bool FileDialog(WindowId owner, const FileDialogDesc& desc, char* out, size_t n) {
+    if (!out || n == 0) return false;
+    out[0] = 0;
+    if (!g_backend) return false;
+    if (g_backend->FileDialog(owner, desc, out, n)) return true;
+    out[0] = 0;
+    return false;
+}
 bool OpenFileDialog(WindowId owner, const char* title, const char* filter, char* out, size_t n) {
-    if (!g_backend || n == 0) return false;
-    return g_backend->OpenFileDialog(owner, title, filter, out, n);
+    FileDialogDesc desc;
+    desc.title = title;
+    desc.filter = filter;
+    return FileDialog(owner, desc, out, n);
 }
 
 // ---- environment -----------------------------------------------------------------------------

@@ -161,11 +161,97 @@ int RunningChildren();
 bool PlayWave(const char* path, bool loop);
 void StopWave();
 
+// ---- Sound output: one device fed by the program's own mixer ----------------------------
+// PCM: 8 bits unsigned (silence 0x80) or 16 bits signed little-endian, 1 or 2 channels
+// interleaved.
+struct AudioFormat { int samplesPerSec = 0; int channels = 0; int bitsPerSample = 0; };
+// Called on the audio thread for every block the device wants; it must fill all of it.
+using AudioFill = void (*)(void* user, uint8_t* out, int bytes);
+// Whether the output device takes that format as it is. False when there is no device
+// (sdl: SDL's audio does not start, e.g. an unknown SDL_AUDIODRIVER), or with
+// LUMENFALL_FAIL=audio (no device) or audioformat (every format refused).
+bool AudioFormatSupported(const AudioFormat& f);
+// Whether there is an output device at all (LUMENFALL_FAIL=audio: none).
+bool AudioDeviceAvailable();
+// Opens the device in that format (closing one that is open) and starts calling fill.
+// MIDI that plays is mixed into the same output after fill. False as above.
+bool OpenAudioOutput(const AudioFormat& f, AudioFill fill, void* user);
+void CloseAudioOutput();
+bool AudioOutputOpen(AudioFormat* f = nullptr);
+// While locked, fill is not running (recursive; pairs on one thread).
+void LockAudioOutput();
+void UnlockAudioOutput();
+// Output volume of the whole device, 0 ... 0xFFFF per side (wave-out volume).
+void SetWaveOutVolume(uint16_t left, uint16_t right);
+void GetWaveOutVolume(uint16_t* left, uint16_t* right);
+
+// Periodic callback on a thread of its own (the multimedia timer): fn(user) every periodMs
+// ms, never two at once. 0 on failure (LUMENFALL_FAIL=soundtimer). Stop waits until a
+// running call has returned.
+int StartPeriodicCallback(int periodMs, void (*fn)(void* user), void* user);
+void StopPeriodicCallback(int id);
+
+// ---- MIDI: a General MIDI synthesiser rendering into the sound output --------------------
+// The soundfont is LUMENFALL_SOUNDFONT when set (empty: none), else the one the system's
+// General MIDI soundfont package installs. Without one there is no MIDI output device.
+int MidiOutputCount();
+// Loads a standard MIDI file; false when there is no device or the file does not load.
+// The id is what the end notice carries.
+bool MidiOpen(const char* path, WindowId notify, uint32_t deviceId);
+void MidiClose();
+// From the start (fromStart) or from where a pause left it. False when nothing is open.
+bool MidiPlay(bool fromStart);
+void MidiPause();
+void MidiStop();
+bool MidiPlaying();
+// Once a play has run to its end: MM_MCINOTIFY to the window, wParam MCI_NOTIFY_SUCCESSFUL,
+// lParam the device id, posted by the next look at the message queue.
+enum : uint32_t { MCI_NOTIFY_SUCCESSFUL = 0x0001 };
+void SetMidiVolume(uint16_t left, uint16_t right);
+void GetMidiVolume(uint16_t* left, uint16_t* right);
+
 // ---- File dialog ----------------------------------------------------------------------
-// filter: "Text\0*.txt\0\0" style. Returns false when cancelled. There is no dialog on
-// screen in either backend: the answer is the path in LUMENFALL_FILE_DIALOG (read at Init
-// by headless, at each call by sdl); unset, the dialog is cancelled.
+// Dialog flags, as the common dialogs number them.
+enum : uint32_t {
+    OFN_OVERWRITEPROMPT = 0x00000002, OFN_PATHMUSTEXIST = 0x00000800, OFN_FILEMUSTEXIST = 0x00001000,
+    OFN_LONGNAMES = 0x00200000,
+};
+struct FileDialogDesc {
+    bool save = false;                // the save variant (else open)
+    const char* title = nullptr;      // null or empty: the dialog's own title
+    const char* filter = nullptr;     // "Text\0*.txt\0\0" style: description, pattern, ..., empty text
+    uint32_t flags = 0;               // OFN_*
+};
+// Returns false when cancelled (out is then empty). Headless: the answer is scripted (see
+// host/headless/headless.h). sdl: LUMENFALL_FILE_DIALOG, read at each call, answers when
+// it is set; otherwise a real dialog through zenity, and when zenity is not installed the
+// dialog says so on the standard error and is cancelled.
+bool FileDialog(WindowId owner, const FileDialogDesc& desc, char* out, size_t outSize);
+// The open variant with no flags.
 bool OpenFileDialog(WindowId owner, const char* title, const char* filter, char* out, size_t outSize);
+
+// ---- CD audio -------------------------------------------------------------------------
+// The drive behind the library's CD player, in the terms of the multimedia device calls:
+// a device id, tracks numbered from 1, a play from the start of one track to the start of
+// another (trackCount + 1: the end of the disc) that posts MM_MCINOTIFY (wParam one of the
+// MCI_NOTIFY_* answers, lParam the device id) to a window when it ends. Headless: a fake
+// drive (host/headless/cdfake.h); sdl: the machine's drive through libcdio, its end seen
+// by polling while messages are looked at.
+enum : uint32_t { MCI_NOTIFY_SUCCESSFUL = 1, MCI_NOTIFY_SUPERSEDED = 2, MCI_NOTIFY_ABORTED = 4, MCI_NOTIFY_FAILURE = 8 };
+enum : uint32_t { MCI_FORMAT_MILLISECONDS = 0, MCI_FORMAT_MSF = 2, MCI_FORMAT_TMSF = 10 };
+int CdOpen(const char* element);     // the device id (1 and up), 0 when no drive opens; null: default drive
+bool CdClose(int device);
+bool CdSetTimeFormat(int device, uint32_t format);   // only MCI_FORMAT_TMSF is offered
+int CdTrackCount(int device);        // audio and data tracks of the disc; 0 when none
+// A play that is running is superseded; false for an empty range or one outside the disc.
+bool CdPlay(int device, int fromTrack, int toTrack, WindowId notify);
+bool CdPause(int device);
+bool CdResume(int device, WindowId notify);   // continues a paused play to its end
+bool CdStop(int device);                      // a pending end notice becomes MCI_NOTIFY_ABORTED
+// The drive's output volume as the aux device calls give it: left in the low word, right in
+// the high word, 0 to 0xFFFF each. False when the drive has no volume control.
+bool CdSetVolume(uint32_t volume);
+bool CdGetVolume(uint32_t* volume);
 
 // ---- Environment and system -----------------------------------------------------------
 const char* GetEnv(const char* name);

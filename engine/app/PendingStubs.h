@@ -5,18 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/FileSelect.h"
 #include "platform/MemoryManager.h"
 #include "scene/LoadScene.h"
 #include "scene/RenderBuffers.h"
 #include "scene/SceneTables.h"
 #include "scene/SideFiles.h"
 #include "scene/raymath.h"
-
-// ---- library objects built but never used by the engine ----------------------------------
-class FileSelect : public ErrorBase {
-public:
-    explicit FileSelect(MemoryManager* memory) : memory_(memory) {}
-private:
-    MemoryManager* memory_;
-};
-class SoundSystem : public ErrorBase {};

@@ -4,6 +4,7 @@
 
 #include "app/MainLoop.h"
 #include "app/PendingStubs.h"
+#include "platform/SoundSystem.h"
 #include "scene/EngineSettings.h"
 
 NormalWin* LibNormalWin = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/ErrorBase.h"
+#include "platform/LibFormats.h"
 
 // A picture in memory: 16-bit width, 16-bit height, then the pixels row after row
 // (2 bytes each at depth 16, 1 at depth 8). A block holds the unpacked size + 4 bytes.
@@ -107,6 +108,62 @@ public:
     // Builds a reader's file name in the shared name buffer: the text after the first
     // "." becomes ext, or "." + ext is appended; "/" becomes "\".
     const char* BuildName(const char* name, const char* ext);
+
+    // ---- the other formats: PCX, TAF, VOC, raw files, TMF, planes, text pools ----
+    // Reads a TBF/TPF picture's pixels as they lie in the file, packed, up to the end of
+    // the stream: at most capacity bytes (more: ErrorCode 6). Result the depth.
+    int ReadImageRaw(FILE* f, Picture* picture, uint8_t* palette, uint32_t capacity);
+    // The palette of a depth-19 picture at the stream's position; the position is kept.
+    int ReadImagePalette(FILE* f, uint8_t* palette);
+    // Chunk readers for sound (type 4) and music (type 6) entries; result the data length.
+    uint32_t ReadVocChunk(FILE* f, uint8_t* buffer, uint32_t capacity);
+    // music has room for capacity bytes of file after its record.
+    uint32_t ReadTmfChunk(FILE* f, TmfMusic* music, uint32_t capacity);
+    // PCX: the picture block holds capacity pixel bytes. Result the depth (planes x 8).
+    int ReadPcx(const char* name, Picture* picture, uint32_t capacity = 0xFFFFFFFFu);
+    int DecodePcx(const uint8_t* file, size_t size, Picture* picture, uint32_t capacity);
+    int WritePcx(const char* name, const Picture* picture, const uint8_t* palette, int depth);
+    // 768 bytes of 6-bit values from a PCX (type 0), TBF/TPF (1, 5) or TAF (2) file.
+    int ReadPalette(const char* name, uint8_t* palette, int type);
+    // TAF animations.
+    uint32_t TafSize(const char* name, TafInfo* info);
+    int ReadTafFrames(const char* name, uint8_t* area, uint32_t capacity, TafAnimation* animation);
+    int ReadTafFrame(const char* name, Picture* picture, int frame, uint32_t capacity = 0xFFFFFFFFu);
+    int ReadTafRange(const char* name, Picture** pictures, int first, int end, uint32_t capacity);
+    int ReadTafTable(const char* name, uint32_t* buffer, uint32_t capacity);
+    int ReadTafOffsets(const char* name, uint32_t* buffer, uint32_t capacity);
+    int TafFrameSizes(const char* name, uint32_t* sizes, uint32_t capacity);
+    uint32_t ReadFrameData(FILE* f, int compression, uint32_t size, uint8_t* out);
+    // frames ends with null; values (one per frame) or null. tables: how many end tables
+    // a file with values gets (1: the values; 2: the values and the frame offsets).
+    int WriteTaf(const char* name, Picture* const* frames, const uint8_t* palette, int compression, int depth,
+                 const uint32_t* values, int tables = 2);
+    // The same animation at the stream's position; every offset counts from there.
+    int WriteTafAt(FILE* f, Picture* const* frames, const uint8_t* palette, int compression, int depth,
+                   const uint32_t* values, int tables);
+    // A colour font: the 20-byte header (first code, width, height from the caller) and
+    // the glyphs as an animation.
+    int WriteColourFont(const char* name, int first, Picture* const* glyphs, const uint8_t* palette, int compression,
+                        int depth, const uint32_t* values);
+    // VOC sounds: result the data length (0 on failure).
+    uint32_t ReadVoc(const char* name, uint8_t* buffer, uint32_t capacity);
+    uint32_t ReadVocFrom(FILE* f, uint8_t* buffer, uint32_t capacity);
+    int ReadVocHeader(const char* name, uint8_t* header);
+    int WriteVoc(const char* name, const uint8_t* data, uint32_t size);
+    // Raw files.
+    uint32_t ReadRaw(const char* name, uint8_t* buffer, uint32_t size);
+    uint32_t ReadWholeFile(const char* name, uint8_t* buffer, uint32_t capacity);
+    // TMF music: music has room for capacity bytes of file after its record.
+    uint32_t ReadTmf(const char* name, TmfMusic* music, uint32_t capacity);
+    uint32_t ReadTmfFrom(FILE* f, uint32_t size, TmfMusic* music, uint32_t capacity);
+    int WriteTmf(const char* name, const TmfMusic* music);
+    // The planar encoder matching ReadTpfPixels.
+    void WritePlanes(FILE* f, int compression, uint32_t size, const uint8_t* pixels);
+    // Text pools.
+    int ReadText(const char* name, int number, char* buffer, int length);
+    int ReadTextEntry(FILE* f, int number, char* buffer, int length);
+    uint32_t ReadEntryBlock(const char* name, uint8_t* buffer, uint32_t capacity);
+    int WriteTextPool(const char* name, const char* const* texts, int count);
 };
 
 // 0 when a 1-bit font header's glyphs fit in length bytes and its code range in its

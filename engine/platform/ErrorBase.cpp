@@ -129,6 +129,10 @@ ErrorBase::ErrorBase() {
 
 const char* ErrorBase::SetErrorInfo(const char* text) { g_errorInfo = text; return text; }
 const char* ErrorBase::GetErrorInfo() { return g_errorInfo; }
+void SetLibraryError(int16_t code, const char* text) {
+    ErrorCode = code;
+    g_errorInfo = text;
+}
 void ErrorBase::SetLanguage(int16_t language) { ErrorLanguage = language; }
 void ErrorBase::SetBoxWindow(host::WindowId window) { InfoBoxWindow = window; }
 host::WindowId ErrorBase::GetBoxWindow() { return InfoBoxWindow; }

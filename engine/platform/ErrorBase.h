@@ -38,6 +38,10 @@ public:
     const char* GetLogFolder();
 };
 
+// Sets the error code and the error info (kept as a pointer, as SetErrorInfo does) for the
+// library parts that have no error base of their own.
+void SetLibraryError(int16_t code, const char* text);
+
 // Name of the environment variable that makes the constructors leave their notes.
 const char* LibraryNoteVariable();
 // Unscrambles a library note into out (at most size bytes, terminated).

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "host/paths.h"
+#include "platform/svgahi_kernel.h"
 
-namespace {
+// The kernel variables and pixel helpers are shared with the drawing routines.
+namespace svgahi_kernel {
 
 // ---- kernel variables, shared by every drawing routine ----------------------------------
 uint8_t* g_addr = nullptr;
@@ -199,7 +201,8 @@ struct BuiltIn {
 };
 const BuiltIn kBuiltIn;
 
-}  // namespace
+}  // namespace svgahi_kernel
+using namespace svgahi_kernel;
 
 const uint8_t* const BuiltInFont = kBuiltIn.bytes;
 
@@ -220,7 +223,10 @@ svgahi::svgahi() {
     host::RemoveFile("SVGAHI.LOG");
 }
 
-svgahi::~svgahi() { g_display = nullptr; }
+svgahi::~svgahi() {
+    ReleaseGdiFont();
+    g_display = nullptr;
+}
 
 DisplayRec* svgahi::SetDisplay(DisplayRec* rec) {
     g_display = rec;
@@ -419,7 +425,11 @@ void svgahi::SetTextStep(int dx, int dy) {
 }
 
 void svgahi::GetTextInfo(int* dx, int* dy, int* w, int* h) { *dx = g_stepX; *dy = g_stepY; *w = g_glyphW; *h = g_glyphH; }
-void svgahi::SetTextPos(int x, int y) { g_textX = int16_t(x); g_textY = int16_t(y); }
+void svgahi::SetTextPos(int x, int y) {
+    g_textX = int16_t(x);
+    g_textY = int16_t(y);
+    g_lineX = int16_t(x);   // where a line feed of PutChar returns to
+}
 
 void svgahi::DrawGlyph(int code, uint16_t colour, uint16_t background) {
     if (!g_glyphs || !g_addr || code < g_firstCode || code > g_lastCode) return;
@@ -526,4 +536,32 @@ void svgahi::PrintfXY(int x, int y, uint16_t colour, uint16_t background, const 
         }
     }
     va_end(args);
+}
+
+void svgahi::PutCharXY(int x, int y, int code, uint16_t colour, uint16_t background) {
+    SetTextPos(x, y);
+    PutChar(code, colour, background);
+}
+
+void svgahi::PutChar(int code, uint16_t colour, uint16_t background) {
+    colour = ConvertColour(colour);
+    background = ConvertColour(background);
+    code &= 0xFF;
+    if (code == 8) {
+        g_textX = int16_t(g_textX - g_stepX);
+        DrawGlyph(' ', colour, background);
+    } else if (code == 10 || code == 13) {
+        g_textX = g_lineX;
+        g_textY = int16_t(g_textY + g_glyphH + 2);
+    } else if (code == 127) {
+        DrawGlyph(' ', colour, background);
+    } else if (code >= 32 && code <= 126 && code >= g_firstCode && code <= g_lastCode) {
+        DrawGlyph(code, colour, background);
+        AdvanceText();
+    }
+}
+
+void svgahi::AdvanceText() {
+    g_textX = int16_t(g_textX + g_stepX);
+    g_textY = int16_t(g_textY + g_stepY);
 }

@@ -6,6 +6,13 @@
 
 #include "platform/ErrorBase.h"
 
+struct Picture;
+
+// A rectangle of the GDI text calls: left and top inside, right and bottom outside.
+struct GdiRect {
+    int32_t left, top, right, bottom;
+};
+
 struct ScreenDesc {
     uint8_t* address;
     int16_t width;
@@ -79,6 +86,50 @@ public:
     void PrintfXY(int x, int y, uint16_t colour, uint16_t background, const char* format, ...);
     void DrawGlyph(int code, uint16_t colour, uint16_t background);
     static int PadCount(int digits, int* start, int width);
+    void PutCharXY(int x, int y, int code, uint16_t colour, uint16_t background);
+    void PutChar(int code, uint16_t colour, uint16_t background);
+    void AdvanceText();
+
+    // Primitives, clipped to the clip rectangle; colours are 16-bit and pass ConvertColour.
+    void Line(int x1, int y1, int x2, int y2, uint16_t colour);
+    void Rectangle(int x1, int y1, int x2, int y2, uint16_t colour);
+    void FillRect(int x1, int y1, int x2, int y2, uint16_t colour);
+    void Box3D(int x1, int y1, int x2, int y2, uint16_t light, uint16_t dark, uint16_t fill);
+    void Circle(int x, int y, int radius, uint16_t colour);
+    void FillCircle(int x, int y, int radius, uint16_t colour);
+    // A colour fill of a page (null: the drawing page) in the page's own pixel value.
+    void FillRectBlt(const ScreenDesc* surface, const GdiRect* rect, uint32_t colour);
+
+    // 16-bit pictures; colour 0 is transparent where said.
+    void PutBackground(const Picture* picture, int xOffset, int yOffset);
+    void PutPictureRect(const Picture* picture, int x, int y, int sx, int sy, int width, int height);
+    void CopyScreen(void* target, const void* source);
+    void PutImageScaled(const Picture* picture, int x, int y, int width, int height);
+    void PutSection(const Picture* picture, int x, int y, int sx, int sy, int width, int height);
+    void PutSectionMirrored(const Picture* picture, int x, int y, int sx, int sy, int width, int height);
+    void PutSectionFlipped(const Picture* picture, int x, int y, int sx, int sy, int width, int height);
+    void PutSectionMirroredFlipped(const Picture* picture, int x, int y, int sx, int sy, int width, int height);
+    // 8-bit pictures through a table of 256 16-bit colours; all but the opaque one skip index 0.
+    void PutSprite8Opaque(int x, int y, const Picture* picture, const uint16_t* colours);
+    void PutSprite8(int x, int y, const Picture* picture, const uint16_t* colours);
+    void PutSprite8Mirrored(int x, int y, const Picture* picture, const uint16_t* colours);
+    void PutSprite8Flipped(int x, int y, const Picture* picture, const uint16_t* colours);
+    void PutSprite8MirroredFlipped(int x, int y, const Picture* picture, const uint16_t* colours);
+    void PutSprite8Scaled(int x, int y, const Picture* picture, const uint16_t* colours, int width, int height);
+    void ClearBands(uint16_t colour);
+    // 15-bit pictures shown level by level; each level is presented.
+    void FadeIn(const Picture* picture, int xOffset, int yOffset);
+    void FadeOut(const Picture* picture, int xOffset, int yOffset);
+
+    // GDI text through the host's TrueType text: a page (null: the drawing page in page
+    // modes 1 and 2, else the front page), colours 0x00BBGGRR, an odd background draws
+    // none; font 0 is the library's bold "System Small".
+    enum : uint32_t { DT_LEFT = 0, DT_TOP = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_VCENTER = 4, DT_BOTTOM = 8,
+                      DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100 };
+    void TextOutGDI(const ScreenDesc* dc, int x, int y, uint32_t colour, uint32_t background, const char* text,
+                    int font);
+    void DrawTextGDI(const ScreenDesc* dc, const GdiRect* rect, uint32_t colour, uint32_t background,
+                     const char* text, uint32_t format, int font);
 
     float sinTable[360];
     float cosTable[360];

@@ -1,6 +1,8 @@
 #include "render/raykernels.h"
 
+#include <algorithm>
 #include <cfenv>
+#include <cstdlib>
 #include <cstring>
 
 #include "scene/RenderBuffers.h"
@@ -112,3 +114,95 @@ void RollObjectStates(int count, const int32_t* list, int32_t* a, int32_t* b, in
         d[j] = -2;
     }
 }
+
+namespace {
+
+struct Rgb565Out {
+    using Pixel = uint16_t;
+    static Pixel Make(int r, int g, int b) { return uint16_t(r << 11 | g << 5 | b); }
+};
+struct Rgb32Out {
+    using Pixel = uint32_t;
+    static Pixel Make(int r, int g, int b) { return uint32_t(r) << 19 | uint32_t(g) << 10 | uint32_t(b) << 3; }
+};
+
+// A channel scaled by a 16.16 intensity; intensities saturate at 1.0 and 0.
+inline int ScaleChannel(int c, int32_t intensity) {
+    const int32_t i = intensity < 0 ? 0 : intensity > 65536 ? 65536 : intensity;
+    return int((int64_t(c) * i) >> 16);
+}
+
+template <class Out>
+void TexturedSpan(typename Out::Pixel* pixels, int pitch, int rowOffset, int shift, int width, int rows, int x,
+                  const uint16_t* texture, int uMask, int vShift, int vMask, SpanValues l, SpanValues r,
+                  const SpanValues& dl, const SpanValues& dr) {
+    for (int row = 0; row < rows; ++row) {
+        int32_t u = l.u, v = l.v, ir = l.r, ig = l.g, ib = l.b;
+        const int32_t du = (r.u - l.u) >> shift, dv = (r.v - l.v) >> shift;
+        const int32_t dir = (r.r - l.r) >> shift, dig = (r.g - l.g) >> shift, dib = (r.b - l.b) >> shift;
+        typename Out::Pixel* p = pixels + rowOffset + x;
+        for (int i = 0; i < width; ++i) {
+            const uint16_t t = texture[((u >> 16) & uMask) + ((v >> vShift) & vMask)];
+            p[i] = Out::Make(ScaleChannel(t >> 11, ir), ScaleChannel((t >> 5) & 63, ig), ScaleChannel(t & 31, ib));
+            u += du; v += dv; ir += dir; ig += dig; ib += dib;
+        }
+        l.u += dl.u; l.v += dl.v; l.r += dl.r; l.g += dl.g; l.b += dl.b;
+        r.u += dr.u; r.v += dr.v; r.r += dr.r; r.g += dr.g; r.b += dr.b;
+        rowOffset += pitch;
+    }
+}
+
+// Channels of a pixel: native levels and their shift up to 8 bits.
+struct Channels16 {
+    using Pixel = uint16_t;
+    static int Get(Pixel p, int c) { return c == 0 ? p >> 11 : c == 1 ? (p >> 5) & 63 : p & 31; }
+    static int Shift(int c) { return c == 1 ? 2 : 3; }
+    static Pixel Make(const int* v) { return uint16_t(v[0] << 11 | v[1] << 5 | v[2]); }
+};
+struct Channels32 {
+    using Pixel = uint32_t;
+    static int Get(Pixel p, int c) { return int((p >> (16 - 8 * c)) & 255); }
+    static int Shift(int) { return 0; }
+    static Pixel Make(const int* v) { return uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | uint32_t(v[2]); }
+};
+
+template <class C>
+int Difference(typename C::Pixel a, typename C::Pixel b) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(C::Get(a, c) - C::Get(b, c)) << C::Shift(c));
+    return d;
+}
+
+template <class C>
+void Smooth(typename C::Pixel* p, int count, int pitch, int t1, int t2) {
+    typename C::Pixel left = p[-1];
+    for (int i = 0; i <= count; ++i) {
+        const typename C::Pixel self = p[i], right = p[i + 1], below = p[i + pitch];
+        if (Difference<C>(self, left) >= t1 && Difference<C>(self, below) >= t2) {
+            int v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = (4 * C::Get(self, c) + C::Get(left, c) + C::Get(right, c) + 2 * C::Get(below, c)) / 8;
+            p[i] = C::Make(v);
+        }
+        left = self;
+    }
+}
+
+}  // namespace
+
+void FillTexturedSpan16(uint16_t* pixels, int pitch, int rowOffset, int shift, int width, int rows, int x,
+                        const uint16_t* texture, int uMask, int vShift, int vMask, SpanValues left, SpanValues right,
+                        SpanValues dLeft, SpanValues dRight) {
+    TexturedSpan<Rgb565Out>(pixels, pitch, rowOffset, shift, width, rows, x, texture, uMask, vShift, vMask, left, right,
+                            dLeft, dRight);
+}
+
+void FillTexturedSpan32(uint32_t* pixels, int pitch, int rowOffset, int shift, int width, int rows, int x,
+                        const uint16_t* texture, int uMask, int vShift, int vMask, SpanValues left, SpanValues right,
+                        SpanValues dLeft, SpanValues dRight) {
+    TexturedSpan<Rgb32Out>(pixels, pitch, rowOffset, shift, width, rows, x, texture, uMask, vShift, vMask, left, right,
+                           dLeft, dRight);
+}
+
+void SmoothEdges16(uint16_t* pixels, int count, int pitch, int t1, int t2) { Smooth<Channels16>(pixels, count, pitch, t1, t2); }
+void SmoothEdges32(uint32_t* pixels, int count, int pitch, int t1, int t2) { Smooth<Channels32>(pixels, count, pitch, t1, t2); }

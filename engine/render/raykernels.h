@@ -30,3 +30,27 @@ void AddVolumetricBlock16(uint16_t* pixels, int pitch, int rowOffset, int shift,
 void CopyTwoBlocks(int count, uint32_t* dst1, const uint32_t* src1, uint32_t* dst2, const uint32_t* src2);
 void RollObjectStates(int count, const int32_t* list, int32_t* a, int32_t* b, int on, const int32_t* types,
                       uint8_t* bytes, int32_t* c, int32_t* d);
+
+// Texture position (u in 16.16, v in the caller's fixed point) and three channel
+// intensities (16.16, 65536 = 1.0) at one edge of a textured span block.
+struct SpanValues {
+    int32_t u, v, r, g, b;
+};
+// Fills rows of width pixels from pixels + rowOffset + x: each row interpolates left to
+// right with steps (right - left) >> shift; the RGB565 texel at ((u >> 16) & uMask) +
+// ((v >> vShift) & vMask) is scaled per channel by the intensities (above 1.0 counts as
+// 1.0, below 0 as 0). After each row the edges grow by their increments and the row offset
+// by the pitch.
+void FillTexturedSpan16(uint16_t* pixels, int pitch, int rowOffset, int shift, int width, int rows, int x,
+                        const uint16_t* texture, int uMask, int vShift, int vMask, SpanValues left, SpanValues right,
+                        SpanValues dLeft, SpanValues dRight);
+// The same written as 0x00RRGGBB, the 5- and 6-bit channels at the top of their bytes.
+void FillTexturedSpan32(uint32_t* pixels, int pitch, int rowOffset, int shift, int width, int rows, int x,
+                        const uint16_t* texture, int uMask, int vShift, int vMask, SpanValues left, SpanValues right,
+                        SpanValues dLeft, SpanValues dRight);
+// Walks count + 1 pixels to the right of pixels. A pixel whose largest channel difference
+// (in 8-bit steps) to its left neighbour is at least threshold1, and to the pixel below it at
+// least threshold2, becomes (4 * itself + left + right + 2 * below) / 8 per channel. The
+// neighbours are read as they were before the walk.
+void SmoothEdges16(uint16_t* pixels, int count, int pitch, int threshold1, int threshold2);
+void SmoothEdges32(uint32_t* pixels, int count, int pitch, int threshold1, int threshold2);

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <map>
+#include <mutex>
 
 #include "../backend.h"
+#include "cdfake.h"
 
 namespace host::headless {
 namespace {
@@ -29,6 +32,16 @@ std::vector<uint32_t> g_frame;
 int g_frameW = 0, g_frameH = 0;
 std::string g_dumpDir;
 std::string g_lastWave;
+std::vector<FileDialogRecord> g_fileDialogs;
+
+// The filter list up to its closing empty text, NULs kept.
+std::string FilterText(const char* filter) {
+    std::string t;
+    if (!filter) return t;
+    for (const char* p = filter; *p; p += std::strlen(p) + 1) t.append(p, std::strlen(p) + 1);
+    return t;
+}
+std::atomic<bool> g_holdPeriodic{false};
 uint64_t g_presented = 0;
 
 int ParseVk(const std::string& s) {
@@ -175,12 +188,36 @@ bool BPlayWave(const char* path, bool) {
     return n == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 void BStopWave() {}
-bool BFileDialog(WindowId, const char*, const char*, char* out, size_t n) {
-    if (!g_haveDialogAnswer) return false;
+bool BFileDialog(WindowId, const FileDialogDesc& desc, char* out, size_t n) {
+    FileDialogRecord r{desc.save, desc.title ? desc.title : "", FilterText(desc.filter), desc.flags,
+                       g_haveDialogAnswer, g_dialogAnswer};
+    g_fileDialogs.push_back(r);
+    // A path that does not fit fails the dialog, as a too small buffer does on Windows.
+    if (!g_haveDialogAnswer || g_dialogAnswer.size() >= n) return false;
     std::snprintf(out, n, "%s", g_dialogAnswer.c_str());
     return true;
 }
 void BWait(int) {}
+
+// Sound output in memory: nothing plays by itself; PullAudio takes the blocks.
+std::recursive_mutex g_audioLock;
+bool g_audioOpen = false;
+AudioFormat g_audioFormat;
+bool BAudioAvailable() { return true; }
+bool BOpenAudio(const AudioFormat& f) {
+    std::lock_guard<std::recursive_mutex> g(g_audioLock);
+    g_audioOpen = true;
+    g_audioFormat = f;
+    return true;
+}
+void BCloseAudio() {
+    std::lock_guard<std::recursive_mutex> g(g_audioLock);
+    g_audioOpen = false;
+}
+void BLockAudio(bool lock) {
+    if (lock) g_audioLock.lock();
+    else g_audioLock.unlock();
+}
 void BMove(WindowId w, int, int, int width, int height) {
     Window* win = Find(w);
     if (win && width > 0 && height > 0) { win->width = width; win->height = height; }
@@ -189,7 +226,7 @@ void BMove(WindowId w, int, int, int width, int height) {
 const Backend kBackend = {
     "headless", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
     BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
-    BFileDialog, BWait, BMove,
+    BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio,
 };
 
 }  // namespace
@@ -203,6 +240,9 @@ void Reset() {
     g_capture = false;
     g_frame.clear();
     g_lastWave.clear();
+    g_fileDialogs.clear();
+    ResetCd();
+    g_holdPeriodic = false;
     for (const std::string& item : Split(std::getenv("LUMENFALL_KEYS"))) {
         size_t colon = item.find(':');
         if (colon == std::string::npos) continue;
@@ -260,6 +300,18 @@ void SetFileDialogAnswer(const char* p) { g_haveDialogAnswer = p != nullptr; g_d
 void CaptureFrames(bool on) { g_capture = on; }
 const std::vector<uint32_t>& LastFrame(int* w, int* h) { *w = g_frameW; *h = g_frameH; return g_frame; }
 const std::string& LastWave() { return g_lastWave; }
+const std::vector<FileDialogRecord>& FileDialogs() { return g_fileDialogs; }
+
+void HoldPeriodicCallbacks(bool hold) { g_holdPeriodic = hold; }
+bool PeriodicCallbacksHeld() { return g_holdPeriodic; }
+
+bool PullAudio(uint8_t* out, int bytes, AudioFormat* format) {
+    std::lock_guard<std::recursive_mutex> g(g_audioLock);
+    if (!g_audioOpen) return false;
+    if (format) *format = g_audioFormat;
+    FillAudio(out, bytes);
+    return true;
+}
 
 }  // namespace host::headless
 

@@ -8,7 +8,11 @@
 //   LUMENFALL_SYSTIME="2026-01-02 03:04:05" fixed UTC system time
 //   LUMENFALL_FAIL="displaymode,window,timer"  make those services fail
 //   LUMENFALL_DUMP_FRAMES=dir              every presented frame as dir/frame%05d.ppm
-//   LUMENFALL_FILE_DIALOG=path             what the open-file dialog answers (unset: cancel)
+//   LUMENFALL_FILE_DIALOG=path             what the open and save dialogs answer (unset: cancel)
+//   LUMENFALL_CD="tracks:5,frames:30"      a CD drive with a disc of 5 tracks, each playing
+//                                          for 30 presented frames (unset: no drive)
+//   LUMENFALL_FAIL="audio,audioformat,soundtimer"  no sound device / every format refused /
+//                                          no periodic callback
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,8 +42,19 @@ void SetFailures(const std::string& commaList);
 bool FailNow(const char* service);
 
 void SetFileDialogAnswer(const char* path);      // null: cancel
+// Every file dialog shown since Reset: the filter list as given (NULs kept, without the
+// closing empty text) and whether a path was answered.
+struct FileDialogRecord { bool save; std::string title, filter; uint32_t flags; bool chosen; std::string answer; };
+const std::vector<FileDialogRecord>& FileDialogs();
 void CaptureFrames(bool on);                     // keeps a copy of the last presented frame
 const std::vector<uint32_t>& LastFrame(int* width, int* height);
 const std::string& LastWave();
+// The sound output plays nothing by itself: this takes its next block (the program's mixer
+// and MIDI), as a device would. False when no output is open.
+bool PullAudio(uint8_t* out, int bytes, AudioFormat* format = nullptr);
+// While held, the periodic callbacks (StartPeriodicCallback) keep running but call nothing:
+// a program that waits for them must not wait forever.
+void HoldPeriodicCallbacks(bool hold);
+bool PeriodicCallbacksHeld();
 
 }  // namespace host::headless

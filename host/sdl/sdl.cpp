@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../backend.h"
+#include "filedialog.h"
 
 namespace host::sdl {
 namespace {
@@ -228,6 +229,56 @@ bool OpenAudio() {
     return ok;
 }
 
+// The sound system's output: exactly the format asked for (SDL converts for the card); the
+// blocks come from the host's FillAudio.
+SDL_AudioDeviceID g_output = 0;
+
+void SDLCALL OutputCallback(void*, Uint8* stream, int len) { FillAudio(stream, len); }
+
+bool StartAudio() {
+    QuietAlsa quiet;
+    return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+bool BAudioAvailable() { return StartAudio(); }
+
+bool BOpenAudio(const AudioFormat& f) {
+    if (g_output) {
+        SDL_CloseAudioDevice(g_output);
+        g_output = 0;
+    }
+    if (!StartAudio()) return false;
+    SDL_AudioSpec want{}, have{};
+    want.freq = f.samplesPerSec;
+    want.format = f.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = Uint8(f.channels);
+    // About 25 ms a block, a power of two: well inside the 50 ms of the sound timer.
+    int samples = 64;
+    while (samples * 40 < f.samplesPerSec) samples *= 2;
+    want.samples = Uint16(samples);
+    want.callback = OutputCallback;
+    QuietAlsa quiet;
+    g_output = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!g_output) {
+        std::fprintf(stderr, "host: no sound output (%s)\n", SDL_GetError());
+        return false;
+    }
+    SDL_PauseAudioDevice(g_output, 0);
+    return true;
+}
+
+void BCloseAudio() {
+    if (!g_output) return;
+    SDL_CloseAudioDevice(g_output);
+    g_output = 0;
+}
+
+void BLockAudio(bool lock) {
+    if (!g_output) return;
+    if (lock) SDL_LockAudioDevice(g_output);
+    else SDL_UnlockAudioDevice(g_output);
+}
+
 // ---- backend functions ---------------------------------------------------------------------------
 bool BInit() {
     // Ctrl+C and kill end the program as they do every other one.
@@ -256,6 +307,7 @@ void BDestroyWindow(WindowId id) {
 }
 
 void BQuit() {
+    BCloseAudio();
     if (g_wave.device) {
         SDL_CloseAudioDevice(g_wave.device);
         g_wave = Wave{};
@@ -566,11 +618,22 @@ void BStopWave() {
     SDL_UnlockAudioDevice(g_wave.device);
 }
 
-bool BFileDialog(WindowId, const char*, const char*, char* out, size_t n) {
+bool BFileDialog(WindowId, const FileDialogDesc& desc, char* out, size_t n) {
     const char* answer = std::getenv("LUMENFALL_FILE_DIALOG");
-    if (!answer) return false;
-    std::snprintf(out, n, "%s", answer);
-    return true;
+    if (answer) {
+        // A path that does not fit fails the dialog, as a too small buffer does on Windows.
+        if (std::strlen(answer) >= n) return false;
+        std::snprintf(out, n, "%s", answer);
+        return true;
+    }
+    // SDL's dummy and offscreen video drivers have no screen to show a dialog on.
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (!video || std::strcmp(video, "dummy") == 0 || std::strcmp(video, "offscreen") == 0) {
+        std::fprintf(stderr, "[file dialog] no screen for a file dialog (video driver %s); the dialog is cancelled\n",
+                     video ? video : "none");
+        return false;
+    }
+    return RunZenityDialog(desc, out, n);
 }
 
 void BWait(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
@@ -578,7 +641,7 @@ void BWait(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 const Backend kBackend = {
     "sdl", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
     BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
-    BFileDialog, BWait, BMove,
+    BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio,
 };
 
 }  // namespace

@@ -56,13 +56,14 @@ TEST_F(FontFiles, DamagedFontsFailWithTheirCode) {
         EXPECT_EQ(ErrorCode, c.error) << c.what;
         for (size_t i = c.capacity; i < block.size(); ++i) ASSERT_EQ(block[i], 0xEE) << c.what;
         EXPECT_EQ(memory_->GetOpenCount(), 0) << c.what;
-        // The engine's loader refuses the same fonts.
+        // The engine's loader refuses the same fonts; it reads colour fonts, and this one
+        // is cut before its animation part.
         if (c.error == 15) {
             TffFont* font = nullptr;
             ErrorCode = 0;
             memory_->tff_adr("f.TFF", &font);
             EXPECT_EQ(font, nullptr) << c.what;
-            EXPECT_EQ(ErrorCode, 15) << c.what;
+            EXPECT_EQ(ErrorCode, std::strcmp(c.what, "a colour font") == 0 ? 9 : 15) << c.what;
         }
     }
     ErrorCode = 0;

@@ -118,3 +118,77 @@ TEST(Kernels, CopyTwoBlocksAndRollObjectStates) {
     EXPECT_EQ(b[1], -1);
     EXPECT_EQ(d[0], -2);
 }
+
+// A 4 x 4 RGB565 texture; row 1 holds full red, full green, full blue and mid grey.
+namespace {
+const uint16_t kTexture[16] = {
+    0x1111, 0x2222, 0x3333, 0x4444,
+    0xF800, 0x07E0, 0x001F, 0x8410,
+    0x001F, 0x8410, 0xF800, 0x07E0,
+    0x5555, 0x6666, 0x7777, 0x0001,
+};
+}  // namespace
+
+TEST(Kernels, TexturedSpanWrapsTheTextureAndScalesEachChannel) {
+    // 8 pixels per row (shift 3), u from 0 to 8.0 so it wraps the four columns twice; v in
+    // 16.16 with the row number at bit 16: v shift 14 and mask 12 give row * 4.
+    struct Case { int32_t intensity; uint16_t row1[4]; uint32_t row1wide[4]; };
+    const Case cases[] = {
+        {65536, {0xF800, 0x07E0, 0x001F, 0x8410}, {0xF80000, 0x00FC00, 0x0000F8, 0x808080}},
+        {32768, {0x7800, 0x03E0, 0x000F, 0x4208}, {0x780000, 0x007C00, 0x000078, 0x404040}},
+        // Above 1.0 the intensity saturates: no channel spills into its neighbour.
+        {98304, {0xF800, 0x07E0, 0x001F, 0x8410}, {0xF80000, 0x00FC00, 0x0000F8, 0x808080}},
+    };
+    for (const Case& c : cases) {
+        const SpanValues left{0, 1 << 16, c.intensity, c.intensity, c.intensity};
+        const SpanValues right{8 << 16, 1 << 16, c.intensity, c.intensity, c.intensity};
+        const SpanValues down{0, 1 << 16, 0, 0, 0};
+        // Two rows into a 10-pixel pitch, starting at row 1, column 1; the rest stays.
+        std::vector<uint16_t> narrow(40, 0xAAAA);
+        std::vector<uint32_t> wide(40, 0xAAAAAAAAu);
+        FillTexturedSpan16(narrow.data(), 10, 10, 3, 8, 2, 1, kTexture, 3, 14, 12, left, right, down, down);
+        FillTexturedSpan32(wide.data(), 10, 10, 3, 8, 2, 1, kTexture, 3, 14, 12, left, right, down, down);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(narrow[size_t(11 + i)], c.row1[i % 4]) << c.intensity << " pixel " << i;
+            EXPECT_EQ(wide[size_t(11 + i)], c.row1wide[i % 4]) << c.intensity << " pixel " << i;
+        }
+        // The second row reads texture row 2: at full intensity its texels as they are.
+        if (c.intensity == 65536) {
+            EXPECT_EQ(narrow[21], 0x001F);
+            EXPECT_EQ(narrow[23], 0xF800);
+            EXPECT_EQ(narrow[28], 0x07E0);
+        }
+        for (size_t k : {0u, 10u, 19u, 20u, 29u, 30u}) {
+            EXPECT_EQ(narrow[k], 0xAAAA) << k;
+            EXPECT_EQ(wide[k], 0xAAAAAAAAu) << k;
+        }
+    }
+    // Red rising from 0 to 1.0 along the row over the red texel: 31 * i / 8, truncated.
+    uint16_t px[8] = {};
+    FillTexturedSpan16(px, 8, 0, 3, 8, 1, 0, kTexture, 0, 14, 12, SpanValues{0, 1 << 16, 0, 0, 0},
+                       SpanValues{0, 1 << 16, 65536, 0, 0}, SpanValues{}, SpanValues{});
+    const int expect[8] = {0, 3, 7, 11, 15, 19, 23, 27};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(px[i], uint16_t(expect[i] << 11)) << i;
+}
+
+TEST(Kernels, SmoothEdgesChangesOnlyTheEdgePixel) {
+    // Three rows of ten on a dark ground; a bright pixel at (4, 1) and one at (8, 1), which
+    // lies in the right margin of the walk over (1..7, 1).
+    struct Case { int t1, t2; bool smoothed; };
+    const Case cases[] = {{64, 64, true}, {193, 64, false}, {64, 193, false}, {192, 192, true}};
+    for (const Case& c : cases) {
+        std::vector<uint32_t> wide(30, 0x202020u);
+        std::vector<uint16_t> narrow(30, 0x2104);   // red 4, green 8, blue 4: the same ground
+        wide[14] = wide[18] = 0xE0E0E0u;
+        narrow[14] = narrow[18] = 0xE71C;            // 28, 56, 28
+        SmoothEdges32(wide.data() + 11, 6, 10, c.t1, c.t2);
+        SmoothEdges16(narrow.data() + 11, 6, 10, c.t1, c.t2);
+        for (size_t k = 0; k < 30; ++k) {
+            const bool edge = k == 14 && c.smoothed;
+            const bool bright = k == 14 || k == 18;
+            // (4 * 0xE0 + 0x20 + 0x20 + 2 * 0x20) / 8 = 0x80; in 5/6/5 bits (4*28 + 16) / 8 = 16, 32.
+            EXPECT_EQ(wide[k], edge ? 0x808080u : bright ? 0xE0E0E0u : 0x202020u) << c.t1 << "/" << c.t2 << " " << k;
+            EXPECT_EQ(narrow[k], edge ? 0x8410 : bright ? 0xE71C : 0x2104) << c.t1 << "/" << c.t2 << " " << k;
+        }
+    }
+}

@@ -258,7 +258,7 @@ TEST_F(Platform, FontLoaderChecksTheFontItLoads) {
         {"short header", std::string("TFF\0\0\0", 6), 9, 0},
         {"short glyph data", Font(255, 8, 8, 2040, 100), 9, 0},
         {"wrong magic", "XYZ" + Font(1, 8, 8, 8, 8).substr(3), 15, 0},
-        {"colour font", Font(1, 8, 8, 8, 8, 1), 15, 0},
+        {"colour font without its animation part", Font(1, 8, 8, 8, 8, 1), 9, 0},
         {"glyphs beyond the data", Font(255, 8, 8, 80, 80), 15, 0},
         {"width not a multiple of 8", Font(1, 5, 8, 8, 8), 15, 0},
     };

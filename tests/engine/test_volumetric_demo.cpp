@@ -49,8 +49,40 @@ TEST_F(VolumeDemo, LightBallRaisesItsRecordsAndAnObjectInsideShadowsIt) {
     ASSERT_GE(ball, 0);
     Replay();
     ASSERT_EQ(ObjVolCase[ball], 5);
-    const std::vector<LightRecord> open = Grid();
+    const std::vector<LightRecord> shipped = Grid();
     const float C[3] = {ObjPosX[ball], -ObjPosY[ball], ObjPosZ[ball]};
+    // A sphere put at P (in the ray sense of y) with radius r, its box to match.
+    auto place = [](int o, const float* P, float r) {
+        ObjPosX[o] = P[0]; ObjPosY[o] = -P[1]; ObjPosZ[o] = P[2];
+        ObjRadius[o] = r; ObjRadiusSq[o] = r * r;
+        ObjBoxMinX[o] = P[0] - r; ObjBoxMaxX[o] = P[0] + r;
+        ObjBoxMinY[o] = -P[1] - r; ObjBoxMaxY[o] = -P[1] + r;
+        ObjBoxMinZ[o] = P[2] - r; ObjBoxMaxZ[o] = P[2] + r;
+    };
+    // The scene keeps two spheres inside the ball; moved far away, the ball is unshadowed.
+    std::vector<int> inside;
+    for (int g = 0; g < GlobalObjCount; ++g) {
+        const int o = GlobalObjList[g];
+        if (o == ball || ObjType[o] != 1 || ObjEnabled[o] == 0) continue;
+        const float dx = ObjPosX[o] - C[0], dy = -ObjPosY[o] - C[1], dz = ObjPosZ[o] - C[2];
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) + ObjRadius[o] < ObjRadius[ball]) inside.push_back(o);
+    }
+    ASSERT_EQ(inside.size(), 2u) << "the demo's two spheres inside the light ball";
+    for (size_t i = 0; i < inside.size(); ++i) {
+        const float far[3] = {C[0] + 1.0e5f + 1000.0f * float(i), C[1], C[2]};
+        place(inside[i], far, ObjRadius[inside[i]]);
+    }
+    Replay();
+    const std::vector<LightRecord> open = Grid();
+    // The shipped spheres only take light away, and visibly so.
+    int shadowed = 0;
+    for (int i = 0; i < w_ * h_; ++i) {
+        EXPECT_LE(shipped[size_t(i)].r, open[size_t(i)].r) << i;
+        EXPECT_LE(shipped[size_t(i)].g, open[size_t(i)].g) << i;
+        EXPECT_LE(shipped[size_t(i)].b, open[size_t(i)].b) << i;
+        shadowed += shipped[size_t(i)].g < open[size_t(i)].g;
+    }
+    EXPECT_GT(shadowed, 3);
     int cut = 0;
     for (int y = 0; y < h_; ++y)
         for (int x = 0; x < w_; ++x) {
@@ -84,17 +116,9 @@ TEST_F(VolumeDemo, LightBallRaisesItsRecordsAndAnObjectInsideShadowsIt) {
 
     // A sphere moved into the ball, beside its centre across the view: its shadow lowers the
     // light of the rays through the cone behind it and raises none.
-    int occ = -1;
-    for (int g = 0; g < GlobalObjCount && occ < 0; ++g)
-        if (ObjType[GlobalObjList[g]] == 1 && ObjEnabled[GlobalObjList[g]] != 0) occ = GlobalObjList[g];
-    ASSERT_GE(occ, 0);
-    const float r = 0.25f * ObjRadius[ball];
+    const int occ = inside[0];
     const float P[3] = {C[0] + 0.4f * ObjRadius[ball], C[1], C[2]};
-    ObjPosX[occ] = P[0]; ObjPosY[occ] = -P[1]; ObjPosZ[occ] = P[2];
-    ObjRadius[occ] = r; ObjRadiusSq[occ] = r * r;
-    ObjBoxMinX[occ] = P[0] - r; ObjBoxMaxX[occ] = P[0] + r;
-    ObjBoxMinY[occ] = -P[1] - r; ObjBoxMaxY[occ] = -P[1] + r;
-    ObjBoxMinZ[occ] = P[2] - r; ObjBoxMaxZ[occ] = P[2] + r;
+    place(occ, P, 0.25f * ObjRadius[ball]);
     ObjSeeThroughShadow[occ] = 0;
     ObjBoolKind[occ] = 0;
     Replay();

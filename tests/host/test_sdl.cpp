@@ -364,9 +364,9 @@ TEST_F(SdlTest, FileDialogAnswersFromTheEnvironment) {
     SetEnv("LUMENFALL_FILE_DIALOG", "data/log.blf");
     EXPECT_TRUE(host::OpenFileDialog(0, "Open", "Text\0*.txt\0\0", out, sizeof out));
     EXPECT_STREQ(out, "data/log.blf");
-    char tiny[5];
-    EXPECT_TRUE(host::OpenFileDialog(0, "Open", nullptr, tiny, sizeof tiny));
-    EXPECT_STREQ(tiny, "data");   // cut, and terminated
+    char tiny[5] = "xxxx";
+    EXPECT_FALSE(host::OpenFileDialog(0, "Open", nullptr, tiny, sizeof tiny));
+    EXPECT_STREQ(tiny, "");   // a path that does not fit is no answer
     SetEnv("LUMENFALL_FILE_DIALOG", nullptr);
 }
 

@@ -3,8 +3,9 @@
 // ("char <code>") and left click ("click <x> <y>"); the M key puts the cursor at 200, 100;
 // Esc ends it with 0. "host_probe fullscreen" opens the window fullscreen (a logical size
 // of 320 x 240 on the desktop). "host_probe box TYPE" shows a message box of that MB_ type
-// over the window instead and prints "answer <id>". The window tests drive it in a real X
-// server.
+// over the window instead and prints "answer <id>"; "host_probe open" and "host_probe save"
+// show the file dialog titled "probe dialog" and print "path <path>" or "cancelled". The
+// window tests drive it in a real X server.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,18 @@ int main(int argc, char** argv) {
         int answer = host::MessageBox(w, "Gr\xF6\xDF" "e \x80\n End Program ??", "probe box",
                                       unsigned(std::strtoul(argv[2], nullptr, 0)));
         std::printf("answer %d\n", answer);
+        host::Quit();
+        return 0;
+    }
+    if (argc >= 2 && (std::strcmp(argv[1], "open") == 0 || std::strcmp(argv[1], "save") == 0)) {
+        host::FileDialogDesc fd;
+        fd.save = argv[1][0] == 's';
+        fd.title = "probe dialog";
+        fd.filter = "Text File\0*.TXT\0All Files\0*.*\0";
+        fd.flags = fd.save ? host::OFN_OVERWRITEPROMPT : host::OFN_FILEMUSTEXIST;
+        char path[256];
+        if (host::FileDialog(w, fd, path, sizeof path)) std::printf("path %s\n", path);
+        else std::printf("cancelled\n");
         host::Quit();
         return 0;
     }
