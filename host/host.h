@@ -204,9 +204,8 @@ bool MidiPlay(bool fromStart);
 void MidiPause();
 void MidiStop();
 bool MidiPlaying();
-// Once a play has run to its end: MM_MCINOTIFY to the window, wParam MCI_NOTIFY_SUCCESSFUL,
+// Once a play has run to its end: MM_MCINOTIFY to the window, wParam MCI_NOTIFY_SUCCESSFUL (below),
 // lParam the device id, posted by the next look at the message queue.
-enum : uint32_t { MCI_NOTIFY_SUCCESSFUL = 0x0001 };
 void SetMidiVolume(uint16_t left, uint16_t right);
 void GetMidiVolume(uint16_t* left, uint16_t* right);
 
