@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/Editor.h"
 #include "app/Effects.h"
 #include "app/FrameStats.h"
 #include "app/PendingStubs.h"
@@ -213,6 +214,7 @@ void MainLoop(host::WindowId window) {
     SetupTextures(s.editor);
     SetupProcedurals();
     SetupViewPyramid(float(s.zoomfaktor) * 0.01f);
+    if (s.editor) StartEditorCamera(window, s.startframe);
 
     RunFrame = 0;
     RunFrameTotal = 0;
@@ -354,7 +356,8 @@ void MainLoop(host::WindowId window) {
 
     // ---- clean-up ----
     KeyStateRec.key = 0;
-    SaveSceneSideFiles();
+    // A scene that did not load has no values to give back: its side files stay as they are.
+    if (SceneFileLoaded) SaveSceneSideFiles();
     FreeProcedurals();
     FreeTextures();
     // The pictures and pools go with the run too: the memory manager and the file layer

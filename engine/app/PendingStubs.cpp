@@ -1,4 +1,2 @@
 #include "app/PendingStubs.h"
 
-void EditorKeys(int, int, int*, int*) {}
-void EditorOverlay(int) {}

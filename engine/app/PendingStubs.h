@@ -12,9 +12,3 @@
 #include "scene/SceneTables.h"
 #include "scene/SideFiles.h"
 #include "scene/raymath.h"
-
-// ---- library objects built but never used by the engine ----------------------------------
-
-// ---- editor ---------------------------------------------------------------------------------------
-void EditorKeys(int key, int heldKeyFrames, int* runFrame, int* framestep);
-void EditorOverlay(int key);

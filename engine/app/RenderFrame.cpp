@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/MainLoop.h"
+#include "app/Editor.h"
 #include "app/FrameStats.h"
 #include "app/MeshRotation.h"
 #include "app/PendingStubs.h"
@@ -379,8 +380,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
             FillScreenRect(DisplayWidth - GridStepX, top - GridStepY, DisplayWidth - GridStepX, top - GridStepY + h, 0, 0,
                            0, 0);
         }
-        if (s.editor) EditorOverlay(key);
+        if (s.editor) EditorOverlay(key, w, h, sizefactor);
     }
     RestoreFpuControl();
-    (void)sizefactor;
 }

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/PicturePools.h"
 #include "app/RenderFrame.h"
 #include "render/raymoveprimitive.h"
 #include "scene/EngineSettings.h"
+#include "scene/TextureSetup.h"
 #include "scene/raymath.h"
 
 float ViewPyramid[ViewPyramidSize][3];
@@ -211,19 +213,24 @@ void SetupBspViewPyramidPositions() {
 }
 
 void GenActTexture(int frame) {
+    // An animation (set in the editor, say) never reaches past the pictures of the pool
+    // or the 512-entry texture tables.
+    const int count = TextureCount < MaxTextures ? TextureCount : MaxTextures;
+    const int top = count > 0 ? count - 1 : 0;
+    auto at = [top](int32_t v, int p) { return v + p > top ? top : v + p; };
     for (int k = 0; k < GlobalObjCount; ++k) {
         const int i = GlobalObjList[k];
         const int n = ObjMatAni[i];
         if (n == 0) continue;
         int p = frame % n;
         if (p < 0) p += n < 0 ? -n : n;
-        ObjActTexture[i][ACT_GLOW] = ObjMatGlo[i] + p;
-        ObjActTexture[i][ACT_MIRROR] = ObjMatMir[i] + p;
-        ObjActTexture[i][ACT_BUMP] = ObjMatBum[i] + p;
-        ObjActTexture[i][ACT_PHT] = ObjMatPht2[i] + p;
-        ObjActTexture[i][ACT_DFT] = ObjMatDft2[i] + p;
-        ObjActTexture[i][ACT_SHG] = ObjMatShg[i] + p;
-        ObjTexture[i] = ObjMatTex[i] + p;
+        ObjActTexture[i][ACT_GLOW] = at(ObjMatGlo[i], p);
+        ObjActTexture[i][ACT_MIRROR] = at(ObjMatMir[i], p);
+        ObjActTexture[i][ACT_BUMP] = at(ObjMatBum[i], p);
+        ObjActTexture[i][ACT_PHT] = at(ObjMatPht2[i], p);
+        ObjActTexture[i][ACT_DFT] = at(ObjMatDft2[i], p);
+        ObjActTexture[i][ACT_SHG] = at(ObjMatShg[i], p);
+        ObjTexture[i] = at(ObjMatTex[i], p);
     }
 }
 

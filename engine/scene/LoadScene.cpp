@@ -681,7 +681,10 @@ void EndPass() {
 
 }  // namespace
 
+int SceneFileLoaded = 0;
+
 void LoadScene(float falloff) {
+    SceneFileLoaded = 0;
     ResetBuilderReports();
     for (int i = 0; i < MaxObjects; ++i) {
         std::free(ObjFrameX[i]);
@@ -709,6 +712,7 @@ void LoadScene(float falloff) {
         bool built = false;
         if (LineStartsExactly(ln.buf, "ShowField")) {
             end = true;
+            SceneFileLoaded = 1;
         } else if (LineStartsExactly(ln.buf, "AddLight")) {
             built = LightBlock(ln, falloff) || built;
         }

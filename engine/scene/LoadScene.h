@@ -4,6 +4,8 @@
 
 // falloff is the range falloff of every light (the run loop passes 0).
 void LoadScene(float falloff);
+// 1 when the last load read its scene file to the end (the ShowField line).
+extern int SceneFileLoaded;
 
 // Draws the loading screen (clear, picture, present). Null until the application can
 // draw: then nothing is drawn.

@@ -170,6 +170,14 @@ void CheckTextures(int i, TextureCheck& c) {
     }
 }
 
+// Texture windows and corners outside 0 to 4095.999 texels (or NaN) would drive the 16.16
+// texture positions of the renderer past their range: they are taken at the nearest bound.
+int ClampTexelPosition(float& v) {
+    if (v >= 0.0f && v < 4096.0f) return 0;
+    v = v >= 4096.0f ? 4095.999f : 0.0f;
+    return 1;
+}
+
 }  // namespace
 
 void LoadSceneSideFiles() {
@@ -187,8 +195,13 @@ void LoadSceneSideFiles() {
             }
     }
     TextureCheck check;
+    int positions = 0, firstPosition = -1;
     for (int i = 0; i < ObjCount; ++i) {
         CheckTextures(i, check);
+        int bad = ClampTexelPosition(ObjTexX1[i]) + ClampTexelPosition(ObjTexX2[i]) + ClampTexelPosition(ObjTexY1[i]) +
+                  ClampTexelPosition(ObjTexY2[i]);
+        for (int k = 0; k < 4; ++k) bad += ClampTexelPosition(ObjTexU[i][k]) + ClampTexelPosition(ObjTexV[i][k]);
+        if (bad && positions++ == 0) firstPosition = i;
         ObjTexture[i] = ObjMatTex[i];
         ObjActTexture[i][ACT_GLOW] = ObjMatGlo[i];
         ObjActTexture[i][ACT_MIRROR] = ObjMatMir[i];
@@ -201,6 +214,9 @@ void LoadSceneSideFiles() {
     if (check.outside)
         SceneReport("%d texture numbers outside 0 to %d taken as 0 (the first, %d, at object %d)", check.outside,
                     MaxTexturePictures - 1, check.value, check.firstOutside);
+    if (positions)
+        SceneReport("%d objects with texture positions outside 0 to 4095.999 taken at the bound (the first at object %d)",
+                    positions, firstPosition);
     if (check.animations)
         SceneReport("%d texture animations run past picture %d and are switched off (the first at object %d)",
                     check.animations, MaxTexturePictures - 1, check.firstAnimation);

@@ -2,6 +2,7 @@
 // tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "scene/SideFiles.h"
@@ -169,6 +170,24 @@ TEST_F(SideFiles, TextureNumbersOutsideThePictureTables) {
     EXPECT_EQ(ObjMatAni[4], 1);
     EXPECT_TRUE(SceneReported("3 texture numbers outside 0 to 511"));
     EXPECT_TRUE(SceneReported("1 texture animations run past"));
+}
+
+TEST_F(SideFiles, TexturePositionsOutsideTheirRange) {
+    std::vector<uint8_t> tx2, uvt;
+    for (float v : {1e9f, NAN, 4096.0f, 4095.5f, -0.5f}) Put32(tx2, FloatBits(v));
+    for (int i = 0; i < 5; ++i)
+        for (float v : {0.0f, 1.0f, -INFINITY, 128.0f, 0.0f, 64.0f, 3.0f, 9000.0f}) Put32(uvt, FloatBits(v));
+    WriteText(Path(".tx2"), std::string(tx2.begin(), tx2.end()));
+    WriteText(Path(".uvt"), std::string(uvt.begin(), uvt.end()));
+    LoadSceneSideFiles();
+    const float want[5] = {4095.999f, 0.0f, 4095.999f, 4095.5f, 0.0f};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ObjTexX2[i], want[i]) << i;
+        EXPECT_EQ(ObjTexU[i][1], 1.0f);
+        EXPECT_EQ(ObjTexU[i][2], 0.0f);
+        EXPECT_EQ(ObjTexV[i][3], 4095.999f);
+    }
+    EXPECT_TRUE(SceneReported("5 objects with texture positions outside 0 to 4095.999"));
 }
 
 TEST_F(SideFiles, LightFilesCoverTheFlareSpheres) {
