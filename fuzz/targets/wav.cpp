@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Start();
     g_sound = new SoundSystem();
     if (g_sound->Start(1) != 1) std::abort();
+    // Its timer stops before the host's tables go at exit, as the programs stop it.
+    std::atexit([] { g_sound->Shutdown(0); });
     return 0;
 }
 
