@@ -2,9 +2,7 @@
 // reads it (size from the header, one block, the palette after the pixels) and its palette.
 #include <vector>
 
-#include "app/WinMain.h"
-#include "fuzz_util.h"
-#include "platform/MemoryManager.h"
+#include "library_fuzz.h"
 
 namespace {
 // Room for 256 x 64 pixels of 4 planes: larger pictures take the capacity error.
@@ -13,9 +11,7 @@ std::vector<uint8_t> g_block(4 + kCapacity);
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Start();
-    LibMemory = new MemoryManager();
-    LibMemory->SetMessageMode(0);
+    fuzz::StartLibrary();
     return 0;
 }
 

@@ -3,9 +3,7 @@
 // reader and loader by name. Which frames a sequence takes follows from the input's size.
 #include <vector>
 
-#include "app/WinMain.h"
-#include "fuzz_util.h"
-#include "platform/MemoryManager.h"
+#include "library_fuzz.h"
 
 namespace {
 // Frames larger than this are left to the loaders, which size their own blocks.
@@ -34,9 +32,7 @@ void OverBytes(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Start();
-    LibMemory = new MemoryManager();
-    LibMemory->SetMessageMode(0);
+    fuzz::StartLibrary();
     for (auto& p : g_pictures) p.resize(4 + kPicture / 8);
     return 0;
 }
