@@ -2,7 +2,9 @@
 // pools with a picture of every depth and compression (with the engine's own pool
 // writer), TPF pictures, the engine font built from its glyph art, and the demo scenes'
 // side files behind the bytes that choose them in the side-file target, the shipped
-// database behind the import's choice byte, and the launcher's button pictures.
+// database behind the import's choice byte, the launcher's button pictures, and the
+// library's other formats through its own writers (PCX, TAF and colour fonts, VOC, TMF,
+// text pools, a pool of sound and music chunks) and the sound tests' WAV and MIDI files.
 //   fuzz_seeds <source folder> <seed folder>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Lfdata.h"
+#include "engine/sound_fixture.h"
 #include "platform/MemoryManager.h"
 
 namespace fs = std::filesystem;
@@ -129,6 +132,122 @@ int SideValues(const std::string& ext) {
     return 1;
 }
 
+
+// Seeds written by the library's own writers, which take names of the working folder.
+struct InFolder {
+    fs::path before = fs::current_path();
+    explicit InFolder(const fs::path& dir) {
+        fs::create_directories(dir);
+        fs::current_path(dir);
+    }
+    ~InFolder() { fs::current_path(before); }
+};
+
+bool LibrarySeeds(const fs::path& out) {
+    MemoryManager memory;
+    memory.SetMessageMode(0);
+    ErrorCode = 0;
+    bool ok = true;
+    uint8_t palette[PaletteSize];
+    for (int i = 0; i < PaletteSize; ++i) palette[i] = uint8_t(i * 7 % 64);
+    {
+        InFolder in(out / "pcx");
+        std::vector<uint8_t> grey = PictureBlock(13, 6, 8);
+        ok = memory.WritePcx("d8", reinterpret_cast<Picture*>(grey.data()), palette, 8) && ok;
+        std::vector<uint8_t> colour = PictureBlock(13 * 3, 6, 8);   // three bytes a pixel
+        Picture* c = reinterpret_cast<Picture*>(colour.data());
+        c->width = 13;
+        ok = memory.WritePcx("d24", c, nullptr, 24) && ok;
+    }
+    std::vector<uint8_t> f8[3] = {PictureBlock(5, 4, 8), PictureBlock(7, 3, 8), PictureBlock(4, 4, 8)};
+    std::vector<uint8_t> f16[3] = {PictureBlock(5, 4, 16), PictureBlock(3, 6, 16), PictureBlock(4, 2, 16)};
+    Picture* frames8[4] = {reinterpret_cast<Picture*>(f8[0].data()), reinterpret_cast<Picture*>(f8[1].data()),
+                           reinterpret_cast<Picture*>(f8[2].data()), nullptr};
+    Picture* frames16[4] = {reinterpret_cast<Picture*>(f16[0].data()), reinterpret_cast<Picture*>(f16[1].data()),
+                            reinterpret_cast<Picture*>(f16[2].data()), nullptr};
+    const uint32_t values[3] = {3, 1, 2};
+    {
+        InFolder in(out / "taf");
+        for (int compression = 0; compression <= 2; ++compression) {
+            const std::string c = std::to_string(compression);
+            ok = memory.WriteTaf(("p" + c).c_str(), frames8, palette, compression, 8, values, 2) && ok;
+            ok = memory.WriteTaf(("h" + c).c_str(), frames16, nullptr, compression, 16, values, 1) && ok;
+            ok = memory.WriteTaf(("n" + c).c_str(), frames8, nullptr, compression, 8, nullptr) && ok;
+            ok = memory.WriteColourFont(("f" + c).c_str(), 65, frames8, palette, compression, 8, values) && ok;
+        }
+    }
+    std::vector<uint8_t> sound(300);
+    for (size_t i = 0; i < sound.size(); ++i) sound[i] = uint8_t(128 + (i % 40 < 20 ? 60 : -60));
+    {
+        InFolder in(out / "voc");
+        ok = memory.WriteVoc("snd", sound.data(), uint32_t(sound.size())) && ok;
+        ok = memory.WriteVoc("empty", nullptr, 0) && ok;
+    }
+    // Music of one pattern and two samples of three.
+    std::vector<uint64_t> store((sizeof(TmfMusic) + TmfHeaderSize + TmfPatternSize) / 8 + 1, 0);
+    TmfMusic* music = reinterpret_cast<TmfMusic*>(store.data());
+    uint8_t* d = TmfData(music);
+    std::memcpy(d, "TMF", 3);
+    d[439] = 1;
+    for (int i = 0; i < TmfPatternSize; ++i) d[TmfHeaderSize + i] = uint8_t(i * 3);
+    music->size = TmfHeaderSize + TmfPatternSize;
+    const uint32_t lengths[3] = {40, 0, 17};
+    for (int s = 0; s < 3; ++s) {
+        d[14 + 14 * s] = uint8_t(lengths[s]);
+        music->samples[s] = lengths[s] ? sound.data() : nullptr;
+    }
+    {
+        InFolder in(out / "tmf");
+        ok = memory.WriteTmf("song", music) && ok;
+    }
+    {
+        InFolder in(out / "files");
+        const char* texts[] = {"Start", "", "Options", "Quit the program"};
+        ok = memory.WriteTextPool("texts.tcf", texts, 4) && ok;
+        ok = memory.WriteTextPool("none.tcf", texts, 0) && ok;
+    }
+    // A pool of a sound, a music and a picture chunk behind the byte that chooses one.
+    const std::vector<uint8_t> voc = ReadAll(out / "voc" / "snd.VOC");
+    const std::vector<uint8_t> tmf = ReadAll(out / "tmf" / "song.TMF");
+    std::vector<uint8_t> pool = {'C', 'V', 'D', 0};
+    Put16(pool, FILETYPE_TAP);
+    Put16(pool, 3);
+    std::vector<uint32_t> at;
+    for (auto [bytes, type] : {std::pair{voc, FILETYPE_VOC}, std::pair{tmf, FILETYPE_TMF},
+                               std::pair{std::vector<uint8_t>(9, 5), FILETYPE_TBF}}) {
+        Put32(pool, uint32_t(bytes.size()));
+        Put16(pool, type);
+        at.push_back(uint32_t(pool.size()));
+        pool.insert(pool.end(), bytes.begin(), bytes.end());
+    }
+    for (uint32_t o : at) Put32(pool, o);
+    for (uint8_t entry = 0; entry < 3; ++entry) {
+        std::vector<uint8_t> seed = {entry};
+        seed.insert(seed.end(), pool.begin(), pool.end());
+        WriteAll(out / "chunks" / ("entry" + std::to_string(entry) + ".tap"), seed);
+    }
+    ok = !voc.empty() && !tmf.empty() && ok;
+    return ok;
+}
+
+// The sound tests' WAV files: each sample depth and channel count, a list chunk before
+// the data, a longer format chunk, an odd-sized chunk padded; and their MIDI file behind
+// the slot and repeat-count bytes of the MIDI target.
+void SoundSeeds(const fs::path& out) {
+    using namespace soundtest;
+    WriteAll(out / "wav" / "mono16.wav", Wav16(1, 8000, {0, 1000, -1000, 32767, -32768}));
+    WriteAll(out / "wav" / "stereo8.wav", Wav8(2, 4000, {128, 200, 60, 128, 250, 5}));
+    Chunk list{"LIST", {'I', 'N', 'F', 'O', 'x'}};
+    WriteAll(out / "wav" / "list.wav", Riff({FmtChunk(2, 22050, 16, 18), list, DataChunk(Pcm16({5, -5, 7, -7}))}));
+    WriteAll(out / "wav" / "odd.wav", Riff({FmtChunk(1, 11025, 8), DataChunk({1, 2, 3})}));
+    for (int slot : {0, 1, 2}) {
+        std::vector<uint8_t> seed = {uint8_t(slot), 2};
+        const std::vector<uint8_t> midi = MidiFile({60, 64, 67}, 5);
+        seed.insert(seed.end(), midi.begin(), midi.end());
+        WriteAll(out / "midi" / ("slot" + std::to_string(slot) + ".mid"), seed);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +311,9 @@ int main(int argc, char** argv) {
     // The launcher's button faces as lfdata writes them.
     WriteAll(out / "launcher_bitmap" / "b1.bmp", EncodeBmp24(DrawLauncherButtonFace(false)));
     WriteAll(out / "launcher_bitmap" / "b2.bmp", EncodeBmp24(DrawLauncherButtonFace(true)));
+
+    ok = LibrarySeeds(out) && ok;
+    SoundSeeds(out);
 
     if (!ok) std::fprintf(stderr, "fuzz_seeds: some seeds could not be written\n");
     return ok ? 0 : 1;

@@ -166,6 +166,9 @@ public:
     int WriteTextPool(const char* name, const char* const* texts, int count);
 };
 
+// Pixel bytes of the picture a PCX header describes (lines x planes x bytes a line); 0
+// when the decoder cannot lay it out.
+uint64_t PcxPixelBytes(const uint8_t head[PcxHeaderSize]);
 // 0 when a 1-bit font header's glyphs fit in length bytes and its code range in its
 // glyph count (the last code may name one past the glyphs); else 15.
 int CheckFontHeader(const uint8_t header[20]);

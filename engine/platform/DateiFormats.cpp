@@ -63,7 +63,10 @@ uint32_t Datei::SizeByType(const char* name, int type) {
         case 0:
             if (got < 128) { ErrorCode = 9; return 0; }
             if (head[0] != 10 || head[1] != 5) { ErrorCode = 15; return 0; }
-            result = uint64_t(int16_t(Le16(head + 10)) - int16_t(Le16(head + 6)) + 1) * Le16(head + 66) * head[65] + 4;
+            // The decoder's layout, so a header it rejects does not size a block first.
+            result = PcxPixelBytes(head);
+            if (!result) { ErrorCode = 13; return 0; }
+            result += 4;
             break;
         case 1: case 5:
             if (got < size_t(TbfHeaderSize)) { ErrorCode = 9; return 0; }

@@ -22,19 +22,27 @@ bool IsPcx(const uint8_t* h) { return h[0] == 10 && h[1] == 5; }
 
 }  // namespace
 
+uint64_t PcxPixelBytes(const uint8_t head[PcxHeaderSize]) {
+    int bits = head[3], planes = head[65];
+    int32_t xmin = LeI16(head + 4), ymin = LeI16(head + 6), xmax = LeI16(head + 8), ymax = LeI16(head + 10);
+    int32_t bpl = Le16(head + 66);
+    if (bits != 8 || planes < 1 || planes > 4) return 0;
+    int32_t width = xmax - xmin + 1, height = ymax - ymin + 1;
+    // A line shorter than the picture or a picture of no lines cannot be laid out.
+    if (width <= 0 || height <= 0 || height > 32767 || bpl < width || bpl > 32767) return 0;
+    return uint64_t(bpl) * uint64_t(planes) * uint64_t(height);
+}
+
 int Datei::DecodePcx(const uint8_t* file, size_t size, Picture* picture, uint32_t capacity) {
     if (!file || !picture) return Fail(4);
     if (size < size_t(PcxHeaderSize)) return Fail(9);
     if (!IsPcx(file)) return Fail(13);
-    int encoding = file[2], bits = file[3], planes = file[65];
-    int32_t xmin = LeI16(file + 4), ymin = LeI16(file + 6), xmax = LeI16(file + 8), ymax = LeI16(file + 10);
+    uint64_t need = PcxPixelBytes(file);
+    if (!need) return Fail(13);
+    int encoding = file[2], planes = file[65];
+    int32_t width = LeI16(file + 8) - LeI16(file + 4) + 1, height = LeI16(file + 10) - LeI16(file + 6) + 1;
     int32_t bpl = Le16(file + 66);
-    if (bits != 8 || planes < 1 || planes > 4) return Fail(13);
-    int32_t width = xmax - xmin + 1, height = ymax - ymin + 1;
-    // A line shorter than the picture or a picture of no lines cannot be laid out.
-    if (width <= 0 || height <= 0 || height > 32767 || bpl < width || bpl > 32767) return Fail(13);
     uint32_t line = uint32_t(bpl) * uint32_t(planes);
-    uint64_t need = uint64_t(line) * uint64_t(height);
     if (need > capacity) return Fail(6);
     picture->width = int16_t(bpl);
     picture->height = int16_t(height);

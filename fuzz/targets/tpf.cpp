@@ -1,5 +1,5 @@
 // A TPF (or TBF) picture file: its size from the header, a block of that size from the
-// memory manager, then the picture read into it.
+// memory manager, then the picture read into it; and the same through the image loader.
 #include "app/WinMain.h"
 #include "fuzz_util.h"
 #include "platform/MemoryManager.h"
@@ -26,6 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             LibMemory->ReadImageFile("pic.tpf", p, palette, bytes - 4);
             LibMemory->Free(p);
         }
+    }
+    // The loader, which sizes its block from the header itself.
+    ErrorCode = 0;
+    Picture* picture = nullptr;
+    uint8_t* palette = nullptr;
+    if (LibMemory->image_adr("pic.tpf", &picture, &palette)) {
+        LibMemory->Free(picture);
+        LibMemory->Free(palette);
     }
     ErrorCode = 0;
     return 0;

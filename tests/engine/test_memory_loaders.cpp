@@ -109,6 +109,29 @@ TEST_F(Loaders, PcxAndImageLoaders) {
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(memory_->GetTotal(), 0u);
 
+    // Headers the decoder cannot lay out are not sized: the loader allocates nothing for
+    // them (255 planes of 65535 bytes would be a 4 GB block).
+    struct Head { const char* what; int bits, planes, ymin, ymax, xmax, bpl; uint32_t size; int16_t error; };
+    const Head heads[] = {
+        {"3 lines of 2 planes of 6 bytes", 8, 2, 4, 6, 4, 6, 3 * 2 * 6 + 4, 0},
+        {"255 planes", 8, 255, 0, 256, 4, 65535, 0, 13},
+        {"5 planes", 8, 5, 0, 1, 4, 10, 0, 13},
+        {"4 bits a plane", 4, 1, 0, 1, 4, 10, 0, 13},
+        {"line shorter than the picture", 8, 1, 0, 1, 9, 4, 0, 13},
+        {"last line before the first", 8, 1, 9, 2, 4, 10, 0, 13},
+        {"40000 lines", 8, 1, 0, 39999, 4, 10, 0, 13},
+    };
+    for (const Head& h : heads) {
+        std::vector<uint8_t> pcx(PcxHeaderSize + 64, 0);
+        pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = uint8_t(h.bits), pcx[65] = uint8_t(h.planes);
+        pcx[6] = uint8_t(h.ymin), pcx[7] = uint8_t(h.ymin >> 8), pcx[10] = uint8_t(h.ymax), pcx[11] = uint8_t(h.ymax >> 8);
+        pcx[8] = uint8_t(h.xmax), pcx[66] = uint8_t(h.bpl), pcx[67] = uint8_t(h.bpl >> 8);
+        WriteFile(dir_ / "head.PCX", pcx);
+        ErrorCode = 0;
+        EXPECT_EQ(memory_->SizeByType("head", 0), h.size) << h.what;
+        EXPECT_EQ(ErrorCode, h.error) << h.what;
+    }
+
     ErrorCode = 0;
     ASSERT_EQ(memory_->WriteImage("i8", src.get(), palette.data(), 1, 8), 1);
     Pic wide(3, 1, 2);
