@@ -63,8 +63,8 @@ run() {
   [ "$rc" = 0 ] || lf_fail "$depth $mode: the probe ended with $rc: $(cat "$out" "$out.err")"
 }
 
-for spec in "15 5 5 5" "16 5 6 5" "24 8 8 8"; do
-  read -r depth rb gb bb <<<"$spec"
+for layout in "15 5 5 5" "16 5 6 5" "24 8 8 8"; do
+  read -r depth rb gb bb <<<"$layout"
   lf_start_xvfb "640x480x$depth"
   run "$depth" window 1 "$rb" "$gb" "$bb"
   run "$depth" "" 2 "$rb" "$gb" "$bb"
