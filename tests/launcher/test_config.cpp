@@ -47,6 +47,16 @@ protected:
         ApplyOptionRow();
         LauncherStartProgram = RecordStart;
     }
+    // A fresh launcher over scene and pool lists of one name each, with nothing written yet.
+    void StartWithLists(const char* scenes, const char* pools) {
+        ResetLauncherState();
+        host::headless::Reset();
+        Started().clear();
+        fs::remove("config.cfg");
+        Write("scn/scenes.ini", Crlf({"head", "1", scenes}));
+        Write("scn/datas.ini", Crlf({"head", "1", pools}));
+        StartLauncher();
+    }
 };
 
 TEST_F(ConfigFile, RecordsForButtonSequencesMatchTheGoldenFiles) {
@@ -158,16 +168,10 @@ TEST_F(ConfigFile, NamesThatLeaveTheirFolderAreRefused) {
         {"demo", "..\\ray", "..\\ray"},
     };
     for (const auto& c : cases) {
-        ResetLauncherState();
-        host::headless::Reset();
-        Started().clear();
-        fs::remove("config.cfg");
-        Write("scn/scenes.ini", Crlf({"head", "1", c.scenes}));
-        Write("scn/datas.ini", Crlf({"head", "1", c.pools}));
         // A description where "scn\\../x\\../x.txt" would lead.
         fs::create_directories("x");
         Write("x.txt", std::string(64, 'Q'));
-        StartLauncher();
+        StartWithLists(c.scenes, c.pools);
         const std::string shown = std::string("SCENE_NAME_REFUSED: ") + c.refused;
         // Told once when the lists are read, and again at each start.
         ASSERT_EQ(host::headless::Boxes().size(), 1u) << c.scenes << " " << c.pools;
@@ -187,12 +191,7 @@ TEST_F(ConfigFile, NamesThatLeaveTheirFolderAreRefused) {
         host::DestroyWindow(LauncherWindow);
     }
     // Dots inside a name are fine; only the parent step is refused.
-    ResetLauncherState();
-    host::headless::Reset();
-    Started().clear();
-    Write("scn/scenes.ini", Crlf({"head", "1", "a.b"}));
-    Write("scn/datas.ini", Crlf({"head", "1", "r.y"}));
-    StartLauncher();
+    StartWithLists("a.b", "r.y");
     LauncherWndProc(LauncherWindow, host::WM_COMMAND, 201, 0);
     EXPECT_TRUE(host::headless::Boxes().empty());
     EXPECT_EQ(Started().size(), 1u);
@@ -205,13 +204,7 @@ TEST_F(ConfigFile, NamesThatDoNotFitStartNothing) {
         {"abcdefg", "poolnamesixteen1", "SCENE_NAME_TOO_LONG: poolnamesixteen1"},
     };
     for (const auto& c : cases) {
-        ResetLauncherState();
-        host::headless::Reset();
-        Started().clear();
-        fs::remove("config.cfg");
-        Write("scn/scenes.ini", Crlf({"head", "1", c.scenes}));
-        Write("scn/datas.ini", Crlf({"head", "1", c.pools}));
-        StartLauncher();
+        StartWithLists(c.scenes, c.pools);
         for (int id : {201, 214}) LauncherWndProc(LauncherWindow, host::WM_COMMAND, uintptr_t(id), 0);
         EXPECT_TRUE(Started().empty()) << c.scenes;
         EXPECT_FALSE(fs::exists("config.cfg")) << c.scenes;
