@@ -79,6 +79,7 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
     const float colScale = ColumnScale[stepX < MaxScreenLines ? stepX : 0];
     const bool reflection = EngineSettings.reflection != 0;
     if (lines > MaxScreenLines) lines = MaxScreenLines;
+    SetMirrorChunks(true);
     for (int y = 0; y < lines; y += stepY) {
         BuildLineShadowLists(y, height);
         ShaGridLineRow = ShaGridLineTable ? ShaGridLineTable + size_t(y) * 4000u : nullptr;
@@ -162,4 +163,5 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
             vx += sx; vy += sy; vz += sz;
         }
     }
+    SetMirrorChunks(false);
 }
