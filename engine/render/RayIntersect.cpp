@@ -180,6 +180,9 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O,
     const float Ox = O[0], Oy = O[1], Oz = O[2];
     float nearest = s.NearestDist2;
     int hitObj = -1, hitPos = -1;
+    // Direction ratios of the axis-plane tests, worked out at the first plane of each axis.
+    float ratioXY = 0, ratioZY = 0, ratioYX = 0, ratioZX = 0, ratioXZ = 0, ratioYZ = 0;
+    bool yRatios = false, xRatios = false, zRatios = false;
     RaySegment seg;
     if (chunk != chunkEnd && !seg.Set(O, s.RayDir)) chunk = chunkEnd;
     int nextChunk = chunk != chunkEnd ? chunk->begin : count;
@@ -258,7 +261,8 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O,
                 if (type == 2 && !((Dy < 0 && ObjNormY[o] < 0 && K0 >= 0) || (Dy > 0 && ObjNormY[o] > 0 && K0 <= 0)))
                     continue;
             }
-            const float u = K0 * s.RatioXY, w = K0 * s.RatioZY;
+            if (!yRatios) { ratioZY = Dz / Dy; ratioXY = Dx / Dy; yRatios = true; }
+            const float u = K0 * ratioXY, w = K0 * ratioZY;
             hx = Ox + u; hz = Oz + w; hy = ObjPosY[o];
             if (!(ObjBoxMinX[o] <= hx && hx <= ObjBoxMaxX[o] && ObjBoxMinZ[o] <= hz && hz <= ObjBoxMaxZ[o])) continue;
             if (type == 12) {
@@ -277,7 +281,8 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O,
                 if (type == 3 && !((Dx < 0 && K0 <= 0 && ObjNormX[o] < 0) || (Dx > 0 && K0 >= 0 && ObjNormX[o] > 0)))
                     continue;
             }
-            const float u = K0 * s.RatioYX, w = K0 * s.RatioZX;
+            if (!xRatios) { ratioYX = Dy / Dx; ratioZX = -Dz / Dx; xRatios = true; }
+            const float u = K0 * ratioYX, w = K0 * ratioZX;
             hx = ObjPosX[o]; hy = Oy + u; hz = Oz + w;
             if (!(ObjBoxMinY[o] <= hy && hy <= ObjBoxMaxY[o] && ObjBoxMinZ[o] <= hz && hz <= ObjBoxMaxZ[o])) continue;
             if (type == 13) {
@@ -296,7 +301,8 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O,
                 if (type == 4 && !((Dz < 0 && K0 <= 0 && ObjNormZ[o] < 0) || (Dz > 0 && K0 >= 0 && ObjNormZ[o] > 0)))
                     continue;
             }
-            const float u = K0 * s.RatioXZ, w = K0 * s.RatioYZ;
+            if (!zRatios) { ratioYZ = Dy / Dz; ratioXZ = -Dx / Dz; zRatios = true; }
+            const float u = K0 * ratioXZ, w = K0 * ratioYZ;
             hx = Ox + u; hy = Oy + w; hz = ObjPosZ[o];
             if (!(ObjBoxMinX[o] <= hx && hx <= ObjBoxMaxX[o] && ObjBoxMinY[o] <= hy && hy <= ObjBoxMaxY[o])) continue;
             if (type == 14) {
@@ -409,7 +415,7 @@ bool RaySegment::Set(const float O[3], const float D[3]) {
         if (!std::isfinite(o[a]) || !std::isfinite(e[a])) return false;
         inv[a] = e[a] != 0 ? 1.0 / e[a] : 0.0;
         nearSide[a] = e[a] < 0 ? 1 : 0;
-        big = std::fmax(big, std::fabs(o[a]));
+        big = std::fabs(o[a]) > big ? std::fabs(o[a]) : big;
     }
     axisParallel = e[0] == 0 || e[1] == 0 || e[2] == 0;
     len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
@@ -461,15 +467,6 @@ void SetMirrorChunks(bool on) {
         ChunkEpoch = 1;
     }
     ChunkPoolUsed = 0;
-}
-
-void SetRayTerms() {
-    RayHitStateRec& s = RayHitState;
-    const float Dx = s.RayDir[0], Dy = s.RayDir[1], Dz = s.RayDir[2];
-    s.Dx2 = Dx * Dx; s.Dy2 = Dy * Dy; s.Dz2 = Dz * Dz;
-    s.RatioYX = Dy / Dx; s.RatioZX = -Dz / Dx;
-    s.RatioZY = Dz / Dy; s.RatioXY = Dx / Dy;
-    s.RatioYZ = Dy / Dz; s.RatioXZ = -Dx / Dz;
 }
 
 void RaySetupxyzNull(float ox, float oy, float oz) {
@@ -532,7 +529,6 @@ void RayTraceMirrPass1() {
     const float rest = ViewRange - std::sqrt(s.PrimaryDist2);
     s.NearestDist2 = rest * rest;
     s.MirrorHitObject = -1;
-    SetRayTerms();
     const int m = s.HitObject;
     s.MirrorList = MirrorObjList[m];
     s.MirrorCount = MirrorObjCount[m];
@@ -549,7 +545,6 @@ void RayTraceMirrPass1() {
 void RayTracePass2(int column) {
     RayHitStateRec& s = RayHitState;
     for (int a = 0; a < 3; ++a) s.RayDir[a] = s.PixelDir[a] * s.PixelDirNorm;
-    SetRayTerms();
     s.NearestDist2 = FarDist2;
     s.HitObject = -2;
     s.MirrorHitObject = -2;
@@ -559,6 +554,5 @@ void RayTracePass2(int column) {
 void RayTraceMirrPass2(int column, int line) {
     RayHitStateRec& s = RayHitState;
     s.MirrorHitObject = -1;
-    SetRayTerms();
     Walk<MirrPass2>(s.MirrorList, s.MirrorCount, column, line, s.SecondaryOrigin);
 }

@@ -15,9 +15,6 @@ struct RayHitStateRec {
     int32_t HitListPos;
     int32_t MirrorHitObject;
     float PrimaryDist2;
-    // Per-ray terms: squares and the ratios Dy/Dx, -Dz/Dx, Dz/Dy, Dx/Dy, Dy/Dz, -Dx/Dz.
-    float Dx2, Dy2, Dz2;
-    float RatioYX, RatioZX, RatioZY, RatioXY, RatioYZ, RatioXZ;
     // The list the eye-ray traces walk (the current band list of the first pass, the second
     // pass's list) and the current reflected-ray list.
     const int32_t* TraceList;
@@ -82,8 +79,6 @@ struct RaySegment {
 void SetMirrorChunks(bool on);
 
 void RaySetupxyzNull(float ox, float oy, float oz);
-// Sets the per-ray terms from RayHitState.RayDir.
-void SetRayTerms();
 void RayTracePass1(int column);
 void RayTraceMirrPass1();
 void RayTracePass2(int column);

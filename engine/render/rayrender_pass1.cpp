@@ -104,7 +104,6 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
                     vd[0] = s.RayDir[0]; vd[1] = s.RayDir[1]; vd[2] = s.RayDir[2];
                 }
             }
-            SetRayTerms();
             const size_t rec = size_t(row + x);
             const size_t splits[3] = {size_t(LineRowOffset[y] + HalfStepY * width + x + HalfStepX),
                                       size_t(LineRowOffset[y] + HalfStepY * width + x), rec + size_t(HalfStepX)};
