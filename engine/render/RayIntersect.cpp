@@ -425,14 +425,15 @@ bool RaySegment::Set(const float O[3], const float D[3]) {
 }
 
 // An accepted face has a float t > 0 with d2 = |t D|^2 (rounded) < nearest, so |t D| <= R with
-// R = sqrt(nearest) (1 + 1e-5), and its rounded hit point, inside the face's box, lies within
-// 2.01 * 2^-24 * (|O| + R) of the exact point O + t e on each axis (one product, one sum).
-// The box grown by 2^-20 * (|O| + R) therefore holds the exact point: if the segment t in
+// R = sqrt(nearest) (1 + 1e-5) + 1e-20 (the last term for squares rounded in the subnormal
+// range), and its rounded hit point, inside the face's box, lies within 2.01 * 2^-24 * (|O| + R)
+// (plus subnormal steps) of the exact point O + t e on each axis (one product, one sum).
+// The box grown by 2^-20 * (|O| + R) + 1e-30 therefore holds the exact point: if the segment t in
 // [0, R / |e|] misses the grown box, no face of the chunk can be accepted. The double slab test's
 // own rounding (about 1e-16 of the same terms) is far inside that allowance.
 void RaySegment::SetReach(float nearest) {
     forNearest = nearest;
-    const double R = std::sqrt(double(nearest)) * (1.0 + 1e-5);
+    const double R = std::sqrt(double(nearest)) * (1.0 + 1e-5) + 1e-20;
     tmax = nearest > 0 ? R / len : -1.0;  // nothing can be nearer than a reach of 0
     margin = (maxAbsO + R) * 0x1p-20 + 1e-30;
     // The entry side of each slab moves out by the margin: box - (o + margin) for a minimum,
