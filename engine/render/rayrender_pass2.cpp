@@ -101,9 +101,9 @@ inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
     return ((uint32_t(pr >> 13) & 255u) << 16) | ((uint32_t(pg >> 14) & 255u) << 8) | uint32_t(pb >> 13);
 }
 
-}  // namespace
-
-uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
+// The colour of a record's pixel; inlined where the pixels are drawn, with the clamp known.
+template <bool Traced>
+[[gnu::always_inline]] inline uint32_t Colour(const RayRecord& r, int hit, int mirror) {
     int32_t cr, cg, cb;
     Bilinear(ViewTexture(ObjTexture[hit]), r.f[4], r.f[5], &cr, &cg, &cb);
     int64_t pr = int64_t(cr) * r.f[8], pg = int64_t(cg) * r.f[9], pb = int64_t(cb) * r.f[10];
@@ -118,19 +118,28 @@ uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
         pg = (pg >> 8) * w + ((int64_t(mg) * r.f[12]) >> 8) * k;
         pb = (pb >> 8) * w + ((int64_t(mb) * r.f[13]) >> 8) * k;
     }
-    return Pack(pr, pg, pb, traced);
+    return Pack(pr, pg, pb, Traced);
+}
+
+// The traced pixels are fewer: one out-of-line copy serves them.
+[[gnu::noinline]] uint32_t TracedColour(const RayRecord& r, int hit, int mirror) { return Colour<true>(r, hit, mirror); }
+
+}  // namespace
+
+uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
+    return traced ? Colour<true>(r, hit, mirror) : Colour<false>(r, hit, mirror);
 }
 
 namespace {
 
 inline void DrawRecordPixel(int x, int y) {
     const RayHitStateRec& s = RayHitState;
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(RecAt(x, y), s.HitObject, s.MirrorHitObject, true);
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = TracedColour(RecAt(x, y), s.HitObject, s.MirrorHitObject);
 }
 
 inline void DrawCornerPixel(int x, int y) {
     const RayRecord& r = RecAt(x, y);
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(r, r.f[0], r.f[1], true);
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = TracedColour(r, r.f[0], r.f[1]);
 }
 
 inline void DrawTracedPixel(int x, int y) {
@@ -171,7 +180,7 @@ void InterpolatePixel(int obj, int mobj, int sh, int msh, int x, int y, const Ra
         t.f[6] = AvgU(WrapOf(mobj), A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
         t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
     }
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(t, obj, mobj, false);
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = Colour<false>(t, obj, mobj);
 }
 
 inline void InterpolatePair(int x, int y, const RayRecord& A, const RayRecord& B) {
@@ -204,6 +213,8 @@ void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, cons
 }
 
 // Mirror kind of a fill: 0 none (-2), 1 missed (-1), 2 an object seen in the mirror.
+// The running values of a row are named locals rather than an array, so that they stay in
+// registers through the pixel loop.
 template <int Kind>
 void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c0, const RayRecord& c1,
           const RayRecord& c2, const RayRecord& c3) {
@@ -212,10 +223,11 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
     const int mo = c0.f[1];
     const TexelView mtex = ViewTexture(Kind == 2 ? ObjTexture[mo] : 0);
     constexpr int Q = Kind == 2 ? 10 : 5;
-    static const int fields[10] = {4, 5, 8, 9, 10, 6, 7, 11, 12, 13};
+    static constexpr int fields[10] = {4, 5, 8, 9, 10, 6, 7, 11, 12, 13};
     int32_t L[Q], R[Q], dL[Q], dR[Q];
     const int32_t w = ObjMirrorWeight[h], k = ObjMirror[h];
     const UWrap wu = WrapOf(h), wm = Kind == 2 ? WrapOf(mo) : UWrap{0, -1, 0};
+#pragma GCC unroll 10
     for (int q = 0; q < Q; ++q) {
         const int f = fields[q];
         int32_t a = c0.f[f], b = c1.f[f], c = c2.f[f], d = c3.f[f];
@@ -233,27 +245,33 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
         dL[q] = (c - a) >> shiftM;
         dR[q] = (d - b) >> shiftM;
     }
-    for (int j = 0; j < m; ++j) {
-        uint32_t* row = P.frame + size_t(y + j) * size_t(P.pitch) + size_t(x);
-        int32_t V[Q], dV[Q];
-        for (int q = 0; q < Q; ++q) {
-            V[q] = L[q];
-            dV[q] = (R[q] - L[q]) >> shiftN;
+    uint32_t* row = P.frame + size_t(y) * size_t(P.pitch) + size_t(x);
+    for (int j = 0; j < m; ++j, row += P.pitch) {
+        int32_t u = L[0], v = L[1], lr = L[2], lg = L[3], lb = L[4];
+        const int32_t du = (R[0] - L[0]) >> shiftN, dv = (R[1] - L[1]) >> shiftN;
+        const int32_t dlr = (R[2] - L[2]) >> shiftN, dlg = (R[3] - L[3]) >> shiftN, dlb = (R[4] - L[4]) >> shiftN;
+        int32_t mu = 0, mv = 0, mr = 0, mg = 0, mb = 0, dmu = 0, dmv = 0, dmr = 0, dmg = 0, dmb = 0;
+        if constexpr (Kind == 2) {
+            mu = L[5]; mv = L[6]; mr = L[7]; mg = L[8]; mb = L[9];
+            dmu = (R[5] - L[5]) >> shiftN; dmv = (R[6] - L[6]) >> shiftN;
+            dmr = (R[7] - L[7]) >> shiftN; dmg = (R[8] - L[8]) >> shiftN; dmb = (R[9] - L[9]) >> shiftN;
         }
         for (int i = 0; i < n; ++i) {
             int32_t cr, cg, cb;
-            FillTexel(tex, wu.Into(V[0]), V[1], &cr, &cg, &cb);
-            int64_t pr = int64_t(cr) * V[2], pg = int64_t(cg) * V[3], pb = int64_t(cb) * V[4];
+            FillTexel(tex, wu.Into(u), v, &cr, &cg, &cb);
+            int64_t pr = int64_t(cr) * lr, pg = int64_t(cg) * lg, pb = int64_t(cb) * lb;
             if constexpr (Kind == 2) {
-                int32_t mr, mg, mb;
-                FillTexel(mtex, wm.Into(V[5]), V[6], &mr, &mg, &mb);
-                pr += int64_t(mr) * V[7];
-                pg += int64_t(mg) * V[8];
-                pb += int64_t(mb) * V[9];
+                int32_t tr, tg, tb;
+                FillTexel(mtex, wm.Into(mu), mv, &tr, &tg, &tb);
+                pr += int64_t(tr) * mr;
+                pg += int64_t(tg) * mg;
+                pb += int64_t(tb) * mb;
+                mu += dmu; mv += dmv; mr += dmr; mg += dmg; mb += dmb;
             }
             row[i] = Pack(pr, pg, pb, false);
-            for (int q = 0; q < Q; ++q) V[q] += dV[q];
+            u += du; v += dv; lr += dlr; lg += dlg; lb += dlb;
         }
+#pragma GCC unroll 10
         for (int q = 0; q < Q; ++q) {
             L[q] += dL[q];
             R[q] += dR[q];
