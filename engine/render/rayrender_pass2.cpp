@@ -10,6 +10,7 @@
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
+#include "render/rayrender_fill.h"
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
 #include "render/rayrender.h"
@@ -32,8 +33,6 @@ int32_t P2LowerList[MaxObjects];
 int P2LowerCount = 0;
 
 namespace {
-
-constexpr int32_t Red31 = 31 * 65536, Green63 = 63 * 65536;
 
 // The pass's band lists for the block row in hand, and the band of each block column.
 int32_t P2BandList[BandCount][MaxObjects];
@@ -81,24 +80,6 @@ inline bool PairUsable(const RayRecord& a, const RayRecord& b) { return a.f[0] >
     *cr = ch(11, 31);
     *cg = ch(5, 63);
     *cb = ch(0, 31);
-}
-
-// Pack three products; traced pixels clamp at the top of the channel, interpolated ones at full.
-inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
-    if (traced) {
-        if (pr > 32 * 65536 - 1) pr = Red31;
-        if (pg > 64 * 65536 - 1) pg = Green63;
-        if (pb >= 32 * 65536) pb = Red31;
-    } else {
-        if (pr > Red31) pr = Red31;
-        if (pg > Green63) pg = Green63;
-        if (pb > Red31) pb = Red31;
-    }
-    // Light below zero (beyond the fog limit) is black rather than spilling into other channels.
-    if (pr < 0) pr = 0;
-    if (pg < 0) pg = 0;
-    if (pb < 0) pb = 0;
-    return ((uint32_t(pr >> 13) & 255u) << 16) | ((uint32_t(pg >> 14) & 255u) << 8) | uint32_t(pb >> 13);
 }
 
 // The colour of a record's pixel; inlined where the pixels are drawn, with the clamp known.
@@ -149,21 +130,6 @@ inline void DrawTracedPixel(int x, int y) {
 
 inline int32_t Avg(int32_t a, int32_t b) { return (a + b) >> 1; }
 
-// The u of a sphere or ellipsoid goes once round in 128 texels and jumps back by a whole turn
-// at the seam. Interpolating straight across that jump runs through the whole texture, so its
-// ends are brought together the short way round, and the result is put back into the turn that
-// a traced hit gives (from the object's texture angle on), which textures wider than a turn need.
-// For every other type the wrap is the identity (base 0, all bits).
-constexpr int32_t TexTurn = 128 << 16;
-struct UWrap {
-    int32_t base, mask, half;
-    // In unsigned arithmetic, so that far-apart positions of a large plane cannot overflow.
-    int32_t Near(int32_t ref, int32_t u) const {
-        const uint32_t d = ((uint32_t(u) - uint32_t(ref) + uint32_t(half)) & uint32_t(mask)) - uint32_t(half);
-        return int32_t(uint32_t(ref) + d);
-    }
-    int32_t Into(int32_t u) const { return int32_t(uint32_t(base) + ((uint32_t(u) - uint32_t(base)) & uint32_t(mask))); }
-};
 inline UWrap WrapOf(int o) {
     const int t = ObjType[o];
     if (t != OBJ_SPHERE && t != OBJ_ELLIPSOID && t != OBJ_ELLIPSOID_BOX) return {0, -1, 0};
@@ -195,26 +161,10 @@ void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, cons
     }
 }
 
-// Texel channels for a fill: interpolated along v, then along u, truncating; red from the whole
-// texel, green and blue per channel. Inlined into the fill's pixel loop, which calls it per pixel.
-[[gnu::always_inline]] inline void FillTexel(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
-    const int c = u >> 16, r = v >> 16;
-    const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
-    const int32_t t00 = tex.At(c, r), t01 = tex.At(c, r + 1), t10 = tex.At(c + 1, r), t11 = tex.At(c + 1, r + 1);
-    auto lerp = [](int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f) >> 8); };
-    const int32_t whole = lerp(lerp(t00, t01, fv), lerp(t10, t11, fv), fu);
-    *cr = whole >> 11;
-    auto ch = [&](int shift, int mask) {
-        return lerp(lerp((t00 >> shift) & mask, (t01 >> shift) & mask, fv),
-                    lerp((t10 >> shift) & mask, (t11 >> shift) & mask, fv), fu);
-    };
-    *cg = ch(5, 63);
-    *cb = ch(0, 31);
-}
+// a + b as the running values step: wrapping.
+inline int32_t Wrapped(int32_t a, uint32_t b) { return int32_t(uint32_t(a) + b); }
 
 // Mirror kind of a fill: 0 none (-2), 1 missed (-1), 2 an object seen in the mirror.
-// The running values of a row are named locals rather than an array, so that they stay in
-// registers through the pixel loop.
 template <int Kind>
 void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c0, const RayRecord& c1,
           const RayRecord& c2, const RayRecord& c3) {
@@ -246,32 +196,55 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
         dR[q] = (d - b) >> shiftM;
     }
     uint32_t* row = P.frame + size_t(y) * size_t(P.pitch) + size_t(x);
-    for (int j = 0; j < m; ++j, row += P.pitch) {
-        int32_t u = L[0], v = L[1], lr = L[2], lg = L[3], lb = L[4];
-        const int32_t du = (R[0] - L[0]) >> shiftN, dv = (R[1] - L[1]) >> shiftN;
-        const int32_t dlr = (R[2] - L[2]) >> shiftN, dlg = (R[3] - L[3]) >> shiftN, dlb = (R[4] - L[4]) >> shiftN;
-        int32_t mu = 0, mv = 0, mr = 0, mg = 0, mb = 0, dmu = 0, dmv = 0, dmr = 0, dmg = 0, dmb = 0;
-        if constexpr (Kind == 2) {
-            mu = L[5]; mv = L[6]; mr = L[7]; mg = L[8]; mb = L[9];
-            dmu = (R[5] - L[5]) >> shiftN; dmv = (R[6] - L[6]) >> shiftN;
-            dmr = (R[7] - L[7]) >> shiftN; dmg = (R[8] - L[8]) >> shiftN; dmb = (R[9] - L[9]) >> shiftN;
+    int j = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: rows whose width is a multiple of four, or two-wide rows in pairs.
+    if (n % 4 == 0) {
+        for (; j < m; ++j, row += P.pitch) {
+            __m128i V[Q], step[Q];
+#pragma GCC unroll 10
+            for (int q = 0; q < Q; ++q) {
+                const int32_t d = (R[q] - L[q]) >> shiftN;
+                V[q] = _mm_setr_epi32(L[q], Wrapped(L[q], d), Wrapped(L[q], 2 * uint32_t(d)), Wrapped(L[q], 3 * uint32_t(d)));
+                step[q] = _mm_set1_epi32(int32_t(4 * uint32_t(d)));
+            }
+            for (int i = 0; i < n; i += 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), FillPixels4<Kind>(tex, wu, mtex, wm, V));
+#pragma GCC unroll 10
+                for (int q = 0; q < Q; ++q) V[q] = _mm_add_epi32(V[q], step[q]);
+            }
+#pragma GCC unroll 10
+            for (int q = 0; q < Q; ++q) {
+                L[q] += dL[q];
+                R[q] += dR[q];
+            }
+        }
+    } else if (n == 2) {
+        for (; j + 1 < m; j += 2, row += 2 * size_t(P.pitch)) {
+            __m128i V[Q];
+#pragma GCC unroll 10
+            for (int q = 0; q < Q; ++q) {
+                const int32_t l1 = L[q] + dL[q], r1 = R[q] + dR[q];
+                V[q] = _mm_setr_epi32(L[q], Wrapped(L[q], (R[q] - L[q]) >> shiftN), l1, Wrapped(l1, (r1 - l1) >> shiftN));
+                L[q] = l1 + dL[q];
+                R[q] = r1 + dR[q];
+            }
+            const __m128i px = FillPixels4<Kind>(tex, wu, mtex, wm, V);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), px);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + P.pitch), _mm_unpackhi_epi64(px, px));
+        }
+    }
+#endif
+    for (; j < m; ++j, row += P.pitch) {
+        int32_t V[FillFields], dV[FillFields];
+        for (int q = 0; q < Q; ++q) {
+            V[q] = L[q];
+            dV[q] = (R[q] - L[q]) >> shiftN;
         }
         for (int i = 0; i < n; ++i) {
-            int32_t cr, cg, cb;
-            FillTexel(tex, wu.Into(u), v, &cr, &cg, &cb);
-            int64_t pr = int64_t(cr) * lr, pg = int64_t(cg) * lg, pb = int64_t(cb) * lb;
-            if constexpr (Kind == 2) {
-                int32_t tr, tg, tb;
-                FillTexel(mtex, wm.Into(mu), mv, &tr, &tg, &tb);
-                pr += int64_t(tr) * mr;
-                pg += int64_t(tg) * mg;
-                pb += int64_t(tb) * mb;
-                mu += dmu; mv += dmv; mr += dmr; mg += dmg; mb += dmb;
-            }
-            row[i] = Pack(pr, pg, pb, false);
-            u += du; v += dv; lr += dlr; lg += dlg; lb += dlb;
+            row[i] = FillPixel<Kind>(tex, wu, mtex, wm, V);
+            for (int q = 0; q < Q; ++q) V[q] += dV[q];
         }
-#pragma GCC unroll 10
         for (int q = 0; q < Q; ++q) {
             L[q] += dL[q];
             R[q] += dR[q];
