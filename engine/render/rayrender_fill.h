@@ -87,24 +87,32 @@ template <int Kind>
 #if defined(__SSE2__)
 namespace fill4 {
 
-// a + ((b - a) * f >> 8) as (a * g + b * f) / 256 with g = 256 - f, rounded down by the caller:
-// for a, b below 2^16 and f below 256 every value is an integer below 2^24, so the float
-// arithmetic is exact and both forms agree.
-inline __m128 Lerp(__m128 a, __m128 b, __m128 f, __m128 g) {
-    return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, g), _mm_mul_ps(b, f)), _mm_set1_ps(1.0f / 256.0f));
+// lerp(a, b, f) = a + ((b - a) * f >> 8) for f below 256 is (a * (256 - f) + b * f) >> 8, the
+// form both kinds of lanes below take.
+//
+// The whole texel (below 2^16) in floats, with the fractions as f / 256 and (256 - f) / 256: all
+// products and sums are multiples of 1/256 below 2^16, exact in a float's 24 bits, and
+// truncation rounds them down as the shift does.
+inline __m128 LerpWhole(__m128 a, __m128 b, __m128 f, __m128 g) { return _mm_add_ps(_mm_mul_ps(a, g), _mm_mul_ps(b, f)); }
+// Green and blue (below 64) side by side in 16-bit lanes: the sums stay below 64 * 256.
+inline __m128i LerpSmall(__m128i a, __m128i b, __m128i f, __m128i g) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
 }
-inline __m128 Floor(__m128 x) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(x)); }
 
+// The texels at four indices, each in the low half of its 32-bit lane.
 inline __m128i Gather(const uint16_t* p, __m128i index) {
     alignas(16) uint32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-    return _mm_setr_epi32(p[i[0]], p[i[1]], p[i[2]], p[i[3]]);
+    __m128i t = _mm_setzero_si128();
+    t = _mm_insert_epi16(t, p[i[0]], 0);
+    t = _mm_insert_epi16(t, p[i[1]], 2);
+    t = _mm_insert_epi16(t, p[i[2]], 4);
+    return _mm_insert_epi16(t, p[i[3]], 6);
 }
 
-// One channel of four pixels from its four texel values (as floats) and the fractions.
-inline __m128i Channel(__m128 a00, __m128 a01, __m128 a10, __m128 a11, __m128 fu, __m128 gu, __m128 fv, __m128 gv) {
-    const __m128 a = Floor(Lerp(a00, a01, fv, gv)), b = Floor(Lerp(a10, a11, fv, gv));
-    return _mm_cvttps_epi32(Lerp(a, b, fu, gu));
+// Green in the low four 16-bit lanes, blue in the high four.
+inline __m128i GreenBlue(__m128i t) {
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t, 5), _mm_set1_epi32(63)), _mm_and_si128(t, _mm_set1_epi32(31)));
 }
 
 struct Texels {
@@ -117,26 +125,32 @@ struct Texels {
     u = _mm_add_epi32(base, _mm_and_si128(_mm_sub_epi32(u, base), _mm_set1_epi32(w.mask)));
     const __m128i c = _mm_srai_epi32(u, 16), r = _mm_srai_epi32(v, 16);
     const __m128i byte = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
-    const __m128 fu = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(u, 8), byte));
-    const __m128 fv = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8), byte));
-    const __m128 full = _mm_set1_ps(256.0f);
-    const __m128 gu = _mm_sub_ps(full, fu), gv = _mm_sub_ps(full, fv);
+    const __m128i fu = _mm_and_si128(_mm_srli_epi32(u, 8), byte), fv = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
+    const __m128i gu = _mm_sub_epi32(_mm_set1_epi32(256), fu), gv = _mm_sub_epi32(_mm_set1_epi32(256), fv);
     const __m128i wm = _mm_set1_epi32(tex.widthMask), hm = _mm_set1_epi32(tex.heightMask);
     const __m128i ws = _mm_cvtsi32_si128(tex.widthShift);
     const __m128i c0 = _mm_and_si128(c, wm), c1 = _mm_and_si128(_mm_add_epi32(c, one), wm);
     const __m128i r0 = _mm_sll_epi32(_mm_and_si128(r, hm), ws);
     const __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(r, one), hm), ws);
-    const __m128i t[4] = {Gather(tex.pixels, _mm_add_epi32(r0, c0)), Gather(tex.pixels, _mm_add_epi32(r1, c0)),
-                          Gather(tex.pixels, _mm_add_epi32(r0, c1)), Gather(tex.pixels, _mm_add_epi32(r1, c1))};
-    __m128 w4[4], g4[4], b4[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        w4[k] = _mm_cvtepi32_ps(t[k]);
-        g4[k] = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(t[k], 5), _mm_set1_epi32(63)));
-        b4[k] = _mm_cvtepi32_ps(_mm_and_si128(t[k], _mm_set1_epi32(31)));
-    }
-    return {_mm_srli_epi32(Channel(w4[0], w4[1], w4[2], w4[3], fu, gu, fv, gv), 11),
-            Channel(g4[0], g4[1], g4[2], g4[3], fu, gu, fv, gv), Channel(b4[0], b4[1], b4[2], b4[3], fu, gu, fv, gv)};
+    const __m128i t00 = Gather(tex.pixels, _mm_add_epi32(r0, c0)), t01 = Gather(tex.pixels, _mm_add_epi32(r1, c0));
+    const __m128i t10 = Gather(tex.pixels, _mm_add_epi32(r0, c1)), t11 = Gather(tex.pixels, _mm_add_epi32(r1, c1));
+
+    const __m128 scale = _mm_set1_ps(1.0f / 256.0f);
+    const __m128 fuf = _mm_mul_ps(_mm_cvtepi32_ps(fu), scale), guf = _mm_mul_ps(_mm_cvtepi32_ps(gu), scale);
+    const __m128 fvf = _mm_mul_ps(_mm_cvtepi32_ps(fv), scale), gvf = _mm_mul_ps(_mm_cvtepi32_ps(gv), scale);
+    auto floor = [](__m128 x) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(x)); };
+    const __m128 w0 = floor(LerpWhole(_mm_cvtepi32_ps(t00), _mm_cvtepi32_ps(t01), fvf, gvf));
+    const __m128 w1 = floor(LerpWhole(_mm_cvtepi32_ps(t10), _mm_cvtepi32_ps(t11), fvf, gvf));
+    const __m128i whole = _mm_cvttps_epi32(LerpWhole(w0, w1, fuf, guf));
+
+    // Fractions as 16-bit lanes, the same for the green and the blue half.
+    const __m128i fu16 = _mm_packs_epi32(fu, fu), gu16 = _mm_packs_epi32(gu, gu);
+    const __m128i fv16 = _mm_packs_epi32(fv, fv), gv16 = _mm_packs_epi32(gv, gv);
+    const __m128i s0 = LerpSmall(GreenBlue(t00), GreenBlue(t01), fv16, gv16);
+    const __m128i s1 = LerpSmall(GreenBlue(t10), GreenBlue(t11), fv16, gv16);
+    const __m128i gb = LerpSmall(s0, s1, fu16, gu16);
+    const __m128i zero = _mm_setzero_si128();
+    return {_mm_srli_epi32(whole, 11), _mm_unpacklo_epi16(gb, zero), _mm_unpackhi_epi16(gb, zero)};
 }
 
 // Channel times light in doubles, two lanes a half: exact, as the products stay below 2^38.
