@@ -198,8 +198,41 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
     uint32_t* row = P.frame + size_t(y) * size_t(P.pitch) + size_t(x);
     int j = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time: rows whose width is a multiple of four, or two-wide rows in pairs.
-    if (n % 4 == 0) {
+    // Four pixels at a time: columns of four rows, rows whose width is a multiple of four, or
+    // two-wide rows in pairs.
+    if (n % 4 == 0 && m % 4 == 0) {
+        // Lane k runs down row j + k: its start and step are those of that row.
+        const __m128i sn = _mm_cvtsi32_si128(shiftN);
+        for (; j < m; j += 4, row += 4 * size_t(P.pitch)) {
+            __m128i V[Q], step[Q];
+#pragma GCC unroll 10
+            for (int q = 0; q < Q; ++q) {
+                const uint32_t l = uint32_t(L[q]), r = uint32_t(R[q]), dl = uint32_t(dL[q]), dr = uint32_t(dR[q]);
+                const __m128i lv = _mm_setr_epi32(int32_t(l), int32_t(l + dl), int32_t(l + 2 * dl), int32_t(l + 3 * dl));
+                const __m128i rv = _mm_setr_epi32(int32_t(r), int32_t(r + dr), int32_t(r + 2 * dr), int32_t(r + 3 * dr));
+                V[q] = lv;
+                step[q] = _mm_sra_epi32(_mm_sub_epi32(rv, lv), sn);
+                L[q] = int32_t(l + 4 * dl);
+                R[q] = int32_t(r + 4 * dr);
+            }
+            for (int i = 0; i < n; i += 4) {
+                __m128i col[4];
+                for (int k = 0; k < 4; ++k) {
+                    col[k] = FillPixels4<Kind>(tex, wu, mtex, wm, V);
+#pragma GCC unroll 10
+                    for (int q = 0; q < Q; ++q) V[q] = _mm_add_epi32(V[q], step[q]);
+                }
+                // Four columns of four rows into four rows.
+                const __m128i a = _mm_unpacklo_epi32(col[0], col[1]), b = _mm_unpacklo_epi32(col[2], col[3]);
+                const __m128i c = _mm_unpackhi_epi32(col[0], col[1]), d = _mm_unpackhi_epi32(col[2], col[3]);
+                const size_t p = size_t(P.pitch);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_unpacklo_epi64(a, b));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + p + i), _mm_unpackhi_epi64(a, b));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * p + i), _mm_unpacklo_epi64(c, d));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * p + i), _mm_unpackhi_epi64(c, d));
+            }
+        }
+    } else if (n % 4 == 0) {
         for (; j < m; ++j, row += P.pitch) {
             __m128i V[Q], step[Q];
 #pragma GCC unroll 10
