@@ -198,8 +198,8 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
     uint32_t* row = P.frame + size_t(y) * size_t(P.pitch) + size_t(x);
     int j = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time: columns of four rows, rows whose width is a multiple of four, or
-    // two-wide rows in pairs.
+    // Four pixels at a time: blocks of four rows column by column (a grid step of 4, 8 or 16), or
+    // the two-wide rows of a sub-block of step 4 in pairs.
     if (n % 4 == 0 && m % 4 == 0) {
         // Lane k runs down row j + k: its start and step are those of that row.
         const __m128i sn = _mm_cvtsi32_si128(shiftN);
@@ -230,26 +230,6 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + p + i), _mm_unpackhi_epi64(a, b));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * p + i), _mm_unpacklo_epi64(c, d));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * p + i), _mm_unpackhi_epi64(c, d));
-            }
-        }
-    } else if (n % 4 == 0) {
-        for (; j < m; ++j, row += P.pitch) {
-            __m128i V[Q], step[Q];
-#pragma GCC unroll 10
-            for (int q = 0; q < Q; ++q) {
-                const int32_t d = (R[q] - L[q]) >> shiftN;
-                V[q] = _mm_setr_epi32(L[q], Wrapped(L[q], d), Wrapped(L[q], 2 * uint32_t(d)), Wrapped(L[q], 3 * uint32_t(d)));
-                step[q] = _mm_set1_epi32(int32_t(4 * uint32_t(d)));
-            }
-            for (int i = 0; i < n; i += 4) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), FillPixels4<Kind>(tex, wu, mtex, wm, V));
-#pragma GCC unroll 10
-                for (int q = 0; q < Q; ++q) V[q] = _mm_add_epi32(V[q], step[q]);
-            }
-#pragma GCC unroll 10
-            for (int q = 0; q < Q; ++q) {
-                L[q] += dL[q];
-                R[q] += dR[q];
             }
         }
     } else if (n == 2) {
