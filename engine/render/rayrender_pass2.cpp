@@ -217,19 +217,19 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
             }
             for (int i = 0; i < n; i += 4) {
                 __m128i col[4];
-                for (int k = 0; k < 4; ++k) {
-                    col[k] = FillPixels4<Kind>(tex, wu, mtex, wm, V);
+                for (int ci = 0; ci < 4; ++ci) {
+                    col[ci] = FillPixels4<Kind>(tex, wu, mtex, wm, V);
 #pragma GCC unroll 10
                     for (int q = 0; q < Q; ++q) V[q] = _mm_add_epi32(V[q], step[q]);
                 }
                 // Four columns of four rows into four rows.
-                const __m128i a = _mm_unpacklo_epi32(col[0], col[1]), b = _mm_unpacklo_epi32(col[2], col[3]);
-                const __m128i c = _mm_unpackhi_epi32(col[0], col[1]), d = _mm_unpackhi_epi32(col[2], col[3]);
+                const __m128i top01 = _mm_unpacklo_epi32(col[0], col[1]), top23 = _mm_unpacklo_epi32(col[2], col[3]);
+                const __m128i low01 = _mm_unpackhi_epi32(col[0], col[1]), low23 = _mm_unpackhi_epi32(col[2], col[3]);
                 const size_t p = size_t(P.pitch);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_unpacklo_epi64(a, b));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + p + i), _mm_unpackhi_epi64(a, b));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * p + i), _mm_unpacklo_epi64(c, d));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * p + i), _mm_unpackhi_epi64(c, d));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_unpacklo_epi64(top01, top23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + p + i), _mm_unpackhi_epi64(top01, top23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * p + i), _mm_unpacklo_epi64(low01, low23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * p + i), _mm_unpackhi_epi64(low01, low23));
             }
         }
     } else if (n == 2) {
