@@ -353,6 +353,9 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
     }
     // The transmission in locals: the cache marks are byte stores, which could alias it.
     float r = *rOut, g = *gOut, b = *bOut;
+    // The walk stops once no light is left. Only a hit changes the transmission, so it is
+    // tested after hits; a miss stops only a walk that started without light and has not hit.
+    bool dark = r == 0.0f && g == 0.0f && b == 0.0f;
     float terms[6];
     for (int i = 0; i < count; ++i) {
         const int o = list[i];
@@ -420,8 +423,11 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
                     }
                 }
             }
+            if (r == 0.0f && g == 0.0f && b == 0.0f) break;
+            dark = false;
+        } else if (dark) {
+            break;
         }
-        if (r == 0.0f && g == 0.0f && b == 0.0f) break;
     }
     *rOut = r;
     *gOut = g;
