@@ -7,6 +7,7 @@
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raybool.h"
+#include "render/raykernels.h"
 #include "render/raymappinglight.h"
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
@@ -15,6 +16,81 @@
 uint8_t ObjSeeThroughShadow[MaxObjects];
 float LightDirRecip[3];
 uint8_t* AreaReceiverRow = nullptr;
+
+namespace {
+
+// The mirrored first pass walks every caster of the light for every mirrored point, and the
+// receiver's cache byte and the caster flag let about half of them through. Both stay as they
+// are for the whole pass (its marks only add bits to bytes that are already set), so per light
+// and receiver the casters that pass are kept in list order, each with its position in the
+// caster list; a move to the front of that list is mirrored in every kept list of the light.
+constexpr int CasterSlotsPerLight = 8;
+struct CasterSlot {
+    uint32_t stamp;   // CasterPassStamp when filled; 0: never filled
+    int32_t receiver;
+    int32_t count;
+    int32_t obj[MaxObjects];
+    int32_t pos[MaxObjects];
+};
+CasterSlot CasterSlots[MaxLights][CasterSlotsPerLight];
+int CasterSlotNext[MaxLights];
+uint32_t CasterPassStamp = 0;
+bool CasterPassOpen = false;
+
+// The kept list of light l for the receiver, filled from the caster list when there is none.
+const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* list, const uint8_t* row,
+                                const int32_t* flagRow) {
+    CasterSlot* slots = CasterSlots[l];
+    for (int k = 0; k < CasterSlotsPerLight; ++k)
+        if (slots[k].stamp == CasterPassStamp && slots[k].receiver == receiver) return slots[k];
+    CasterSlot& s = slots[CasterSlotNext[l]];
+    CasterSlotNext[l] = (CasterSlotNext[l] + 1) % CasterSlotsPerLight;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const int o = list[i];
+        if (row[o] == 0 || flagRow[o] == 0) continue;
+        s.obj[n] = o;
+        s.pos[n] = i;
+        ++n;
+    }
+    s.stamp = CasterPassStamp;
+    s.receiver = receiver;
+    s.count = n;
+    return s;
+}
+
+}  // namespace
+
+void ShadowCasterPassBegin() {
+    // A stamp of 0 never matches: slots start empty.
+    if (++CasterPassStamp == 0) ++CasterPassStamp;
+    CasterPassOpen = true;
+}
+
+void ShadowCasterPassEnd() { CasterPassOpen = false; }
+
+void ShadowCasterMoveToFront(int light, int i) {
+    int32_t* list = ShadowAllCasterList[light];
+    const int32_t moved = list[i];
+    MoveToFront(i, list);
+    if (!CasterPassOpen) return;
+    // Positions before i move up one place; the entry at i goes to the front.
+    for (CasterSlot& s : CasterSlots[light]) {
+        if (s.stamp != CasterPassStamp) continue;
+        int j = 0;
+        while (j < s.count && s.pos[j] < i) ++j;
+        if (j < s.count && s.pos[j] == i) {
+            for (int k = j; k > 0; --k) {
+                s.obj[k] = s.obj[k - 1];
+                s.pos[k] = s.pos[k - 1] + 1;
+            }
+            s.obj[0] = moved;
+            s.pos[0] = 0;
+        } else {
+            for (int k = 0; k < j; ++k) ++s.pos[k];
+        }
+    }
+}
 
 namespace {
 
@@ -325,9 +401,12 @@ inline void AreaTerms(int o, const Segment& g, float* c) {
     }
 }
 
-template <int V>
+// kept: the candidates that pass the cache byte and caster flag, and their list positions
+// (count of them); the walk then leaves out those tests.
+template <int V, bool Kept = false>
 void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* row, const int32_t* flagRow,
-          uint8_t* shaRow, int column, float* rOut, float* gOut, float* bOut, const float* volLight = nullptr) {
+          uint8_t* shaRow, int column, float* rOut, float* gOut, float* bOut, const float* volLight = nullptr,
+          const CasterSlot* kept = nullptr) {
     constexpr bool area = (V & V_AREA) != 0;
     constexpr bool pass2 = (V & V_PASS2) != 0;
     constexpr bool mirr = (V & V_MIRR) != 0;
@@ -357,10 +436,19 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
     // tested after hits; a miss stops only a walk that started without light and has not hit.
     bool dark = r == 0.0f && g == 0.0f && b == 0.0f;
     float terms[6];
-    for (int i = 0; i < count; ++i) {
-        const int o = list[i];
+    if constexpr (Kept) count = kept->count;
+    for (int k = 0; k < count; ++k) {
+        int i = k, o;
+        if constexpr (Kept) {
+            i = kept->pos[k];
+            o = kept->obj[k];
+        } else {
+            o = list[k];
+        }
         const float* c = terms;
-        if constexpr (vol) {
+        if constexpr (Kept) {
+            c = LightObjTerms[light][o];
+        } else if constexpr (vol) {
             // Triangles and quads never dim volumetric light; the offsets are taken here, since
             // the light's preselected terms need not cover every object of the octant lists.
             if (ObjType[o] == 15 || ObjType[o] == 17) continue;
@@ -449,7 +537,14 @@ void RayCalcShadowPass2(int count, int light, int* blocker, int receiver, const 
 
 void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
                             float* r, float* g, float* b) {
-    Walk<V_MIRR>(count, light, 0, blocker, list, ShadowObjObjTable[receiver], casterRow, nullptr, 0, r, g, b);
+    uint8_t* row = ShadowObjObjTable[receiver];
+    if (CasterPassOpen && list == ShadowAllCasterList[light] && casterRow == LightCasterFlag[light] &&
+        count == ShadowAllCasterCount[light]) {
+        const CasterSlot& kept = CasterSlotFor(light, receiver, count, list, row, casterRow);
+        Walk<V_MIRR, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b, nullptr, &kept);
+        return;
+    }
+    Walk<V_MIRR>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b);
 }
 
 void RayCalcShadowMirrPass2(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
