@@ -29,13 +29,63 @@ struct CasterSlot {
     uint32_t stamp;   // CasterPassStamp when filled; 0: never filled
     int32_t receiver;
     int32_t count;
-    int32_t obj[MaxObjects];
-    int32_t pos[MaxObjects];
+    // Per kept caster: the object, its list position, the vector c from the centre of a ball
+    // around all it can block at to the light, and the least u . c of a segment direction u
+    // (per unit of |u|) that can reach the ball (-inf: any).
+    struct Entry {
+        int32_t obj, pos;
+        float c[3], k;
+    } entry[MaxObjects];
 };
 CasterSlot CasterSlots[MaxLights][CasterSlotsPerLight];
 int CasterSlotNext[MaxLights];
 uint32_t CasterPassStamp = 0;
 bool CasterPassOpen = false;
+
+// The ball test of a kept caster. A caster whose test accepts only points inside its box (planes
+// along y, cylinders, bounded ellipsoids, polygons: the box test is made on the computed point)
+// can block only a segment from the light that comes within R of the box centre C, R the box's
+// half diagonal; the hit point lies ahead of the light along the segment (t >= 0) and within
+// a few units in the last place of L, the box and its distance from the light. Such a segment
+// direction u has u . c >= |u| sqrt(|c|^2 - R^2), c = L - C. The margins (R grown by 1e-4 of the
+// scale, the root shrunk by 1e-5 of |c|) are far above the float errors of the test and of u . c.
+void CasterBound(int l, int o, CasterSlot::Entry& e) {
+    e.c[0] = e.c[1] = e.c[2] = 0.0f;
+    e.k = -INFINITY;
+    const int type = ObjType[o];
+    double lo[3], hi[3];
+    if (type == 2 || type == 12) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = hi[1] = ObjPosY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type >= 5 && type <= 7) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type == 11 || (type >= 15 && type <= 17)) {
+        // A one-sided polygon blocks behind the light too when the light is on its back side.
+        if (type != 11 && !(LightObjTerms[l][o][0] <= 0.0f)) return;
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = -double(ObjBoxMaxY[o]); hi[1] = -double(ObjBoxMinY[o]);
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else {
+        return;
+    }
+    const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
+    double c[3], c2 = 0, h2 = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double centre = 0.5 * (lo[a] + hi[a]), half = 0.5 * (hi[a] - lo[a]);
+        c[a] = L[a] - centre;
+        c2 += c[a] * c[a];
+        h2 += half * half;
+    }
+    const double cl = std::sqrt(c2);
+    const double R = std::sqrt(h2) + 1e-4 * (std::fabs(L[0]) + std::fabs(L[1]) + std::fabs(L[2]) + cl + std::sqrt(h2));
+    const double k = std::sqrt(c2 - R * R) * (1.0 - 1e-5) - 1e-5 * cl;
+    if (!(c2 > R * R) || !(k > 0) || !std::isfinite(k)) return;
+    e.c[0] = float(c[0]); e.c[1] = float(c[1]); e.c[2] = float(c[2]);
+    e.k = float(k);
+}
 
 // The kept list of light l for the receiver, filled from the caster list when there is none.
 const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* list, const uint8_t* row,
@@ -49,8 +99,9 @@ const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* l
     for (int i = 0; i < count; ++i) {
         const int o = list[i];
         if (row[o] == 0 || flagRow[o] == 0) continue;
-        s.obj[n] = o;
-        s.pos[n] = i;
+        s.entry[n].obj = o;
+        s.entry[n].pos = i;
+        CasterBound(l, o, s.entry[n]);
         ++n;
     }
     s.stamp = CasterPassStamp;
@@ -71,23 +122,23 @@ void ShadowCasterPassEnd() { CasterPassOpen = false; }
 
 void ShadowCasterMoveToFront(int light, int i) {
     int32_t* list = ShadowAllCasterList[light];
-    const int32_t moved = list[i];
     MoveToFront(i, list);
     if (!CasterPassOpen) return;
     // Positions before i move up one place; the entry at i goes to the front.
     for (CasterSlot& s : CasterSlots[light]) {
         if (s.stamp != CasterPassStamp) continue;
         int j = 0;
-        while (j < s.count && s.pos[j] < i) ++j;
-        if (j < s.count && s.pos[j] == i) {
+        while (j < s.count && s.entry[j].pos < i) ++j;
+        if (j < s.count && s.entry[j].pos == i) {
+            const CasterSlot::Entry front = s.entry[j];
             for (int k = j; k > 0; --k) {
-                s.obj[k] = s.obj[k - 1];
-                s.pos[k] = s.pos[k - 1] + 1;
+                s.entry[k] = s.entry[k - 1];
+                ++s.entry[k].pos;
             }
-            s.obj[0] = moved;
-            s.pos[0] = 0;
+            s.entry[0] = front;
+            s.entry[0].pos = 0;
         } else {
-            for (int k = 0; k < j; ++k) ++s.pos[k];
+            for (int k = 0; k < j; ++k) ++s.entry[k].pos;
         }
     }
 }
@@ -436,17 +487,28 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
     // tested after hits; a miss stops only a walk that started without light and has not hit.
     bool dark = r == 0.0f && g == 0.0f && b == 0.0f;
     float terms[6];
-    if constexpr (Kept) count = kept->count;
+    // |u| for the kept casters' ball test.
+    float ulen = 0.0f;
+    if constexpr (Kept) {
+        count = kept->count;
+        ulen = std::sqrt(seg.ux2 + seg.uy2 + seg.uz2);
+    }
     for (int k = 0; k < count; ++k) {
         int i = k, o;
         if constexpr (Kept) {
-            i = kept->pos[k];
-            o = kept->obj[k];
+            i = kept->entry[k].pos;
+            o = kept->entry[k].obj;
         } else {
             o = list[k];
         }
         const float* c = terms;
         if constexpr (Kept) {
+            // A segment that misses the caster's ball is a miss.
+            const CasterSlot::Entry& e = kept->entry[k];
+            if (seg.ux * e.c[0] + seg.uy * e.c[1] + seg.uz * e.c[2] < e.k * ulen) {
+                if (dark) break;
+                continue;
+            }
             c = LightObjTerms[light][o];
         } else if constexpr (vol) {
             // Triangles and quads never dim volumetric light; the offsets are taken here, since

@@ -178,9 +178,11 @@ TEST_F(ShadowTest, CacheMarksAndSkipRulesOfTheVariants) {
 }
 
 // The mirrored first pass keeps, per light and receiver, the casters that pass the cache byte
-// and the caster flag. Over a run of points, receivers (more than it keeps lists for), moves to
-// the front and see-through casters whose order decides the transmission, the kept lists must
-// give what the walk over the whole list gives: blocker, transmission, marks and list order.
+// and the caster flag, and tests the segment against a ball around each boxed caster first. Over
+// a run of points, receivers (more than it keeps lists for), moves to the front, see-through
+// casters whose order decides the transmission, and segments that graze the casters' box corners,
+// the kept lists must give what the exact walk over the whole list gives: blocker, transmission,
+// marks and list order.
 TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
     uint32_t seed = 12345;
     auto next = [&seed](int n) {
@@ -196,6 +198,34 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
         LightCasterFlag[0][o] = next(10) < 3 ? 0 : 0x1F;
         casters.push_back(o);
     }
+    // Quads and triangles of any slant, front or back to the light, some beyond it (a polygon
+    // with the light on its back side blocks there too), and y planes.
+    for (int k = 0; k < 50; ++k) {
+        const float x = k < 40 ? 0.5f + 5.0f * unit() : 6.2f + 1.5f * unit();
+        const float y = 1.5f - 3.0f * unit(), z = -0.5f + 3.0f * unit();
+        const float e1[3] = {0.8f * unit() - 0.4f, 0.8f * unit() - 0.4f, 0.8f * unit() - 0.4f};
+        const float e2[3] = {0.8f * unit() - 0.4f, 0.8f * unit() - 0.4f, 0.8f * unit() - 0.4f};
+        const bool tri = k % 4 == 0;
+        float v[4][3];
+        for (int a = 0; a < 3; ++a) {
+            const float p[3] = {x, y, z};
+            v[0][a] = p[a];
+            v[1][a] = p[a] + e1[a];
+            v[2][a] = tri ? p[a] + e2[a] : p[a] + e1[a] + e2[a];
+            v[3][a] = tri ? v[2][a] : p[a] + e2[a];
+        }
+        const int o = Polygon(tri ? 15 : 17, v);
+        // The preselection's offset term of a polygon: the light's distance along the face normal.
+        LightObjTerms[0][o][0] = (LightPosX[0] - ObjPosX[o]) * ObjFaceNormX[o] +
+                                 (LightPosY[0] + ObjPosY[o]) * ObjFaceNormY[o] +
+                                 (LightPosZ[0] - ObjPosZ[o]) * ObjFaceNormZ[o];
+        casters.push_back(o);
+    }
+    for (int k = 0; k < 10; ++k) {
+        const float y = 1.5f - 3.0f * unit(), x = 0.5f + 4.0f * unit(), z = -0.5f + 2.0f * unit();
+        casters.push_back(Plane(2, y, x, x + 0.2f + unit(), z, z + 0.2f + unit(), k % 2 ? 1.0f : -1.0f));
+    }
+    for (size_t k = 40; k < casters.size(); ++k) LightCasterFlag[0][casters[k]] = next(10) < 2 ? 0 : 0x1F;
     const int n = int(casters.size());
     std::vector<int> receivers;
     for (int k = 0; k < 12; ++k) receivers.push_back(ObjCount + k);
@@ -231,8 +261,21 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
         if (kept) ShadowCasterPassBegin();
         for (int step = 0; step < 3000; ++step) {
             const int rcv = receivers[next(int(receivers.size()))];
-            // A point around the origin side of the casters, the light at (6, 0, 1).
-            const float px = -1.0f + 1.5f * unit(), py = -1.5f + 3.0f * unit(), pz = -0.5f + 3.0f * unit();
+            // A point around the origin side of the casters, the light at (6, 0, 1); every third
+            // segment from the light passes through a corner of a caster's box (ray frame).
+            float px = -1.0f + 1.5f * unit(), py = -1.5f + 3.0f * unit(), pz = -0.5f + 3.0f * unit();
+            if (step % 3 == 0) {
+                const int o = casters[size_t(40 + next(n - 40))];
+                const int c = next(8);
+                const bool planeY = ObjType[o] == 2;
+                const float cx = c & 1 ? ObjBoxMaxX[o] : ObjBoxMinX[o];
+                const float cy = planeY ? ObjPosY[o] : c & 2 ? -ObjBoxMaxY[o] : -ObjBoxMinY[o];
+                const float cz = c & 4 ? ObjBoxMaxZ[o] : ObjBoxMinZ[o];
+                const float f = 1.0f + unit();
+                px = LightPosX[0] + (cx - LightPosX[0]) * f;
+                py = LightPosY[0] + (cy - LightPosY[0]) * f;
+                pz = LightPosZ[0] + (cz - LightPosZ[0]) * f;
+            }
             RayHitStateRec& s = RayHitState;
             s.LightVec[0] = LightPosX[0] - px; s.LightVec[1] = LightPosY[0] - py; s.LightVec[2] = LightPosZ[0] - pz;
             s.LightDist2 = s.LightVec[0] * s.LightVec[0] + s.LightVec[1] * s.LightVec[1] + s.LightVec[2] * s.LightVec[2];
