@@ -173,7 +173,7 @@ void RayCalcLightMirrPass1() {
             RayCalcShadowMirrPass1(n, l, &state, m, LightCasterFlag[l], list, &r, &g, &b);
             if (state >= 0) {
                 const int occ = list[state];
-                if (state > 0) MoveToFront(state, list);
+                if (state > 0) ShadowCasterMoveToFront(l, state);
                 MirrorObjFlags[hit][occ] |= 2;
             }
         }

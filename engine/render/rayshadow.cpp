@@ -7,6 +7,7 @@
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raybool.h"
+#include "render/raykernels.h"
 #include "render/raymappinglight.h"
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
@@ -15,6 +16,132 @@
 uint8_t ObjSeeThroughShadow[MaxObjects];
 float LightDirRecip[3];
 uint8_t* AreaReceiverRow = nullptr;
+
+namespace {
+
+// The mirrored first pass walks every caster of the light for every mirrored point, and the
+// receiver's cache byte and the caster flag let about half of them through. Both stay as they
+// are for the whole pass (its marks only add bits to bytes that are already set), so per light
+// and receiver the casters that pass are kept in list order, each with its position in the
+// caster list; a move to the front of that list is mirrored in every kept list of the light.
+constexpr int CasterSlotsPerLight = 8;
+struct CasterSlot {
+    uint32_t stamp;   // CasterPassStamp when filled; 0: never filled
+    int32_t receiver;
+    int32_t count;
+    // Per kept caster: the object, its list position, the vector c from the centre of a ball
+    // around all it can block at to the light, and the least u . c of a segment direction u
+    // (per unit of |u|) that can reach the ball (-inf: any).
+    struct Entry {
+        int32_t obj, pos;
+        float c[3], k;
+    } entry[MaxObjects];
+};
+CasterSlot CasterSlots[MaxLights][CasterSlotsPerLight];
+int CasterSlotNext[MaxLights];
+uint32_t CasterPassStamp = 0;
+bool CasterPassOpen = false;
+
+// The ball test of a kept caster. A caster whose test accepts only points inside its box (planes
+// along y, cylinders, bounded ellipsoids, polygons: the box test is made on the computed point)
+// can block only a segment from the light that comes within R of the box centre C, R the box's
+// half diagonal; the hit point lies ahead of the light along the segment (t >= 0) and within
+// a few units in the last place of L, the box and its distance from the light. Such a segment
+// direction u has u . c >= |u| sqrt(|c|^2 - R^2), c = L - C. The margins (R grown by 1e-4 of the
+// scale, the root shrunk by 1e-5 of |c|) are far above the float errors of the test and of u . c.
+void CasterBound(int l, int o, CasterSlot::Entry& e) {
+    e.c[0] = e.c[1] = e.c[2] = 0.0f;
+    e.k = -INFINITY;
+    const int type = ObjType[o];
+    double lo[3], hi[3];
+    if (type == 2 || type == 12) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = hi[1] = ObjPosY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type >= 5 && type <= 7) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type == 11 || (type >= 15 && type <= 17)) {
+        // A one-sided polygon blocks behind the light too when the light is on its back side.
+        if (type != 11 && !(LightObjTerms[l][o][0] <= 0.0f)) return;
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = -double(ObjBoxMaxY[o]); hi[1] = -double(ObjBoxMinY[o]);
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else {
+        return;
+    }
+    const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
+    double c[3], c2 = 0, h2 = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double centre = 0.5 * (lo[a] + hi[a]), half = 0.5 * (hi[a] - lo[a]);
+        c[a] = L[a] - centre;
+        c2 += c[a] * c[a];
+        h2 += half * half;
+    }
+    const double cl = std::sqrt(c2);
+    const double R = std::sqrt(h2) + 1e-4 * (std::fabs(L[0]) + std::fabs(L[1]) + std::fabs(L[2]) + cl + std::sqrt(h2));
+    const double k = std::sqrt(c2 - R * R) * (1.0 - 1e-5) - 1e-5 * cl;
+    if (!(c2 > R * R) || !(k > 0) || !std::isfinite(k)) return;
+    e.c[0] = float(c[0]); e.c[1] = float(c[1]); e.c[2] = float(c[2]);
+    e.k = float(k);
+}
+
+// The kept list of light l for the receiver, filled from the caster list when there is none.
+const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* list, const uint8_t* row,
+                                const int32_t* flagRow) {
+    CasterSlot* slots = CasterSlots[l];
+    for (int k = 0; k < CasterSlotsPerLight; ++k)
+        if (slots[k].stamp == CasterPassStamp && slots[k].receiver == receiver) return slots[k];
+    CasterSlot& s = slots[CasterSlotNext[l]];
+    CasterSlotNext[l] = (CasterSlotNext[l] + 1) % CasterSlotsPerLight;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const int o = list[i];
+        if (row[o] == 0 || flagRow[o] == 0) continue;
+        s.entry[n].obj = o;
+        s.entry[n].pos = i;
+        CasterBound(l, o, s.entry[n]);
+        ++n;
+    }
+    s.stamp = CasterPassStamp;
+    s.receiver = receiver;
+    s.count = n;
+    return s;
+}
+
+}  // namespace
+
+void ShadowCasterPassBegin() {
+    // A stamp of 0 never matches: slots start empty.
+    if (++CasterPassStamp == 0) ++CasterPassStamp;
+    CasterPassOpen = true;
+}
+
+void ShadowCasterPassEnd() { CasterPassOpen = false; }
+
+void ShadowCasterMoveToFront(int light, int i) {
+    int32_t* list = ShadowAllCasterList[light];
+    MoveToFront(i, list);
+    if (!CasterPassOpen) return;
+    // Positions before i move up one place; the entry at i goes to the front.
+    for (CasterSlot& s : CasterSlots[light]) {
+        if (s.stamp != CasterPassStamp) continue;
+        int j = 0;
+        while (j < s.count && s.entry[j].pos < i) ++j;
+        if (j < s.count && s.entry[j].pos == i) {
+            const CasterSlot::Entry front = s.entry[j];
+            for (int k = j; k > 0; --k) {
+                s.entry[k] = s.entry[k - 1];
+                ++s.entry[k].pos;
+            }
+            s.entry[0] = front;
+            s.entry[0].pos = 0;
+        } else {
+            for (int k = 0; k < j; ++k) ++s.entry[k].pos;
+        }
+    }
+}
 
 namespace {
 
@@ -325,9 +452,12 @@ inline void AreaTerms(int o, const Segment& g, float* c) {
     }
 }
 
-template <int V>
+// kept: the candidates that pass the cache byte and caster flag, and their list positions
+// (count of them); the walk then leaves out those tests.
+template <int V, bool Kept = false>
 void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* row, const int32_t* flagRow,
-          uint8_t* shaRow, int column, float* rOut, float* gOut, float* bOut, const float* volLight = nullptr) {
+          uint8_t* shaRow, int column, float* rOut, float* gOut, float* bOut, const float* volLight = nullptr,
+          const CasterSlot* kept = nullptr) {
     constexpr bool area = (V & V_AREA) != 0;
     constexpr bool pass2 = (V & V_PASS2) != 0;
     constexpr bool mirr = (V & V_MIRR) != 0;
@@ -353,11 +483,34 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
     }
     // The transmission in locals: the cache marks are byte stores, which could alias it.
     float r = *rOut, g = *gOut, b = *bOut;
+    // The walk stops once no light is left. Only a hit changes the transmission, so it is
+    // tested after hits; a miss stops only a walk that started without light and has not hit.
+    bool dark = r == 0.0f && g == 0.0f && b == 0.0f;
     float terms[6];
-    for (int i = 0; i < count; ++i) {
-        const int o = list[i];
+    // |u| for the kept casters' ball test.
+    float ulen = 0.0f;
+    if constexpr (Kept) {
+        count = kept->count;
+        ulen = std::sqrt(seg.ux2 + seg.uy2 + seg.uz2);
+    }
+    for (int k = 0; k < count; ++k) {
+        int i = k, o;
+        if constexpr (Kept) {
+            i = kept->entry[k].pos;
+            o = kept->entry[k].obj;
+        } else {
+            o = list[k];
+        }
         const float* c = terms;
-        if constexpr (vol) {
+        if constexpr (Kept) {
+            // A segment that misses the caster's ball is a miss.
+            const CasterSlot::Entry& e = kept->entry[k];
+            if (seg.ux * e.c[0] + seg.uy * e.c[1] + seg.uz * e.c[2] < e.k * ulen) {
+                if (dark) break;
+                continue;
+            }
+            c = LightObjTerms[light][o];
+        } else if constexpr (vol) {
             // Triangles and quads never dim volumetric light; the offsets are taken here, since
             // the light's preselected terms need not cover every object of the octant lists.
             if (ObjType[o] == 15 || ObjType[o] == 17) continue;
@@ -420,8 +573,11 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
                     }
                 }
             }
+            if (r == 0.0f && g == 0.0f && b == 0.0f) break;
+            dark = false;
+        } else if (dark) {
+            break;
         }
-        if (r == 0.0f && g == 0.0f && b == 0.0f) break;
     }
     *rOut = r;
     *gOut = g;
@@ -443,7 +599,14 @@ void RayCalcShadowPass2(int count, int light, int* blocker, int receiver, const 
 
 void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
                             float* r, float* g, float* b) {
-    Walk<V_MIRR>(count, light, 0, blocker, list, ShadowObjObjTable[receiver], casterRow, nullptr, 0, r, g, b);
+    uint8_t* row = ShadowObjObjTable[receiver];
+    if (CasterPassOpen && list == ShadowAllCasterList[light] && casterRow == LightCasterFlag[light] &&
+        count == ShadowAllCasterCount[light]) {
+        const CasterSlot& kept = CasterSlotFor(light, receiver, count, list, row, casterRow);
+        Walk<V_MIRR, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b, nullptr, &kept);
+        return;
+    }
+    Walk<V_MIRR>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b);
 }
 
 void RayCalcShadowMirrPass2(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,

@@ -34,3 +34,11 @@ void RayCalcShadowAreaMirrPass2(int count, int light, int sample, int* blocker, 
 // LightVec, LightDist2 and LightInvDist; no cache, no skip rule. Returns the list position of the
 // last occluder that blocked or filtered, -2 when none did.
 int RayCalcShadowVolumetric(int count, int light, int32_t* list, const float* L, float* r, float* g, float* b);
+// The mirrored first pass's shadow tests of the light's whole caster list (ShadowAllCasterList)
+// keep, per light and receiver, the casters that pass the cache byte and the caster flag.
+// Between begin and end, the caster lists, flags and the receivers' cache bytes change only by
+// the pass's own marks and by ShadowCasterMoveToFront; outside, every test walks the whole list.
+void ShadowCasterPassBegin();
+void ShadowCasterPassEnd();
+// Moves entry i of ShadowAllCasterList[light] to the front, and so the kept lists.
+void ShadowCasterMoveToFront(int light, int i);

@@ -177,4 +177,143 @@ TEST_F(ShadowTest, CacheMarksAndSkipRulesOfTheVariants) {
     EXPECT_EQ(row[mid], 6);
 }
 
+// The mirrored first pass keeps, per light and receiver, the casters that pass the cache byte
+// and the caster flag, and tests the segment against a ball around each boxed caster first. Over
+// a run of points, receivers (more than it keeps lists for), moves to the front, see-through
+// casters whose order decides the transmission, and segments that graze the casters' box corners,
+// the kept lists must give what the exact walk over the whole list gives: blocker, transmission,
+// marks and list order.
+TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    auto unit = [&next] { return float(next(10001)) / 10000.0f; };
+    std::vector<int32_t> casters;
+    for (int k = 0; k < 40; ++k) {
+        const int o = Sphere(0.5f + 5.0f * unit(), 1.5f - 3.0f * unit(), -0.5f + 3.0f * unit(), 0.15f + 0.35f * unit());
+        Terms(o);
+        if (k % 5 == 0) SeeThrough(o, 2, 1 + next(10), 0.25f + 0.5f * unit());
+        LightCasterFlag[0][o] = next(10) < 3 ? 0 : 0x1F;
+        casters.push_back(o);
+    }
+    // Quads and triangles of any slant, front or back to the light, some beyond it (a polygon
+    // with the light on its back side blocks there too), and y planes.
+    for (int k = 0; k < 50; ++k) {
+        const float x = k < 40 ? 0.5f + 5.0f * unit() : 6.2f + 1.5f * unit();
+        const float y = 1.5f - 3.0f * unit(), z = -0.5f + 3.0f * unit();
+        const float e1[3] = {0.8f * unit() - 0.4f, 0.8f * unit() - 0.4f, 0.8f * unit() - 0.4f};
+        const float e2[3] = {0.8f * unit() - 0.4f, 0.8f * unit() - 0.4f, 0.8f * unit() - 0.4f};
+        const bool tri = k % 4 == 0;
+        float v[4][3];
+        for (int a = 0; a < 3; ++a) {
+            const float p[3] = {x, y, z};
+            v[0][a] = p[a];
+            v[1][a] = p[a] + e1[a];
+            v[2][a] = tri ? p[a] + e2[a] : p[a] + e1[a] + e2[a];
+            v[3][a] = tri ? v[2][a] : p[a] + e2[a];
+        }
+        const int o = Polygon(tri ? 15 : 17, v);
+        // The preselection's offset term of a polygon: the light's distance along the face normal.
+        LightObjTerms[0][o][0] = (LightPosX[0] - ObjPosX[o]) * ObjFaceNormX[o] +
+                                 (LightPosY[0] + ObjPosY[o]) * ObjFaceNormY[o] +
+                                 (LightPosZ[0] - ObjPosZ[o]) * ObjFaceNormZ[o];
+        casters.push_back(o);
+    }
+    for (int k = 0; k < 10; ++k) {
+        const float y = 1.5f - 3.0f * unit(), x = 0.5f + 4.0f * unit(), z = -0.5f + 2.0f * unit();
+        casters.push_back(Plane(2, y, x, x + 0.2f + unit(), z, z + 0.2f + unit(), k % 2 ? 1.0f : -1.0f));
+    }
+    for (size_t k = 40; k < casters.size(); ++k) LightCasterFlag[0][casters[k]] = next(10) < 2 ? 0 : 0x1F;
+    const int n = int(casters.size());
+    std::vector<int> receivers;
+    for (int k = 0; k < 12; ++k) receivers.push_back(ObjCount + k);
+    const uint8_t bytes[3] = {0, 1, 5};
+    for (int rcv : receivers)
+        for (int o : casters) ShadowObjObjTable[rcv][o] = bytes[next(3)];
+    const std::vector<uint8_t> rows0 = [&] {
+        std::vector<uint8_t> v;
+        for (int rcv : receivers) v.insert(v.end(), ShadowObjObjTable[rcv], ShadowObjObjTable[rcv] + ObjCount);
+        return v;
+    }();
+
+    struct Step {
+        int blocker;
+        float r, g, b;
+    };
+    struct Outcome {
+        std::vector<Step> steps;
+        std::vector<int32_t> list;
+        std::vector<uint8_t> rows;
+        int moves = 0, hits = 0;
+    };
+    auto run = [&](bool kept) {
+        Outcome out;
+        std::copy(casters.begin(), casters.end(), ShadowAllCasterList[0]);
+        ShadowAllCasterCount[0] = n;
+        size_t at = 0;
+        for (int rcv : receivers) {
+            std::copy(rows0.begin() + at, rows0.begin() + at + size_t(ObjCount), ShadowObjObjTable[rcv]);
+            at += size_t(ObjCount);
+        }
+        seed = 777;
+        if (kept) ShadowCasterPassBegin();
+        for (int step = 0; step < 3000; ++step) {
+            const int rcv = receivers[next(int(receivers.size()))];
+            // A point around the origin side of the casters, the light at (6, 0, 1); every third
+            // segment from the light passes through a corner of a caster's box (ray frame).
+            float px = -1.0f + 1.5f * unit(), py = -1.5f + 3.0f * unit(), pz = -0.5f + 3.0f * unit();
+            if (step % 3 == 0) {
+                const int o = casters[size_t(40 + next(n - 40))];
+                const int c = next(8);
+                const bool planeY = ObjType[o] == 2;
+                const float cx = c & 1 ? ObjBoxMaxX[o] : ObjBoxMinX[o];
+                const float cy = planeY ? ObjPosY[o] : c & 2 ? -ObjBoxMaxY[o] : -ObjBoxMinY[o];
+                const float cz = c & 4 ? ObjBoxMaxZ[o] : ObjBoxMinZ[o];
+                const float f = 1.0f + unit();
+                px = LightPosX[0] + (cx - LightPosX[0]) * f;
+                py = LightPosY[0] + (cy - LightPosY[0]) * f;
+                pz = LightPosZ[0] + (cz - LightPosZ[0]) * f;
+            }
+            RayHitStateRec& s = RayHitState;
+            s.LightVec[0] = LightPosX[0] - px; s.LightVec[1] = LightPosY[0] - py; s.LightVec[2] = LightPosZ[0] - pz;
+            s.LightDist2 = s.LightVec[0] * s.LightVec[0] + s.LightVec[1] * s.LightVec[1] + s.LightVec[2] * s.LightVec[2];
+            s.LightInvDist = 1.0f / std::sqrt(s.LightDist2);
+            Step st{-2, 1, 1, 1};
+            RayCalcShadowMirrPass1(ShadowAllCasterCount[0], 0, &st.blocker, rcv, LightCasterFlag[0], ShadowAllCasterList[0],
+                                   &st.r, &st.g, &st.b);
+            if (st.blocker >= 0) ++out.hits;
+            if (st.blocker > 0) {
+                ShadowCasterMoveToFront(0, st.blocker);
+                ++out.moves;
+            }
+            out.steps.push_back(st);
+        }
+        if (kept) ShadowCasterPassEnd();
+        out.list.assign(ShadowAllCasterList[0], ShadowAllCasterList[0] + n);
+        for (int rcv : receivers) out.rows.insert(out.rows.end(), ShadowObjObjTable[rcv], ShadowObjObjTable[rcv] + ObjCount);
+        return out;
+    };
+    const Outcome whole = run(false);
+    const Outcome kept = run(true);
+    // The run must move casters to the front and meet filtering ones, or it shows nothing.
+    ASSERT_GT(whole.moves, 100);
+    ASSERT_GT(whole.hits, 500);
+    bool filtered = false;
+    for (const Step& st : whole.steps) filtered = filtered || (st.g != 0.0f && st.g != 1.0f);
+    ASSERT_TRUE(filtered);
+    ASSERT_EQ(kept.steps.size(), whole.steps.size());
+    for (size_t k = 0; k < whole.steps.size(); ++k) {
+        EXPECT_EQ(kept.steps[k].blocker, whole.steps[k].blocker) << "step " << k;
+        EXPECT_EQ(kept.steps[k].r, whole.steps[k].r) << "step " << k;
+        EXPECT_EQ(kept.steps[k].g, whole.steps[k].g) << "step " << k;
+        EXPECT_EQ(kept.steps[k].b, whole.steps[k].b) << "step " << k;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_EQ(kept.list, whole.list);
+    EXPECT_EQ(kept.rows, whole.rows);
+    for (int rcv : receivers) std::memset(ShadowObjObjTable[rcv], 0, size_t(ObjCount));
+}
+
 }  // namespace
