@@ -33,6 +33,7 @@ protected:
             saved_[k] = LightModelCurveCentre[k];
             LightModelCurveCentre[k] = g_flat + 2048;
         }
+        FindLightModelCurveTails();
         std::memset(AreaSampleCount, 0, sizeof AreaSampleCount);
         std::memset(LightTextured, 0, sizeof LightTextured);
         std::memset(LineShadowCounts, 0, sizeof LineShadowCounts);
@@ -62,6 +63,7 @@ protected:
     }
     void TearDown() override {
         for (int k = 0; k < LightModelCurveCount; ++k) LightModelCurveCentre[k] = saved_[k];
+        FindLightModelCurveTails();
         std::memset(ShadowObjObjTable[hit_], 0, size_t(ObjCount));
         FreeBuffers();
         ResetSceneTables();

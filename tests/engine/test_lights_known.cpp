@@ -173,6 +173,7 @@ TEST_F(LightFixture, CurveIndicesOfLongBumpedNormalsStayInTheCurve) {
     centre[2047] = 2.0f;
     centre[-2047] = 3.0f;
     for (int k = 0; k < LightModelCurveCount; ++k) LightModelCurveCentre[k] = centre;
+    FindLightModelCurveTails();
     ObjMatDim[hit_] = 0;
     ObjMatPhm[hit_] = 0;
     ObjMatPht1[hit_] = 0;
