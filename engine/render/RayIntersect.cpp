@@ -1,6 +1,9 @@
 #include "render/RayIntersect.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/RenderFrame.h"
 #include "render/raybool.h"
@@ -342,9 +345,26 @@ void SetRayTerms() {
     RayHitStateRec& s = RayHitState;
     const float Dx = s.RayDir[0], Dy = s.RayDir[1], Dz = s.RayDir[2];
     s.Dx2 = Dx * Dx; s.Dy2 = Dy * Dy; s.Dz2 = Dz * Dz;
+#if defined(__SSE2__)
+    // The six divisions in two packed ones, each lane exactly the scalar division:
+    // (Dy, -Dz, Dz, Dx) / (Dx, Dx, Dy, Dy) and (Dy, -Dx, 1, 1) / (Dz, Dz, 1, 1).
+    const __m128 d = _mm_setr_ps(Dx, Dy, Dz, 1.0f);
+    const __m128 negate1 = _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f);
+    const __m128 a = _mm_div_ps(_mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(0, 2, 2, 1)), negate1),
+                                _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 0, 0)));
+    const __m128 b = _mm_div_ps(_mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 0, 1)), negate1),
+                                _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 2, 2)));
+    float q[8];
+    _mm_storeu_ps(q, a);
+    _mm_storeu_ps(q + 4, b);
+    s.RatioYX = q[0]; s.RatioZX = q[1];
+    s.RatioZY = q[2]; s.RatioXY = q[3];
+    s.RatioYZ = q[4]; s.RatioXZ = q[5];
+#else
     s.RatioYX = Dy / Dx; s.RatioZX = -Dz / Dx;
     s.RatioZY = Dz / Dy; s.RatioXY = Dx / Dy;
     s.RatioYZ = Dy / Dz; s.RatioXZ = -Dx / Dz;
+#endif
 }
 
 void RaySetupxyzNull(float ox, float oy, float oz) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -328,4 +330,30 @@ TEST_F(Trace, ReflectedRaysSeePlanesFromTheirFrontOnly) {
     RayTraceMirrPass1();
     EXPECT_EQ(RayHitState.MirrorHitObject, -1);
     EXPECT_FLOAT_EQ(RayHitState.NearestDist2, 49.0f);
+}
+
+// The per-ray terms against the divisions written out, bit for bit, over directions with zero,
+// negative-zero, tiny and huge components (infinities and NaN where a component is 0).
+TEST_F(Trace, RayTermsAreTheScalarDivisions) {
+    const float big = 3e38f, tiny = 1e-40f;
+    const float dirs[][3] = {
+        {0.6f, -0.48f, 0.64f}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 0}, {-0.0f, 0.0f, -0.0f},
+        {tiny, -tiny, 1}, {big, 1e-30f, -big}, {0.1f, 0.2f, 0.3f}, {-0.577f, -0.577f, -0.577f},
+    };
+    auto same = [](float got, float want) {
+        if (std::isnan(want)) return std::isnan(got);
+        return std::memcmp(&got, &want, sizeof got) == 0;
+    };
+    for (const auto& d : dirs) {
+        // volatile: the expected quotients are computed at run time, as the renderer's would be.
+        volatile float x = d[0], y = d[1], z = d[2];
+        const float want[9] = {x * x, y * y, z * z, y / x, -z / x, z / y, x / y, y / z, -x / z};
+        RayHitState.RayDir[0] = d[0]; RayHitState.RayDir[1] = d[1]; RayHitState.RayDir[2] = d[2];
+        SetRayTerms();
+        const RayHitStateRec& s = RayHitState;
+        const float got[9] = {s.Dx2, s.Dy2, s.Dz2, s.RatioYX, s.RatioZX, s.RatioZY, s.RatioXY, s.RatioYZ, s.RatioXZ};
+        for (int k = 0; k < 9; ++k)
+            EXPECT_TRUE(same(got[k], want[k])) << "term " << k << " of (" << d[0] << ", " << d[1] << ", " << d[2]
+                                                << "): " << got[k] << " against " << want[k];
+    }
 }
