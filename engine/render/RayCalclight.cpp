@@ -32,13 +32,16 @@ int AreaShadowCount = -1;
 
 namespace {
 
-// last: the curve's LightModelCurveLast, at most 2047.
-inline int CurveIndex(float x, int last) {
-    int i = RoundInt(x * 2047.0f);
+// last: the curve's LightModelCurveLast, at most 2047. Clamping before the rounding gives what
+// RoundInt and clamping after it give: the bounds are whole numbers and rounding is monotonic;
+// NaN reads as RoundInt's 0.
+inline int CurveIndex(float x, float last) {
+    float t = x * 2047.0f;
+    if (t != t) t = 0.0f;
     // A bumped normal longer than 1 must still read inside the curve.
-    if (i > last) i = last;
-    if (i < -2047) i = -2047;
-    return i;
+    t = t > last ? last : t;
+    t = t < -2047.0f ? -2047.0f : t;
+    return int(std::lrintf(t));
 }
 
 inline int CurveNumber(int k) { return k < 0 || k >= LightModelCurveCount ? 0 : k; }
@@ -55,7 +58,7 @@ inline int32_t Bit(int l) { return int32_t(uint32_t(1) << l); }
 struct LightModelPoint {
     const float* diffuse;
     const float* specular;
-    int diffuseLast, specularLast;
+    float diffuseLast, specularLast;
     float wd, ws;
 
     float Intensity(const float* D, float inv, const float* N, const float* R) const {
@@ -70,8 +73,8 @@ inline LightModelPoint LightModelAt(int o, int u, int v) {
     const int dim = CurveNumber(ObjMatDim[o]), phm = CurveNumber(ObjMatPhm[o]);
     p.diffuse = LightModelCurveCentre[dim];
     p.specular = LightModelCurveCentre[phm];
-    p.diffuseLast = LightModelCurveLast[dim];
-    p.specularLast = LightModelCurveLast[phm];
+    p.diffuseLast = float(LightModelCurveLast[dim]);
+    p.specularLast = float(LightModelCurveLast[phm]);
     p.ws = ObjMatPho[o];
     if (ObjMatPht1[o] != 0) p.ws = Brightness(TexelAt(ObjActTexture[o][ACT_PHT], u >> 16, v >> 16)) * 0.0078125f * ObjMatPho[o];
     p.wd = ObjMatDii[o];
