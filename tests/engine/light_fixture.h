@@ -82,6 +82,16 @@ protected:
         const float t[6] = {cx, cy, cz, cx * cx, cy * cy, cz * cz};
         for (int k = 0; k < 6; ++k) LightObjTerms[0][o][k] = t[k];
     }
+    // Curve k for diffuse and specular light, weights 1 and 0, no light maps: the hit's intensity
+    // is the diffuse curve's entry alone.
+    void DiffuseOnly(int k) {
+        ObjMatDim[hit_] = k;
+        ObjMatPhm[hit_] = k;
+        ObjMatPht1[hit_] = 0;
+        ObjMatDft1[hit_] = 0;
+        ObjMatDii[hit_] = 1.0f;
+        ObjMatPho[hit_] = 0.0f;
+    }
     const RayRecord& Rec() const { return RayRecordGrid[0]; }
     float* saved_[LightModelCurveCount];
     uint8_t shaRow_[MaxObjects];

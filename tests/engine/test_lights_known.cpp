@@ -174,12 +174,7 @@ TEST_F(LightFixture, CurveIndicesOfLongBumpedNormalsStayInTheCurve) {
     centre[-2047] = 3.0f;
     for (int k = 0; k < LightModelCurveCount; ++k) LightModelCurveCentre[k] = centre;
     FindLightModelCurveTails();
-    ObjMatDim[hit_] = 0;
-    ObjMatPhm[hit_] = 0;
-    ObjMatPht1[hit_] = 0;
-    ObjMatDft1[hit_] = 0;
-    ObjMatDii[hit_] = 1.0f;
-    ObjMatPho[hit_] = 0.0f;
+    DiffuseOnly(0);
     struct Case {
         float n;        // the normal's length along the light direction
         float want;     // diffuse curve value x (0 x specular + 1)
@@ -203,12 +198,7 @@ TEST_F(LightFixture, CurveIndexRoundsAndClampsEveryInput) {
         curves[0][k] = float(i);                  // no tail: last 2047
         curves[1][k] = float(i < -10 ? i : -10);  // tail from -10
     }
-    ObjMatPht1[hit_] = 0;
-    ObjMatDft1[hit_] = 0;
-    ObjMatDii[hit_] = 1.0f;
-    ObjMatPho[hit_] = 0.0f;
-    ObjMatDim[hit_] = 1;
-    ObjMatPhm[hit_] = 1;
+    DiffuseOnly(1);
     const float inf = INFINITY, nan = std::nanf("");
     struct Case {
         float c;      // the cosine: N = (0, 0, -c) against D = (0, 0, 1)
