@@ -1,9 +1,8 @@
 #include "render/RayIntersect.h"
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
+#include <utility>
 
 #include "app/RenderFrame.h"
 #include "render/raybool.h"
@@ -24,6 +23,54 @@ uint8_t ObjEyeInRadius[MaxObjects];
 namespace {
 
 enum TraceKind { EyePass1 = 0, MirrPass1 = 1, EyePass2 = 2, MirrPass2 = 3 };
+
+// Reflected rays of the first pass test chunks of consecutive polygons (types 15 to 17, the
+// faces of a mesh lie next to each other in the list) against the union of their boxes first:
+// most mirrored rays pass far from most faces. The chunk tables are built lazily per mirror
+// while the first pass runs (lists and boxes stay put during it).
+constexpr int ChunkMaxFaces = 8;
+constexpr int ChunkPoolSize = 1 << 16;
+struct MirrorChunk {
+    int32_t begin, end;  // list positions [begin, end)
+    float box[6];        // union of the faces' boxes: x-min, x-max, y-min, y-max, z-min, z-max
+};
+MirrorChunk ChunkPool[ChunkPoolSize];
+int ChunkPoolUsed = 0;
+bool ChunksOn = false;
+uint32_t ChunkEpoch = 0;  // tells this pass's chunk tables from older ones
+uint32_t MirrorChunkEpoch[MaxObjects];
+int32_t MirrorChunkFirst[MaxObjects], MirrorChunkCount[MaxObjects];
+
+inline bool IsFace(int type) { return type == 15 || type == 16 || type == 17; }
+
+void BuildMirrorChunks(int m, const int32_t* list, int count) {
+    const int first = ChunkPoolUsed;
+    int n = 0;
+    for (int i = 0; i < count;) {
+        if (!IsFace(ObjType[list[i]])) { ++i; continue; }
+        int e = i + 1;
+        while (e < count && e - i < ChunkMaxFaces && IsFace(ObjType[list[e]])) ++e;
+        if (e - i >= 2) {
+            if (first + n >= ChunkPoolSize) { n = 0; break; }  // pool full: this mirror goes unchunked
+            MirrorChunk& c = ChunkPool[first + n++];
+            c.begin = i; c.end = e;
+            const int o = list[i];
+            c.box[0] = ObjBoxMinX[o]; c.box[1] = ObjBoxMaxX[o]; c.box[2] = ObjBoxMinY[o];
+            c.box[3] = ObjBoxMaxY[o]; c.box[4] = ObjBoxMinZ[o]; c.box[5] = ObjBoxMaxZ[o];
+            for (int k = i + 1; k < e; ++k) {
+                const int q = list[k];
+                c.box[0] = std::fmin(c.box[0], ObjBoxMinX[q]); c.box[1] = std::fmax(c.box[1], ObjBoxMaxX[q]);
+                c.box[2] = std::fmin(c.box[2], ObjBoxMinY[q]); c.box[3] = std::fmax(c.box[3], ObjBoxMaxY[q]);
+                c.box[4] = std::fmin(c.box[4], ObjBoxMinZ[q]); c.box[5] = std::fmax(c.box[5], ObjBoxMaxZ[q]);
+            }
+        }
+        i = e;
+    }
+    ChunkPoolUsed = first + n;
+    MirrorChunkFirst[m] = first;
+    MirrorChunkCount[m] = n;
+    MirrorChunkEpoch[m] = ChunkEpoch;
+}
 
 inline int Hi16(float x) { return int(int16_t(uint32_t(RoundInt(x)) >> 16)); }
 
@@ -124,7 +171,8 @@ bool QuadHalf(int o, int j1, int j2, const float h[3], float& a, float& b) {
 }
 
 template <int K>
-void Walk(const int32_t* list, int count, int column, int line, const float* O) {
+void Walk(const int32_t* list, int count, int column, int line, const float* O,
+          const MirrorChunk* chunk = nullptr, const MirrorChunk* chunkEnd = nullptr) {
     RayHitStateRec& s = RayHitState;
     constexpr bool eye = K == EyePass1 || K == EyePass2;
     constexpr bool oneSided = !eye;
@@ -132,7 +180,21 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O) 
     const float Ox = O[0], Oy = O[1], Oz = O[2];
     float nearest = s.NearestDist2;
     int hitObj = -1, hitPos = -1;
+    // Direction ratios of the axis-plane tests, worked out at the first plane of each axis.
+    float ratioXY = 0, ratioZY = 0, ratioYX = 0, ratioZX = 0, ratioXZ = 0, ratioYZ = 0;
+    bool yRatios = false, xRatios = false, zRatios = false;
+    RaySegment seg;
+    if (chunk != chunkEnd && !seg.Set(O, s.RayDir)) chunk = chunkEnd;
+    int nextChunk = chunk != chunkEnd ? chunk->begin : count;
     for (int i = 0; i < count; ++i) {
+        if (i == nextChunk) {
+            if (nearest != seg.forNearest) seg.SetReach(nearest);
+            const bool skip = !seg.MayReachBox(chunk->box);
+            if (skip) i = chunk->end - 1;
+            ++chunk;
+            nextChunk = chunk != chunkEnd ? chunk->begin : count;
+            if (skip) continue;
+        }
         const int o = list[i];
         if constexpr (eye) {
             if (column < ObjColumnRange[o][0] || column > ObjColumnRange[o][1]) continue;
@@ -199,7 +261,8 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O) 
                 if (type == 2 && !((Dy < 0 && ObjNormY[o] < 0 && K0 >= 0) || (Dy > 0 && ObjNormY[o] > 0 && K0 <= 0)))
                     continue;
             }
-            const float u = K0 * s.RatioXY, w = K0 * s.RatioZY;
+            if (!yRatios) { ratioZY = Dz / Dy; ratioXY = Dx / Dy; yRatios = true; }
+            const float u = K0 * ratioXY, w = K0 * ratioZY;
             hx = Ox + u; hz = Oz + w; hy = ObjPosY[o];
             if (!(ObjBoxMinX[o] <= hx && hx <= ObjBoxMaxX[o] && ObjBoxMinZ[o] <= hz && hz <= ObjBoxMaxZ[o])) continue;
             if (type == 12) {
@@ -218,7 +281,8 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O) 
                 if (type == 3 && !((Dx < 0 && K0 <= 0 && ObjNormX[o] < 0) || (Dx > 0 && K0 >= 0 && ObjNormX[o] > 0)))
                     continue;
             }
-            const float u = K0 * s.RatioYX, w = K0 * s.RatioZX;
+            if (!xRatios) { ratioYX = Dy / Dx; ratioZX = -Dz / Dx; xRatios = true; }
+            const float u = K0 * ratioYX, w = K0 * ratioZX;
             hx = ObjPosX[o]; hy = Oy + u; hz = Oz + w;
             if (!(ObjBoxMinY[o] <= hy && hy <= ObjBoxMaxY[o] && ObjBoxMinZ[o] <= hz && hz <= ObjBoxMaxZ[o])) continue;
             if (type == 13) {
@@ -237,7 +301,8 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O) 
                 if (type == 4 && !((Dz < 0 && K0 <= 0 && ObjNormZ[o] < 0) || (Dz > 0 && K0 >= 0 && ObjNormZ[o] > 0)))
                     continue;
             }
-            const float u = K0 * s.RatioXZ, w = K0 * s.RatioYZ;
+            if (!zRatios) { ratioYZ = Dy / Dz; ratioXZ = -Dx / Dz; zRatios = true; }
+            const float u = K0 * ratioXZ, w = K0 * ratioYZ;
             hx = Ox + u; hy = Oy + w; hz = ObjPosZ[o];
             if (!(ObjBoxMinX[o] <= hx && hx <= ObjBoxMaxX[o] && ObjBoxMinY[o] <= hy && hy <= ObjBoxMaxY[o])) continue;
             if (type == 14) {
@@ -341,30 +406,68 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O) 
 
 }  // namespace
 
-void SetRayTerms() {
-    RayHitStateRec& s = RayHitState;
-    const float Dx = s.RayDir[0], Dy = s.RayDir[1], Dz = s.RayDir[2];
-    s.Dx2 = Dx * Dx; s.Dy2 = Dy * Dy; s.Dz2 = Dz * Dz;
-#if defined(__SSE2__)
-    // The six divisions in two packed ones, each lane exactly the scalar division:
-    // (Dy, -Dz, Dz, Dx) / (Dx, Dx, Dy, Dy) and (Dy, -Dx, 1, 1) / (Dz, Dz, 1, 1).
-    const __m128 d = _mm_setr_ps(Dx, Dy, Dz, 1.0f);
-    const __m128 negate1 = _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f);
-    const __m128 a = _mm_div_ps(_mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(0, 2, 2, 1)), negate1),
-                                _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 0, 0)));
-    const __m128 b = _mm_div_ps(_mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 0, 1)), negate1),
-                                _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 2, 2)));
-    float q[8];
-    _mm_storeu_ps(q, a);
-    _mm_storeu_ps(q + 4, b);
-    s.RatioYX = q[0]; s.RatioZX = q[1];
-    s.RatioZY = q[2]; s.RatioXY = q[3];
-    s.RatioYZ = q[4]; s.RatioXZ = q[5];
-#else
-    s.RatioYX = Dy / Dx; s.RatioZX = -Dz / Dx;
-    s.RatioZY = Dz / Dy; s.RatioXY = Dx / Dy;
-    s.RatioYZ = Dy / Dz; s.RatioXZ = -Dx / Dz;
-#endif
+bool RaySegment::Set(const float O[3], const float D[3]) {
+    // The face tests compare (Ox - t Dx, -(Oy + t Dy), Oz - t Dz) with the boxes.
+    o[0] = O[0]; o[1] = -double(O[1]); o[2] = O[2];
+    e[0] = -double(D[0]); e[1] = -double(D[1]); e[2] = -double(D[2]);
+    double big = 0;
+    for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(o[a]) || !std::isfinite(e[a])) return false;
+        inv[a] = e[a] != 0 ? 1.0 / e[a] : 0.0;
+        nearSide[a] = e[a] < 0 ? 1 : 0;
+        big = std::fabs(o[a]) > big ? std::fabs(o[a]) : big;
+    }
+    axisParallel = e[0] == 0 || e[1] == 0 || e[2] == 0;
+    len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    maxAbsO = big;
+    forNearest = -1;
+    return len > 0;
+}
+
+// An accepted face has a float t > 0 with d2 = |t D|^2 (rounded) < nearest, so |t D| <= R with
+// R = sqrt(nearest) (1 + 1e-5) + 1e-20 (the last term for squares rounded in the subnormal
+// range), and its rounded hit point, inside the face's box, lies within 2.01 * 2^-24 * (|O| + R)
+// (plus subnormal steps) of the exact point O + t e on each axis (one product, one sum).
+// The box grown by 2^-20 * (|O| + R) + 1e-30 therefore holds the exact point: if the segment t in
+// [0, R / |e|] misses the grown box, no face of the chunk can be accepted. The double slab test's
+// own rounding (about 1e-16 of the same terms) is far inside that allowance.
+void RaySegment::SetReach(float nearest) {
+    forNearest = nearest;
+    const double R = std::sqrt(double(nearest)) * (1.0 + 1e-5) + 1e-20;
+    tmax = nearest > 0 ? R / len : -1.0;  // nothing can be nearer than a reach of 0
+    margin = (maxAbsO + R) * 0x1p-20 + 1e-30;
+    // The entry side of each slab moves out by the margin: box - (o + margin) for a minimum,
+    // box - (o - margin) for a maximum.
+    for (int a = 0; a < 3; ++a) {
+        nearShift[a] = nearSide[a] ? o[a] - margin : o[a] + margin;
+        farShift[a] = nearSide[a] ? o[a] + margin : o[a] - margin;
+    }
+}
+
+bool RaySegment::MayReachBoxAxisParallel(const float box[6]) const {
+    double lo = 0, hi = tmax;
+    for (int a = 0; a < 3; ++a) {
+        const double bmin = double(box[2 * a]) - margin, bmax = double(box[2 * a + 1]) + margin;
+        if (e[a] == 0) {
+            if (o[a] < bmin || o[a] > bmax) return false;
+            continue;
+        }
+        const double t1 = (box[2 * a + nearSide[a]] - nearShift[a]) * inv[a];
+        const double t2 = (box[2 * a + 1 - nearSide[a]] - farShift[a]) * inv[a];
+        lo = t1 > lo ? t1 : lo;
+        hi = t2 < hi ? t2 : hi;
+    }
+    return lo <= hi;
+}
+
+void SetMirrorChunks(bool on) {
+    ChunksOn = on;
+    if (!on) return;
+    if (++ChunkEpoch == 0) {
+        std::memset(MirrorChunkEpoch, 0, sizeof MirrorChunkEpoch);
+        ChunkEpoch = 1;
+    }
+    ChunkPoolUsed = 0;
 }
 
 void RaySetupxyzNull(float ox, float oy, float oz) {
@@ -427,17 +530,22 @@ void RayTraceMirrPass1() {
     const float rest = ViewRange - std::sqrt(s.PrimaryDist2);
     s.NearestDist2 = rest * rest;
     s.MirrorHitObject = -1;
-    SetRayTerms();
     const int m = s.HitObject;
     s.MirrorList = MirrorObjList[m];
     s.MirrorCount = MirrorObjCount[m];
-    Walk<MirrPass1>(s.MirrorList, s.MirrorCount, 0, 0, s.SecondaryOrigin);
+    const MirrorChunk* chunk = nullptr;
+    int chunks = 0;
+    if (ChunksOn) {
+        if (MirrorChunkEpoch[m] != ChunkEpoch) BuildMirrorChunks(m, s.MirrorList, s.MirrorCount);
+        chunk = ChunkPool + MirrorChunkFirst[m];
+        chunks = MirrorChunkCount[m];
+    }
+    Walk<MirrPass1>(s.MirrorList, s.MirrorCount, 0, 0, s.SecondaryOrigin, chunk, chunk + chunks);
 }
 
 void RayTracePass2(int column) {
     RayHitStateRec& s = RayHitState;
     for (int a = 0; a < 3; ++a) s.RayDir[a] = s.PixelDir[a] * s.PixelDirNorm;
-    SetRayTerms();
     s.NearestDist2 = FarDist2;
     s.HitObject = -2;
     s.MirrorHitObject = -2;
@@ -447,6 +555,5 @@ void RayTracePass2(int column) {
 void RayTraceMirrPass2(int column, int line) {
     RayHitStateRec& s = RayHitState;
     s.MirrorHitObject = -1;
-    SetRayTerms();
     Walk<MirrPass2>(s.MirrorList, s.MirrorCount, column, line, s.SecondaryOrigin);
 }

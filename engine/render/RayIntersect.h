@@ -15,9 +15,6 @@ struct RayHitStateRec {
     int32_t HitListPos;
     int32_t MirrorHitObject;
     float PrimaryDist2;
-    // Per-ray terms: squares and the ratios Dy/Dx, -Dz/Dx, Dz/Dy, Dx/Dy, Dy/Dz, -Dx/Dz.
-    float Dx2, Dy2, Dz2;
-    float RatioYX, RatioZX, RatioZY, RatioXY, RatioYZ, RatioXZ;
     // The list the eye-ray traces walk (the current band list of the first pass, the second
     // pass's list) and the current reflected-ray list.
     const int32_t* TraceList;
@@ -49,9 +46,39 @@ extern float ObjEyeBox[MaxObjects][6];
 // Cylinders: nonzero when the eye lies inside the radius on at least one cross axis.
 extern uint8_t ObjEyeInRadius[MaxObjects];
 
+// A ray segment from O along D in the frame of the polygon boxes, for the conservative chunk
+// test of the reflected-ray trace.
+struct RaySegment {
+    double o[3], e[3], inv[3];
+    double len, maxAbsO;
+    double tmax, margin;
+    double nearShift[3], farShift[3];
+    int nearSide[3];    // 1 where the ray runs toward the minimum: it enters the slab at its maximum
+    bool axisParallel;  // a direction component is 0
+    float forNearest;   // the squared distance tmax and margin were set for
+    // False when the ray cannot be tested this way (not finite, zero direction).
+    bool Set(const float O[3], const float D[3]);
+    // The reach of the segment: hits at a squared distance below nearest.
+    void SetReach(float nearest);
+    // False only when no polygon inside box can be accepted by the exact test within the reach.
+    bool MayReachBox(const float box[6]) const {
+        if (axisParallel) return MayReachBoxAxisParallel(box);
+        double lo = 0, hi = tmax;
+        for (int a = 0; a < 3; ++a) {
+            const double t1 = (box[2 * a + nearSide[a]] - nearShift[a]) * inv[a];
+            const double t2 = (box[2 * a + 1 - nearSide[a]] - farShift[a]) * inv[a];
+            lo = t1 > lo ? t1 : lo;
+            hi = t2 < hi ? t2 : hi;
+        }
+        return lo <= hi;
+    }
+    bool MayReachBoxAxisParallel(const float box[6]) const;
+};
+// Turns on (for the duration of the first pass, over which the mirror lists and the object
+// boxes stay put) or off the chunk test of the reflected-ray trace.
+void SetMirrorChunks(bool on);
+
 void RaySetupxyzNull(float ox, float oy, float oz);
-// Sets the per-ray terms from RayHitState.RayDir.
-void SetRayTerms();
 void RayTracePass1(int column);
 void RayTraceMirrPass1();
 void RayTracePass2(int column);

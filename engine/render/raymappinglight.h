@@ -18,7 +18,10 @@ inline uint16_t TexelAt(int tex, int u, int v) {
 struct TexelView {
     const uint16_t* pixels;
     int widthMask, heightMask, widthShift;
-    uint16_t At(int u, int v) const { return pixels[((v & heightMask) << widthShift) + (u & widthMask)]; }
+    // The masks are never negative, so neither is the index; unsigned spares its widening.
+    uint16_t At(int u, int v) const {
+        return pixels[unsigned((v & heightMask) << widthShift) + unsigned(u & widthMask)];
+    }
 };
 inline constexpr uint16_t NoTexturePixel = 0xFFFF;
 inline TexelView ViewTexture(int tex) {

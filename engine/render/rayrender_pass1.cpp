@@ -79,6 +79,7 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
     const float colScale = ColumnScale[stepX < MaxScreenLines ? stepX : 0];
     const bool reflection = EngineSettings.reflection != 0;
     if (lines > MaxScreenLines) lines = MaxScreenLines;
+    SetMirrorChunks(true);
     for (int y = 0; y < lines; y += stepY) {
         BuildLineShadowLists(y, height);
         ShaGridLineRow = ShaGridLineTable ? ShaGridLineTable + size_t(y) * 4000u : nullptr;
@@ -103,7 +104,6 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
                     vd[0] = s.RayDir[0]; vd[1] = s.RayDir[1]; vd[2] = s.RayDir[2];
                 }
             }
-            SetRayTerms();
             const size_t rec = size_t(row + x);
             const size_t splits[3] = {size_t(LineRowOffset[y] + HalfStepY * width + x + HalfStepX),
                                       size_t(LineRowOffset[y] + HalfStepY * width + x), rec + size_t(HalfStepX)};
@@ -162,4 +162,5 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
             vx += sx; vy += sy; vz += sz;
         }
     }
+    SetMirrorChunks(false);
 }

@@ -10,6 +10,7 @@
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
+#include "render/rayrender_fill.h"
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
 #include "render/rayrender.h"
@@ -32,8 +33,6 @@ int32_t P2LowerList[MaxObjects];
 int P2LowerCount = 0;
 
 namespace {
-
-constexpr int32_t Red31 = 31 * 65536, Green63 = 63 * 65536;
 
 // The pass's band lists for the block row in hand, and the band of each block column.
 int32_t P2BandList[BandCount][MaxObjects];
@@ -83,27 +82,9 @@ inline bool PairUsable(const RayRecord& a, const RayRecord& b) { return a.f[0] >
     *cb = ch(0, 31);
 }
 
-// Pack three products; traced pixels clamp at the top of the channel, interpolated ones at full.
-inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
-    if (traced) {
-        if (pr > 32 * 65536 - 1) pr = Red31;
-        if (pg > 64 * 65536 - 1) pg = Green63;
-        if (pb >= 32 * 65536) pb = Red31;
-    } else {
-        if (pr > Red31) pr = Red31;
-        if (pg > Green63) pg = Green63;
-        if (pb > Red31) pb = Red31;
-    }
-    // Light below zero (beyond the fog limit) is black rather than spilling into other channels.
-    if (pr < 0) pr = 0;
-    if (pg < 0) pg = 0;
-    if (pb < 0) pb = 0;
-    return ((uint32_t(pr >> 13) & 255u) << 16) | ((uint32_t(pg >> 14) & 255u) << 8) | uint32_t(pb >> 13);
-}
-
-}  // namespace
-
-uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
+// The colour of a record's pixel; inlined where the pixels are drawn, with the clamp known.
+template <bool Traced>
+[[gnu::always_inline]] inline uint32_t Colour(const RayRecord& r, int hit, int mirror) {
     int32_t cr, cg, cb;
     Bilinear(ViewTexture(ObjTexture[hit]), r.f[4], r.f[5], &cr, &cg, &cb);
     int64_t pr = int64_t(cr) * r.f[8], pg = int64_t(cg) * r.f[9], pb = int64_t(cb) * r.f[10];
@@ -118,19 +99,28 @@ uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
         pg = (pg >> 8) * w + ((int64_t(mg) * r.f[12]) >> 8) * k;
         pb = (pb >> 8) * w + ((int64_t(mb) * r.f[13]) >> 8) * k;
     }
-    return Pack(pr, pg, pb, traced);
+    return Pack(pr, pg, pb, Traced);
+}
+
+// The traced pixels are fewer: one out-of-line copy serves them.
+[[gnu::noinline]] uint32_t TracedColour(const RayRecord& r, int hit, int mirror) { return Colour<true>(r, hit, mirror); }
+
+}  // namespace
+
+uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
+    return traced ? Colour<true>(r, hit, mirror) : Colour<false>(r, hit, mirror);
 }
 
 namespace {
 
 inline void DrawRecordPixel(int x, int y) {
     const RayHitStateRec& s = RayHitState;
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(RecAt(x, y), s.HitObject, s.MirrorHitObject, true);
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = TracedColour(RecAt(x, y), s.HitObject, s.MirrorHitObject);
 }
 
 inline void DrawCornerPixel(int x, int y) {
     const RayRecord& r = RecAt(x, y);
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(r, r.f[0], r.f[1], true);
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = TracedColour(r, r.f[0], r.f[1]);
 }
 
 inline void DrawTracedPixel(int x, int y) {
@@ -140,21 +130,6 @@ inline void DrawTracedPixel(int x, int y) {
 
 inline int32_t Avg(int32_t a, int32_t b) { return (a + b) >> 1; }
 
-// The u of a sphere or ellipsoid goes once round in 128 texels and jumps back by a whole turn
-// at the seam. Interpolating straight across that jump runs through the whole texture, so its
-// ends are brought together the short way round, and the result is put back into the turn that
-// a traced hit gives (from the object's texture angle on), which textures wider than a turn need.
-// For every other type the wrap is the identity (base 0, all bits).
-constexpr int32_t TexTurn = 128 << 16;
-struct UWrap {
-    int32_t base, mask, half;
-    // In unsigned arithmetic, so that far-apart positions of a large plane cannot overflow.
-    int32_t Near(int32_t ref, int32_t u) const {
-        const uint32_t d = ((uint32_t(u) - uint32_t(ref) + uint32_t(half)) & uint32_t(mask)) - uint32_t(half);
-        return int32_t(uint32_t(ref) + d);
-    }
-    int32_t Into(int32_t u) const { return int32_t(uint32_t(base) + ((uint32_t(u) - uint32_t(base)) & uint32_t(mask))); }
-};
 inline UWrap WrapOf(int o) {
     const int t = ObjType[o];
     if (t != OBJ_SPHERE && t != OBJ_ELLIPSOID && t != OBJ_ELLIPSOID_BOX) return {0, -1, 0};
@@ -171,7 +146,7 @@ void InterpolatePixel(int obj, int mobj, int sh, int msh, int x, int y, const Ra
         t.f[6] = AvgU(WrapOf(mobj), A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
         t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
     }
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = PixelColour(t, obj, mobj, false);
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = Colour<false>(t, obj, mobj);
 }
 
 inline void InterpolatePair(int x, int y, const RayRecord& A, const RayRecord& B) {
@@ -186,22 +161,8 @@ void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, cons
     }
 }
 
-// Texel channels for a fill: interpolated along v, then along u, truncating; red from the whole
-// texel, green and blue per channel. Inlined into the fill's pixel loop, which calls it per pixel.
-[[gnu::always_inline]] inline void FillTexel(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
-    const int c = u >> 16, r = v >> 16;
-    const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
-    const int32_t t00 = tex.At(c, r), t01 = tex.At(c, r + 1), t10 = tex.At(c + 1, r), t11 = tex.At(c + 1, r + 1);
-    auto lerp = [](int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f) >> 8); };
-    const int32_t whole = lerp(lerp(t00, t01, fv), lerp(t10, t11, fv), fu);
-    *cr = whole >> 11;
-    auto ch = [&](int shift, int mask) {
-        return lerp(lerp((t00 >> shift) & mask, (t01 >> shift) & mask, fv),
-                    lerp((t10 >> shift) & mask, (t11 >> shift) & mask, fv), fu);
-    };
-    *cg = ch(5, 63);
-    *cb = ch(0, 31);
-}
+// a + b as the running values step: wrapping.
+inline int32_t Wrapped(int32_t a, uint32_t b) { return int32_t(uint32_t(a) + b); }
 
 // Mirror kind of a fill: 0 none (-2), 1 missed (-1), 2 an object seen in the mirror.
 template <int Kind>
@@ -212,10 +173,11 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
     const int mo = c0.f[1];
     const TexelView mtex = ViewTexture(Kind == 2 ? ObjTexture[mo] : 0);
     constexpr int Q = Kind == 2 ? 10 : 5;
-    static const int fields[10] = {4, 5, 8, 9, 10, 6, 7, 11, 12, 13};
+    static constexpr int fields[10] = {4, 5, 8, 9, 10, 6, 7, 11, 12, 13};
     int32_t L[Q], R[Q], dL[Q], dR[Q];
     const int32_t w = ObjMirrorWeight[h], k = ObjMirror[h];
     const UWrap wu = WrapOf(h), wm = Kind == 2 ? WrapOf(mo) : UWrap{0, -1, 0};
+#pragma GCC unroll 10
     for (int q = 0; q < Q; ++q) {
         const int f = fields[q];
         int32_t a = c0.f[f], b = c1.f[f], c = c2.f[f], d = c3.f[f];
@@ -233,25 +195,67 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
         dL[q] = (c - a) >> shiftM;
         dR[q] = (d - b) >> shiftM;
     }
-    for (int j = 0; j < m; ++j) {
-        uint32_t* row = P.frame + size_t(y + j) * size_t(P.pitch) + size_t(x);
-        int32_t V[Q], dV[Q];
+    uint32_t* row = P.frame + size_t(y) * size_t(P.pitch) + size_t(x);
+    int j = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: blocks of four rows column by column (a grid step of 4, 8 or 16), or
+    // the two-wide rows of a sub-block of step 4 in pairs.
+    if (n % 4 == 0 && m % 4 == 0) {
+        // Lane k runs down row j + k: its start and step are those of that row.
+        const __m128i sn = _mm_cvtsi32_si128(shiftN);
+        for (; j < m; j += 4, row += 4 * size_t(P.pitch)) {
+            __m128i V[Q], step[Q];
+#pragma GCC unroll 10
+            for (int q = 0; q < Q; ++q) {
+                const uint32_t l = uint32_t(L[q]), r = uint32_t(R[q]), dl = uint32_t(dL[q]), dr = uint32_t(dR[q]);
+                const __m128i lv = _mm_setr_epi32(int32_t(l), int32_t(l + dl), int32_t(l + 2 * dl), int32_t(l + 3 * dl));
+                const __m128i rv = _mm_setr_epi32(int32_t(r), int32_t(r + dr), int32_t(r + 2 * dr), int32_t(r + 3 * dr));
+                V[q] = lv;
+                step[q] = _mm_sra_epi32(_mm_sub_epi32(rv, lv), sn);
+                L[q] = int32_t(l + 4 * dl);
+                R[q] = int32_t(r + 4 * dr);
+            }
+            for (int i = 0; i < n; i += 4) {
+                __m128i col[4];
+                for (int ci = 0; ci < 4; ++ci) {
+                    col[ci] = FillPixels4<Kind>(tex, wu, mtex, wm, V);
+#pragma GCC unroll 10
+                    for (int q = 0; q < Q; ++q) V[q] = _mm_add_epi32(V[q], step[q]);
+                }
+                // Four columns of four rows into four rows.
+                const __m128i top01 = _mm_unpacklo_epi32(col[0], col[1]), top23 = _mm_unpacklo_epi32(col[2], col[3]);
+                const __m128i low01 = _mm_unpackhi_epi32(col[0], col[1]), low23 = _mm_unpackhi_epi32(col[2], col[3]);
+                const size_t p = size_t(P.pitch);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_unpacklo_epi64(top01, top23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + p + i), _mm_unpackhi_epi64(top01, top23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * p + i), _mm_unpacklo_epi64(low01, low23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * p + i), _mm_unpackhi_epi64(low01, low23));
+            }
+        }
+    } else if (n == 2) {
+        for (; j + 1 < m; j += 2, row += 2 * size_t(P.pitch)) {
+            __m128i V[Q];
+#pragma GCC unroll 10
+            for (int q = 0; q < Q; ++q) {
+                const int32_t l1 = L[q] + dL[q], r1 = R[q] + dR[q];
+                V[q] = _mm_setr_epi32(L[q], Wrapped(L[q], (R[q] - L[q]) >> shiftN), l1, Wrapped(l1, (r1 - l1) >> shiftN));
+                L[q] = l1 + dL[q];
+                R[q] = r1 + dR[q];
+            }
+            const __m128i px = FillPixels4<Kind>(tex, wu, mtex, wm, V);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), px);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + P.pitch), _mm_unpackhi_epi64(px, px));
+        }
+    }
+#endif
+    for (; j < m; ++j, row += P.pitch) {
+        int32_t V[FillFields], dV[FillFields];
         for (int q = 0; q < Q; ++q) {
             V[q] = L[q];
             dV[q] = (R[q] - L[q]) >> shiftN;
         }
         for (int i = 0; i < n; ++i) {
-            int32_t cr, cg, cb;
-            FillTexel(tex, wu.Into(V[0]), V[1], &cr, &cg, &cb);
-            int64_t pr = int64_t(cr) * V[2], pg = int64_t(cg) * V[3], pb = int64_t(cb) * V[4];
-            if constexpr (Kind == 2) {
-                int32_t mr, mg, mb;
-                FillTexel(mtex, wm.Into(V[5]), V[6], &mr, &mg, &mb);
-                pr += int64_t(mr) * V[7];
-                pg += int64_t(mg) * V[8];
-                pb += int64_t(mb) * V[9];
-            }
-            row[i] = Pack(pr, pg, pb, false);
+            row[i] = FillPixel<Kind>(tex, wu, mtex, wm, V);
             for (int q = 0; q < Q; ++q) V[q] += dV[q];
         }
         for (int q = 0; q < Q; ++q) {

@@ -101,7 +101,6 @@ inline void SetRay(const float O[3], const float D[3]) {
     RayOrigin[0] = O[0]; RayOrigin[1] = O[1]; RayOrigin[2] = O[2];
     const float l = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]);
     for (int a = 0; a < 3; ++a) RayHitState.RayDir[a] = D[a] / l;
-    SetRayTerms();
 }
 
 // Prepares the eye terms of every object for rays from O (the eye at the origin).

@@ -224,7 +224,6 @@ void Conservative::Check(float scale, uint32_t seed, int scenes) {
                 const RayRecord& r = RayRecordGrid[rec];
                 const float* d = ViewDirTable + size_t((x >> 2) + (W >> 2) * (y >> 2)) * 4;
                 RayHitState.RayDir[0] = d[0]; RayHitState.RayDir[1] = d[1]; RayHitState.RayDir[2] = d[2];
-                SetRayTerms();
                 RayHitState.TraceList = all;
                 RayHitState.TraceCount = ObjCount;
                 RayTracePass1(x);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -332,28 +332,106 @@ TEST_F(Trace, ReflectedRaysSeePlanesFromTheirFrontOnly) {
     EXPECT_FLOAT_EQ(RayHitState.NearestDist2, 49.0f);
 }
 
-// The per-ray terms against the divisions written out, bit for bit, over directions with zero,
-// negative-zero, tiny and huge components (infinities and NaN where a component is 0).
-TEST_F(Trace, RayTermsAreTheScalarDivisions) {
-    const float big = 3e38f, tiny = 1e-40f;
-    const float dirs[][3] = {
-        {0.6f, -0.48f, 0.64f}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 0}, {-0.0f, 0.0f, -0.0f},
-        {tiny, -tiny, 1}, {big, 1e-30f, -big}, {0.1f, 0.2f, 0.3f}, {-0.577f, -0.577f, -0.577f},
-    };
-    auto same = [](float got, float want) {
-        if (std::isnan(want)) return std::isnan(got);
-        return std::memcmp(&got, &want, sizeof got) == 0;
-    };
-    for (const auto& d : dirs) {
-        // volatile: the expected quotients are computed at run time, as the renderer's would be.
-        volatile float x = d[0], y = d[1], z = d[2];
-        const float want[9] = {x * x, y * y, z * z, y / x, -z / x, z / y, x / y, y / z, -x / z};
-        RayHitState.RayDir[0] = d[0]; RayHitState.RayDir[1] = d[1]; RayHitState.RayDir[2] = d[2];
-        SetRayTerms();
-        const RayHitStateRec& s = RayHitState;
-        const float got[9] = {s.Dx2, s.Dy2, s.Dz2, s.RatioYX, s.RatioZX, s.RatioZY, s.RatioXY, s.RatioYZ, s.RatioXZ};
-        for (int k = 0; k < 9; ++k)
-            EXPECT_TRUE(same(got[k], want[k])) << "term " << k << " of (" << d[0] << ", " << d[1] << ", " << d[2]
-                                                << "): " << got[k] << " against " << want[k];
+// Reflected rays of the first pass skip runs of faces whose joint box they miss. Over rays aimed
+// at the faces' corners and edges (a few float steps around them, where rounding decides the
+// hit), along the axes and parallel to the box sides, the chunk test never rejects a face the
+// exact test accepts, and the trace with chunks finds the same object at the same distance as
+// the trace without.
+TEST_F(Trace, FaceChunksNeverHideAHit) {
+    // A bent strip of quads and triangles far from the origin, a sphere in the middle of the list.
+    struct Target { float p[3]; int32_t face; };  // p in the ray frame
+    std::vector<int32_t> list;
+    std::vector<Target> targets;
+    int32_t ball = -1;
+    for (int k = 0; k < 11; ++k) {
+        if (k == 5) {
+            ball = Sphere(1000, 300, -700, 40);
+            list.push_back(ball);
+            targets.push_back({{1000, -300, -700}, -1});
+            continue;
+        }
+        const float x0 = 800 + 37.25f * k, x1 = x0 + 37.25f;
+        const float z0 = -900 + 11.5f * k, z1 = z0 + 11.5f;
+        const float q[4][3] = {{x0, 400, z0}, {x1, 400, z1}, {x1, 470.5f, z1 + 3}, {x0, 470.5f, z0 + 3}};
+        const int32_t f = Polygon(k % 3 == 2 ? 15 : 17, q);
+        list.push_back(f);
+        // Corners and edge middles, and the corners' edges carried on to the face's box (which
+        // holds the corners with some room): there the box decides the hit.
+        const float lo[3] = {ObjBoxMinX[f], ObjBoxMinY[f], ObjBoxMinZ[f]};
+        const float hi[3] = {ObjBoxMaxX[f], ObjBoxMaxY[f], ObjBoxMaxZ[f]};
+        const int corners = k % 3 == 2 ? 3 : 4;
+        std::vector<std::array<float, 3>> aims;
+        for (int c = 0; c < corners; ++c) {
+            const float* a = q[c];
+            for (int side : {1, corners - 1}) {
+                const float* b = q[(c + side) % corners];
+                aims.push_back({(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f});
+                const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+                int ax = 0;
+                for (int j = 1; j < 3; ++j)
+                    if (std::fabs(d[j]) > std::fabs(d[ax])) ax = j;
+                const float l = ((d[ax] > 0 ? hi[ax] : lo[ax]) - a[ax]) / d[ax];
+                aims.push_back({a[0] + l * d[0], a[1] + l * d[1], a[2] + l * d[2]});
+                const float out = l + 0.05f;  // past the box: a miss
+                aims.push_back({a[0] + out * d[0], a[1] + out * d[1], a[2] + out * d[2]});
+            }
+            aims.push_back({a[0], a[1], a[2]});
+        }
+        for (const auto& p : aims)
+            for (int dx = -3; dx <= 3; ++dx)
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dz = -3; dz <= 3; ++dz) {
+                        Target t{{p[0], -p[1], p[2]}, f};
+                        const int steps[3] = {dx, dy, dz};
+                        for (int ax = 0; ax < 3; ++ax)
+                            for (int n = 0; n < std::abs(steps[ax]); ++n)
+                                t.p[ax] = std::nextafter(t.p[ax], steps[ax] > 0 ? 1e9f : -1e9f);
+                        targets.push_back(t);
+                    }
     }
+    const int m = NewObject(0);
+    const float origins[][3] = {{0, 0, 0}, {1000.5f, -435.25f, 0}, {2500, -900, -600}, {600, 200, -1400}};
+    int hits = 0, rejected = 0;
+    for (const float* S : origins) {
+        std::vector<Target> rays;
+        for (const Target& T : targets)
+            rays.push_back({{-(T.p[0] - S[0]), T.p[1] - S[1], -(T.p[2] - S[2])}, T.face});
+        // Along an axis and parallel to a box side: the slab test's zero-component path.
+        for (const Target& r : {Target{{0, 0, 1}, list[0]}, Target{{0, 0, -1}, list[1]}, Target{{0, -0.3f, 1}, list[2]}})
+            rays.push_back(r);
+        for (const Target& r : rays) {
+            const int32_t f = r.face;
+            SetMirrorChunks(false);
+            if (f < 0) {
+                // Right after a run of faces the ray passes by.
+                EXPECT_EQ(TraceMirror(m, S, r.p, list), ball);
+                SetMirrorChunks(true);
+                EXPECT_EQ(TraceMirror(m, S, r.p, list), ball);
+                SetMirrorChunks(false);
+                continue;
+            }
+            const bool exactHit = TraceMirror(m, S, r.p, {f}) == f;
+            RaySegment seg;
+            ASSERT_TRUE(seg.Set(S, RayHitState.RayDir));
+            seg.SetReach(ViewRange * ViewRange);
+            const float box[6] = {ObjBoxMinX[f], ObjBoxMaxX[f], ObjBoxMinY[f],
+                                  ObjBoxMaxY[f], ObjBoxMinZ[f], ObjBoxMaxZ[f]};
+            const bool may = seg.MayReachBox(box);
+            hits += exactHit;
+            rejected += !may;
+            if (exactHit) {
+                EXPECT_TRUE(may) << "face " << f << " from " << S[0] << "," << S[1] << "," << S[2];
+            }
+            const int plain = TraceMirror(m, S, r.p, list);
+            const float plainDist2 = RayHitState.NearestDist2;
+            SetMirrorChunks(true);
+            const int chunked = TraceMirror(m, S, r.p, list);
+            SetMirrorChunks(false);
+            EXPECT_EQ(chunked, plain);
+            EXPECT_EQ(std::memcmp(&RayHitState.NearestDist2, &plainDist2, sizeof plainDist2), 0);
+        }
+    }
+    // The table holds both outcomes.
+    EXPECT_GT(hits, 10000);
+    EXPECT_GT(rejected, 10000);
 }

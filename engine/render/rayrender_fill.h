@@ -1,0 +1,191 @@
+// The pixel arithmetic of the second pass's block fills: two texels interpolated from a
+// texture position, times the light, packed into a frame pixel. One pixel at a time, and with
+// SSE2 four at a time with exactly the same results (the fills use the second where they can).
+#pragma once
+#include <cstdint>
+
+#include "render/raymappinglight.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+inline constexpr int32_t Red31 = 31 * 65536, Green63 = 63 * 65536;
+
+// The u of a sphere or ellipsoid goes once round in 128 texels and jumps back by a whole turn
+// at the seam. Interpolating straight across that jump runs through the whole texture, so its
+// ends are brought together the short way round, and the result is put back into the turn that
+// a traced hit gives (from the object's texture angle on), which textures wider than a turn need.
+// For every other type the wrap is the identity (base 0, all bits).
+inline constexpr int32_t TexTurn = 128 << 16;
+struct UWrap {
+    int32_t base, mask, half;
+    // In unsigned arithmetic, so that far-apart positions of a large plane cannot overflow.
+    int32_t Near(int32_t ref, int32_t u) const {
+        const uint32_t d = ((uint32_t(u) - uint32_t(ref) + uint32_t(half)) & uint32_t(mask)) - uint32_t(half);
+        return int32_t(uint32_t(ref) + d);
+    }
+    int32_t Into(int32_t u) const { return int32_t(uint32_t(base) + ((uint32_t(u) - uint32_t(base)) & uint32_t(mask))); }
+};
+
+// Pack three products; traced pixels clamp at the top of the channel, interpolated ones at full.
+inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
+    if (traced) {
+        if (pr > 32 * 65536 - 1) pr = Red31;
+        if (pg > 64 * 65536 - 1) pg = Green63;
+        if (pb >= 32 * 65536) pb = Red31;
+    } else {
+        if (pr > Red31) pr = Red31;
+        if (pg > Green63) pg = Green63;
+        if (pb > Red31) pb = Red31;
+    }
+    // Light below zero (beyond the fog limit) is black rather than spilling into other channels.
+    if (pr < 0) pr = 0;
+    if (pg < 0) pg = 0;
+    if (pb < 0) pb = 0;
+    return ((uint32_t(pr >> 13) & 255u) << 16) | ((uint32_t(pg >> 14) & 255u) << 8) | uint32_t(pb >> 13);
+}
+
+// Texel channels for a fill: interpolated along v, then along u, truncating; red from the whole
+// texel, green and blue per channel. Inlined into the fill's pixel loop, which calls it per pixel.
+[[gnu::always_inline]] inline void FillTexel(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
+    const int c = u >> 16, r = v >> 16;
+    const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
+    const int32_t t00 = tex.At(c, r), t01 = tex.At(c, r + 1), t10 = tex.At(c + 1, r), t11 = tex.At(c + 1, r + 1);
+    auto lerp = [](int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f) >> 8); };
+    const int32_t whole = lerp(lerp(t00, t01, fv), lerp(t10, t11, fv), fu);
+    *cr = whole >> 11;
+    auto ch = [&](int shift, int mask) {
+        return lerp(lerp((t00 >> shift) & mask, (t01 >> shift) & mask, fv),
+                    lerp((t10 >> shift) & mask, (t11 >> shift) & mask, fv), fu);
+    };
+    *cg = ch(5, 63);
+    *cb = ch(0, 31);
+}
+
+// The running values of a fill pixel: texture u and v and the red, green and blue light of the
+// object hit, and where it shows an object in its mirror (Kind 2) the same five of that object.
+inline constexpr int FillFields = 10;
+
+// One fill pixel (Kind 0 or 1: the object alone; 2: with the object in the mirror).
+template <int Kind>
+[[gnu::always_inline]] inline uint32_t FillPixel(const TexelView& tex, const UWrap& wu, const TexelView& mtex,
+                                                 const UWrap& wm, const int32_t* V) {
+    int32_t cr, cg, cb;
+    FillTexel(tex, wu.Into(V[0]), V[1], &cr, &cg, &cb);
+    int64_t pr = int64_t(cr) * V[2], pg = int64_t(cg) * V[3], pb = int64_t(cb) * V[4];
+    if constexpr (Kind == 2) {
+        int32_t mr, mg, mb;
+        FillTexel(mtex, wm.Into(V[5]), V[6], &mr, &mg, &mb);
+        pr += int64_t(mr) * V[7];
+        pg += int64_t(mg) * V[8];
+        pb += int64_t(mb) * V[9];
+    }
+    return Pack(pr, pg, pb, false);
+}
+
+#if defined(__SSE2__)
+namespace fill4 {
+
+// lerp(a, b, f) = a + ((b - a) * f >> 8) for f below 256 is (a * (256 - f) + b * f) >> 8, the
+// form both kinds of lanes below take.
+//
+// The whole texel (below 2^16) in floats, with the fractions as f / 256 and (256 - f) / 256: all
+// products and sums are multiples of 1/256 below 2^16, exact in a float's 24 bits, and
+// truncation rounds them down as the shift does.
+inline __m128 LerpWhole(__m128 a, __m128 b, __m128 f, __m128 g) { return _mm_add_ps(_mm_mul_ps(a, g), _mm_mul_ps(b, f)); }
+// Green and blue (below 64) side by side in 16-bit lanes: the sums stay below 64 * 256.
+inline __m128i LerpSmall(__m128i a, __m128i b, __m128i f, __m128i g) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
+}
+
+// The texels at four indices, each in the low half of its 32-bit lane.
+inline __m128i Gather(const uint16_t* p, __m128i index) {
+    alignas(16) uint32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    __m128i t = _mm_setzero_si128();
+    t = _mm_insert_epi16(t, p[i[0]], 0);
+    t = _mm_insert_epi16(t, p[i[1]], 2);
+    t = _mm_insert_epi16(t, p[i[2]], 4);
+    return _mm_insert_epi16(t, p[i[3]], 6);
+}
+
+// Green in the low four 16-bit lanes, blue in the high four.
+inline __m128i GreenBlue(__m128i t) {
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t, 5), _mm_set1_epi32(63)), _mm_and_si128(t, _mm_set1_epi32(31)));
+}
+
+struct Texels {
+    __m128i r, g, b;
+};
+
+// FillTexel of four pixels (u before the wrap).
+[[gnu::always_inline]] inline Texels SurfaceTexels(const TexelView& tex, const UWrap& w, __m128i u, __m128i v) {
+    const __m128i base = _mm_set1_epi32(w.base);
+    u = _mm_add_epi32(base, _mm_and_si128(_mm_sub_epi32(u, base), _mm_set1_epi32(w.mask)));
+    const __m128i c = _mm_srai_epi32(u, 16), r = _mm_srai_epi32(v, 16);
+    const __m128i byte = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
+    const __m128i fu = _mm_and_si128(_mm_srli_epi32(u, 8), byte), fv = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
+    const __m128i gu = _mm_sub_epi32(_mm_set1_epi32(256), fu), gv = _mm_sub_epi32(_mm_set1_epi32(256), fv);
+    const __m128i wm = _mm_set1_epi32(tex.widthMask), hm = _mm_set1_epi32(tex.heightMask);
+    const __m128i ws = _mm_cvtsi32_si128(tex.widthShift);
+    const __m128i c0 = _mm_and_si128(c, wm), c1 = _mm_and_si128(_mm_add_epi32(c, one), wm);
+    const __m128i r0 = _mm_sll_epi32(_mm_and_si128(r, hm), ws);
+    const __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(r, one), hm), ws);
+    const __m128i t00 = Gather(tex.pixels, _mm_add_epi32(r0, c0)), t01 = Gather(tex.pixels, _mm_add_epi32(r1, c0));
+    const __m128i t10 = Gather(tex.pixels, _mm_add_epi32(r0, c1)), t11 = Gather(tex.pixels, _mm_add_epi32(r1, c1));
+
+    const __m128 scale = _mm_set1_ps(1.0f / 256.0f);
+    const __m128 fuf = _mm_mul_ps(_mm_cvtepi32_ps(fu), scale), guf = _mm_mul_ps(_mm_cvtepi32_ps(gu), scale);
+    const __m128 fvf = _mm_mul_ps(_mm_cvtepi32_ps(fv), scale), gvf = _mm_mul_ps(_mm_cvtepi32_ps(gv), scale);
+    auto floor = [](__m128 x) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(x)); };
+    const __m128 w0 = floor(LerpWhole(_mm_cvtepi32_ps(t00), _mm_cvtepi32_ps(t01), fvf, gvf));
+    const __m128 w1 = floor(LerpWhole(_mm_cvtepi32_ps(t10), _mm_cvtepi32_ps(t11), fvf, gvf));
+    const __m128i whole = _mm_cvttps_epi32(LerpWhole(w0, w1, fuf, guf));
+
+    // Fractions as 16-bit lanes, the same for the green and the blue half.
+    const __m128i fu16 = _mm_packs_epi32(fu, fu), gu16 = _mm_packs_epi32(gu, gu);
+    const __m128i fv16 = _mm_packs_epi32(fv, fv), gv16 = _mm_packs_epi32(gv, gv);
+    const __m128i s0 = LerpSmall(GreenBlue(t00), GreenBlue(t01), fv16, gv16);
+    const __m128i s1 = LerpSmall(GreenBlue(t10), GreenBlue(t11), fv16, gv16);
+    const __m128i gb = LerpSmall(s0, s1, fu16, gu16);
+    const __m128i zero = _mm_setzero_si128();
+    return {_mm_srli_epi32(whole, 11), _mm_unpacklo_epi16(gb, zero), _mm_unpackhi_epi16(gb, zero)};
+}
+
+// Channel times light in doubles, two lanes a half: exact, as the products stay below 2^38.
+struct Products {
+    __m128d lo, hi;
+};
+inline Products Mul(__m128i c, __m128i l) {
+    return {_mm_mul_pd(_mm_cvtepi32_pd(c), _mm_cvtepi32_pd(l)),
+            _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(c, 0x0E)), _mm_cvtepi32_pd(_mm_shuffle_epi32(l, 0x0E)))};
+}
+inline Products Add(Products a, Products b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+// Pack's clamp of interpolated pixels, back to 32-bit lanes.
+inline __m128i Clamp(Products p, double top) {
+    const __m128d zero = _mm_setzero_pd(), t = _mm_set1_pd(top);
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p.lo, zero), t)),
+                              _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p.hi, zero), t)));
+}
+
+}  // namespace fill4
+
+// FillPixel of four pixels: lane k of V[q] holds field q of pixel k.
+template <int Kind>
+[[gnu::always_inline]] inline __m128i FillPixels4(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
+                           const __m128i* V) {
+    using namespace fill4;
+    const Texels t = SurfaceTexels(tex, wu, V[0], V[1]);
+    Products pr = Mul(t.r, V[2]), pg = Mul(t.g, V[3]), pb = Mul(t.b, V[4]);
+    if constexpr (Kind == 2) {
+        const Texels m = SurfaceTexels(mtex, wm, V[5], V[6]);
+        pr = Add(pr, Mul(m.r, V[7]));
+        pg = Add(pg, Mul(m.g, V[8]));
+        pb = Add(pb, Mul(m.b, V[9]));
+    }
+    const __m128i r = Clamp(pr, Red31), g = Clamp(pg, Green63), b = Clamp(pb, Red31);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 13), 16), _mm_slli_epi32(_mm_srli_epi32(g, 14), 8)),
+                        _mm_srli_epi32(b, 13));
+}
+#endif

@@ -1,0 +1,124 @@
+// The block fills' four-pixel kernel against the pixel-at-a-time form it stands in for: texture
+// positions across the sphere seam and at the ends of the range, light that saturates, light
+// below zero, a mirror term that cancels most of the object's own, one-texel textures and the
+// texture without pixels.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "render/rayrender_fill.h"
+
+#if defined(__SSE2__)
+namespace {
+
+struct Texture {
+    std::vector<uint16_t> texels;
+    TexelView view;
+};
+
+Texture MakeTexture(int widthShift, int height, uint32_t seed) {
+    Texture t;
+    const int width = 1 << widthShift;
+    t.texels.resize(size_t(width) * size_t(height));
+    for (size_t i = 0; i < t.texels.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        // Every few texels one of the extremes, so that channels reach their tops and zero.
+        const uint32_t pick = seed >> 28;
+        t.texels[i] = pick == 0 ? 0xFFFF : pick == 1 ? 0 : uint16_t(seed >> 8);
+    }
+    t.view = {t.texels.data(), width - 1, height - 1, widthShift};
+    return t;
+}
+
+class Lcg {
+public:
+    uint32_t Next() { return state_ = state_ * 1664525u + 1013904223u; }
+    template <size_t N>
+    int32_t Pick(const int32_t (&table)[N]) {
+        const uint32_t r = Next();
+        // A quarter of the picks anywhere in the range, the rest from the edge values.
+        return (r >> 30) == 0 ? int32_t(Next()) : table[(r >> 8) % N];
+    }
+
+private:
+    uint32_t state_ = 12345u;
+};
+
+template <int Kind>
+void ExpectLanesMatch(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
+                      const int32_t (&V)[FillFields][4], const char* what) {
+    __m128i lanes[FillFields];
+    for (int q = 0; q < FillFields; ++q) lanes[q] = _mm_setr_epi32(V[q][0], V[q][1], V[q][2], V[q][3]);
+    alignas(16) uint32_t got[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(got), FillPixels4<Kind>(tex, wu, mtex, wm, lanes));
+    for (int k = 0; k < 4; ++k) {
+        int32_t one[FillFields];
+        for (int q = 0; q < FillFields; ++q) one[q] = V[q][k];
+        const uint32_t want = FillPixel<Kind>(tex, wu, mtex, wm, one);
+        ASSERT_EQ(got[k], want) << what << " Kind " << Kind << " lane " << k << " u " << one[0] << " v " << one[1]
+                                << " light " << one[2] << " " << one[3] << " " << one[4] << " mirror u " << one[5]
+                                << " v " << one[6] << " light " << one[7] << " " << one[8] << " " << one[9];
+    }
+}
+
+TEST(FillKernel, FourPixelsMatchThePixelFormOverEdgeValues) {
+    const Texture textures[] = {MakeTexture(0, 1, 1), MakeTexture(3, 4, 2), MakeTexture(8, 2, 3), MakeTexture(7, 64, 4)};
+    Texture white = MakeTexture(0, 1, 5);
+    white.texels[0] = 0xFFFF;
+    struct NamedView {
+        const char* name;
+        TexelView view;
+    };
+    const NamedView views[] = {{"1x1", textures[0].view},    {"8x4", textures[1].view},
+                               {"256x2", textures[2].view},  {"128x64", textures[3].view},
+                               {"white 1x1", white.view},    {"without pixels", ViewTexture(-1)}};
+    const UWrap wraps[] = {{0, -1, 0},
+                           {0, TexTurn - 1, TexTurn / 2},
+                           {(37 << 16) + 12345, TexTurn - 1, TexTurn / 2},
+                           {-(5 << 16) - 77, TexTurn - 1, TexTurn / 2}};
+    const int32_t positions[] = {0, 0xFFFF, 0x10000, TexTurn - 1, TexTurn, -1, -TexTurn, (37 << 16) + 12344,
+                                 INT_MAX, INT_MIN, 0x7FFF0000, 123456789, -(5 << 16) - 78, 0xFF00, 0xFF};
+    const int32_t lights[] = {0, 1, 255, 65535, 65536, 65537, 1 << 21, (1 << 21) + 1, 1 << 26,
+                              INT_MAX, -1, -65536, INT_MIN, 1 << 30, -(1 << 30), -(1 << 30) + 65536};
+    Lcg rng;
+    int32_t V[FillFields][4];
+    for (int round = 0; round < 6000; ++round) {
+        const NamedView& a = views[rng.Next() % std::size(views)];
+        const NamedView& b = views[rng.Next() % std::size(views)];
+        const UWrap& wu = wraps[rng.Next() % std::size(wraps)];
+        const UWrap& wm = wraps[rng.Next() % std::size(wraps)];
+        for (int k = 0; k < 4; ++k)
+            for (int q = 0; q < FillFields; ++q) {
+                const bool position = q == 0 || q == 1 || q == 5 || q == 6;
+                V[q][k] = position ? rng.Pick(positions) : rng.Pick(lights);
+            }
+        ExpectLanesMatch<0>(a.view, wu, b.view, wm, V, a.name);
+        ExpectLanesMatch<1>(a.view, wu, b.view, wm, V, a.name);
+        ExpectLanesMatch<2>(a.view, wu, b.view, wm, V, b.name);
+    }
+}
+
+// A white texel under light 2^30 with the mirror adding nearly as much below zero: the sum is
+// exactly the channel tops (31 and 63 times 65536), which 32-bit products would wrap away from.
+TEST(FillKernel, MirrorTermCancellingTheObjectsLeavesTheChannelTops) {
+    const uint16_t texel = 0xFFFF;
+    const TexelView white{&texel, 0, 0, 0};
+    const UWrap none{0, -1, 0};
+    const int32_t big = 1 << 30, back = -(1 << 30) + 65536;
+    int32_t one[FillFields] = {0, 0, big, big, big, 0, 0, back, back, back};
+    const uint32_t want = (248u << 16) | (252u << 8) | 248u;
+    EXPECT_EQ(FillPixel<2>(white, none, white, none, one), want);
+    __m128i lanes[FillFields];
+    for (int q = 0; q < FillFields; ++q) lanes[q] = _mm_set1_epi32(one[q]);
+    alignas(16) uint32_t got[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(got), FillPixels4<2>(white, none, white, none, lanes));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], want) << "lane " << k;
+    // With red's and blue's mirror light the exact opposite of their own, those two are black.
+    one[7] = one[9] = -(1 << 30);
+    EXPECT_EQ(FillPixel<2>(white, none, white, none, one), 252u << 8);
+}
+
+}  // namespace
+#endif
