@@ -32,18 +32,19 @@ int AreaShadowCount = -1;
 
 namespace {
 
-inline int CurveIndex(float x) {
-    int i = RoundInt(x * 2047.0f);
+// last: the curve's LightModelCurveLast, at most 2047. Clamping before the rounding gives what
+// RoundInt and clamping after it give: the bounds are whole numbers and rounding is monotonic;
+// NaN reads as RoundInt's 0.
+inline int CurveIndex(float x, float last) {
+    float t = x * 2047.0f;
+    if (t != t) t = 0.0f;
     // A bumped normal longer than 1 must still read inside the curve.
-    if (i > 2047) i = 2047;
-    if (i < -2047) i = -2047;
-    return i;
+    t = t > last ? last : t;
+    t = t < -2047.0f ? -2047.0f : t;
+    return int(std::lrintf(t));
 }
 
-inline const float* Curve(int k) {
-    if (k < 0 || k >= LightModelCurveCount) k = 0;
-    return LightModelCurveCentre[k];
-}
+inline int CurveNumber(int k) { return k < 0 || k >= LightModelCurveCount ? 0 : k; }
 
 inline float Brightness(uint16_t t) { return float((t >> 11) + ((t & 0x7E0) >> 5) + (t & 0x1F)); }
 
@@ -51,6 +52,41 @@ inline RayRecord& Rec() { return RayRecordGrid[RayHitState.CurRecord]; }
 
 // Light l's bit of a record mask (light 31 is the sign bit of the record's int field).
 inline int32_t Bit(int l) { return int32_t(uint32_t(1) << l); }
+
+// The light model's part that is the same for every light at a point: the object's curves and
+// its weights, which the light maps (read at the point's texture position) may vary.
+struct LightModelPoint {
+    const float* diffuse;
+    const float* specular;
+    float diffuseLast, specularLast;
+    float wd, ws;
+
+    float Intensity(const float* D, float inv, const float* N, const float* R) const {
+        const int id = CurveIndex(-(D[0] * N[0] - D[1] * N[1] + D[2] * N[2]) * inv, diffuseLast);
+        const int is = CurveIndex((D[0] * R[0] + D[1] * R[1] + D[2] * R[2]) * inv, specularLast);
+        return wd * diffuse[id] * (ws * specular[is] + 1.0f);
+    }
+};
+
+inline LightModelPoint LightModelAt(int o, int u, int v) {
+    LightModelPoint p;
+    const int dim = CurveNumber(ObjMatDim[o]), phm = CurveNumber(ObjMatPhm[o]);
+    p.diffuse = LightModelCurveCentre[dim];
+    p.specular = LightModelCurveCentre[phm];
+    p.diffuseLast = float(LightModelCurveLast[dim]);
+    p.specularLast = float(LightModelCurveLast[phm]);
+    p.ws = ObjMatPho[o];
+    if (ObjMatPht1[o] != 0) p.ws = Brightness(TexelAt(ObjActTexture[o][ACT_PHT], u >> 16, v >> 16)) * 0.0078125f * ObjMatPho[o];
+    p.wd = ObjMatDii[o];
+    if (ObjMatDft1[o] != 0) p.wd = Brightness(TexelAt(ObjActTexture[o][ACT_DFT], u >> 16, v >> 16)) * 0.0078125f * ObjMatDii[o];
+    return p;
+}
+
+// The model of the point's object at the current record's texture position (field, field + 1).
+inline LightModelPoint LightModelAtRecord(int o, int field) {
+    const RayRecord& rec = RayRecordGrid[RayHitState.CurRecord];
+    return LightModelAt(o, rec.f[field], rec.f[field + 1]);
+}
 
 // An unshadowed light: through its projection texture when it has one.
 inline void AddLight(int l, float f) {
@@ -75,9 +111,9 @@ inline void AddBlockedLight(int l, float f, float r, float g, float b) {
     s.LightSumB += LightColB[l] * f * b;
 }
 
-// Range test and light model for light l at the point of object o; returns the state (-2 lit,
+// Range test and light model lm for light l at the point of object o; returns the state (-2 lit,
 // -1 nothing) and the light factor.
-inline int PointLight(int l, int o, int field, float* factor) {
+inline int PointLight(int l, int o, const LightModelPoint& lm, float* factor) {
     RayHitStateRec& s = RayHitState;
     const float dx = LightPosX[l] - ObjHitX[o], dy = LightPosY[l] - ObjHitY[o], dz = LightPosZ[l] - ObjHitZ[o];
     const float d2 = dx * dx + dy * dy + dz * dz;
@@ -86,8 +122,7 @@ inline int PointLight(int l, int o, int field, float* factor) {
     s.LightDist2 = d2;
     const float inv = 1.0f / std::sqrt(d2);
     s.LightInvDist = inv;
-    const RayRecord& rec = Rec();
-    const float I = LightModelIntensity(o, s.LightVec, inv, s.HitNormal, s.ReflectDir, rec.f[field], rec.f[field + 1]);
+    const float I = lm.Intensity(s.LightVec, inv, s.HitNormal, s.ReflectDir);
     if (I <= LightShadeThreshold) return -1;
     *factor = (1.0f - d2 * LightInvRangeG2[l]) * I;
     return -2;
@@ -107,13 +142,7 @@ inline bool InRangePass1(int l, int o) {
 }  // namespace
 
 float LightModelIntensity(int o, const float* D, float inv, const float* N, const float* R, int u, int v) {
-    const int id = CurveIndex(-(D[0] * N[0] - D[1] * N[1] + D[2] * N[2]) * inv);
-    const int is = CurveIndex((D[0] * R[0] + D[1] * R[1] + D[2] * R[2]) * inv);
-    float ws = ObjMatPho[o];
-    if (ObjMatPht1[o] != 0) ws = Brightness(TexelAt(ObjActTexture[o][ACT_PHT], u >> 16, v >> 16)) * 0.0078125f * ObjMatPho[o];
-    float wd = ObjMatDii[o];
-    if (ObjMatDft1[o] != 0) wd = Brightness(TexelAt(ObjActTexture[o][ACT_DFT], u >> 16, v >> 16)) * 0.0078125f * ObjMatDii[o];
-    return wd * Curve(ObjMatDim[o])[id] * (ws * Curve(ObjMatPhm[o])[is] + 1.0f);
+    return LightModelAt(o, u, v).Intensity(D, inv, N, R);
 }
 
 void RayCalcLightPass1(int column, int line) {
@@ -122,6 +151,7 @@ void RayCalcLightPass1(int column, int line) {
     CalcShadingVectors(o, 4);
     s.LightSumR = s.LightSumG = s.LightSumB = 0;
     RayRecord& rec = Rec();
+    const LightModelPoint lm = LightModelAtRecord(o, 4);
     const int h = s.LineHalf & 1;
     for (int k = 0; k < ObjLightCount[o]; ++k) {
         const int l = ObjLightList[o][k];
@@ -131,7 +161,7 @@ void RayCalcLightPass1(int column, int line) {
         }
         if (!InRangePass1(l, o)) continue;
         float f;
-        int state = PointLight(l, o, 4, &f);
+        int state = PointLight(l, o, lm, &f);
         if (state == -1) continue;
         rec.f[14] |= Bit(l);
         float r = 1, g = 1, b = 1;
@@ -158,6 +188,7 @@ void RayCalcLightMirrPass1() {
     const int hit = s.HitObject;
     CalcShadingVectors(m, 6);
     RayRecord& rec = Rec();
+    const LightModelPoint lm = LightModelAtRecord(m, 6);
     for (int k = 0; k < ObjAllLightCount[m]; ++k) {
         const int l = ObjAllLightList[m][k];
         if (AreaSampleCount[l] > 0) {
@@ -165,7 +196,7 @@ void RayCalcLightMirrPass1() {
             continue;
         }
         float f = 0;
-        int state = PointLight(l, m, 6, &f);
+        int state = PointLight(l, m, lm, &f);
         float r = 1, g = 1, b = 1;
         const int n = ShadowAllCasterCount[l];
         if (state == -2 && n > 0) {
@@ -199,6 +230,7 @@ void LightPass2(int k) {
     if constexpr (!Inner) CalcShadingVectors(o, 4);
     s.LightSumR = s.LightSumG = s.LightSumB = 0;
     RayRecord& rec = Rec();
+    const LightModelPoint lm = LightModelAtRecord(o, 4);
     const int* pair = Inner ? InnerPairs[k & 3] : SplitPairs[k < 0 ? 0 : k > 4 ? 4 : k];
     for (int j = 0; j < ObjLightCount[o]; ++j) {
         const int l = ObjLightList[o][j];
@@ -209,7 +241,7 @@ void LightPass2(int k) {
         const uint32_t bit = uint32_t(1) << l;
         if ((LightMaskOr & bit) == 0) continue;
         float f;
-        int state = PointLight(l, o, 4, &f);
+        int state = PointLight(l, o, lm, &f);
         if (state == -1) continue;
         float r = 1, g = 1, b = 1;
         if (LightType[l] != 0) {
@@ -243,6 +275,7 @@ void RayCalcLightMirrPass2() {
     const int hit = s.HitObject;
     CalcShadingVectors(m, 6);
     RayRecord& rec = Rec();
+    const LightModelPoint lm = LightModelAtRecord(m, 6);
     for (int k = 0; k < ObjAllLightCount[m]; ++k) {
         const int l = ObjAllLightList[m][k];
         if (AreaSampleCount[l] > 0) {
@@ -251,7 +284,7 @@ void RayCalcLightMirrPass2() {
         }
         const uint32_t bit = uint32_t(1) << l;
         float f = 0;
-        int state = PointLight(l, m, 6, &f);
+        int state = PointLight(l, m, lm, &f);
         float r = 1, g = 1, b = 1;
         if (state == -2 && LightType[l] != 0) {
             const uint32_t c0 = CornerMirrorMask[0] & bit;
@@ -298,7 +331,7 @@ void AreaWorker(int l, int column) {
     const float R = LightRangeG[l];
     const float invR2 = LightInvRangeG2[l];
     const bool flicker = LightFlicker[l] != 0;
-    const int u = rec.f[field], v = rec.f[field + 1];
+    const LightModelPoint lm = LightModelAt(o, rec.f[field], rec.f[field + 1]);
     float sharedI = 0;
     int sharedState = -1;
     int stateMax = -2;
@@ -332,7 +365,7 @@ void AreaWorker(int l, int column) {
         float I;
         int state;
         if (flicker || k == 0) {
-            I = LightModelIntensity(o, s.LightVec, inv, s.HitNormal, s.ReflectDir, u, v);
+            I = lm.Intensity(s.LightVec, inv, s.HitNormal, s.ReflectDir);
             state = I <= LightShadeThreshold ? -1 : -2;
             if (k == 0) { sharedI = I; sharedState = state; }
         } else {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "scene/EngineSettings.h"
 #include "scene/SceneTables.h"
@@ -21,6 +22,8 @@ float* AcosTableCentre;
 float* AcosCubeTableCentre;
 float* AcosSqTableCentre;
 float* LightModelCurveCentre[LightModelCurveCount];
+int LightModelCurveLast[LightModelCurveCount] = {2047, 2047, 2047, 2047, 2047, 2047, 2047, 2047, 2047,
+                                                 2047, 2047, 2047, 2047, 2047, 2047, 2047, 2047};
 
 int TruncInt(double x) {
     if (std::isnan(x)) return 0;
@@ -72,6 +75,17 @@ void BuildLightModelCurves() {
 
 }  // namespace
 
+void FindLightModelCurveTails() {
+    for (int n = 0; n < LightModelCurveCount; ++n) {
+        const float* c = LightModelCurveCentre[n];
+        int last = 2047;
+        // Bit patterns, not values: -0 and 0 read differently downstream, and NaN equals nothing.
+        if (c)
+            while (last > -2047 && std::memcmp(&c[last - 1], &c[2047], sizeof(float)) == 0) --last;
+        LightModelCurveLast[n] = last;
+    }
+}
+
 void BuildMathTables() {
     if (!RecipTable || !AtanTable || !AtanIntTable || !AcosTable || !GaussTable || !InvSqrtTable) return;
     for (int k = 0; k < RecipTableSize; ++k) RecipTable[k] = 268435456 / (65536 + 32 * k);
@@ -103,6 +117,7 @@ void BuildMathTables() {
     AcosSqTableCentre = AcosSqTable + AcosTableSize / 2;
 
     BuildLightModelCurves();
+    FindLightModelCurveTails();
 
     for (int k = 0; k < GaussTableSize; ++k) {
         const double t = k * 0.0001917476;

@@ -31,6 +31,13 @@ extern float* AcosTableCentre;
 extern float* AcosCubeTableCentre;
 extern float* AcosSqTableCentre;
 extern float* LightModelCurveCentre[LightModelCurveCount];
+// Per curve the first index from which it holds one value to its end (2047 when only the last
+// entry does). A lookup clamped there reads what it would read unclamped, and the constant
+// tail (half of most curves) costs one cache line instead of a hundred.
+extern int LightModelCurveLast[LightModelCurveCount];
+// Sets LightModelCurveLast from the curves LightModelCurveCentre points to now; BuildMathTables
+// calls it, and whoever fills or repoints a curve afterwards calls it again.
+void FindLightModelCurveTails();
 
 // Fills every table above and presets the fog tables (FogMaxDist = far distance, FogMinDist = 0).
 void BuildMathTables();

@@ -33,6 +33,7 @@ protected:
             saved_[k] = LightModelCurveCentre[k];
             LightModelCurveCentre[k] = g_flat + 2048;
         }
+        FindLightModelCurveTails();
         std::memset(AreaSampleCount, 0, sizeof AreaSampleCount);
         std::memset(LightTextured, 0, sizeof LightTextured);
         std::memset(LineShadowCounts, 0, sizeof LineShadowCounts);
@@ -62,6 +63,7 @@ protected:
     }
     void TearDown() override {
         for (int k = 0; k < LightModelCurveCount; ++k) LightModelCurveCentre[k] = saved_[k];
+        FindLightModelCurveTails();
         std::memset(ShadowObjObjTable[hit_], 0, size_t(ObjCount));
         FreeBuffers();
         ResetSceneTables();
@@ -79,6 +81,16 @@ protected:
         const float cx = LightPosX[0] - ObjPosX[o], cy = LightPosY[0] + ObjPosY[o], cz = LightPosZ[0] - ObjPosZ[o];
         const float t[6] = {cx, cy, cz, cx * cx, cy * cy, cz * cz};
         for (int k = 0; k < 6; ++k) LightObjTerms[0][o][k] = t[k];
+    }
+    // Curve k for diffuse and specular light, weights 1 and 0, no light maps: the hit's intensity
+    // is the diffuse curve's entry alone.
+    void DiffuseOnly(int k) {
+        ObjMatDim[hit_] = k;
+        ObjMatPhm[hit_] = k;
+        ObjMatPht1[hit_] = 0;
+        ObjMatDft1[hit_] = 0;
+        ObjMatDii[hit_] = 1.0f;
+        ObjMatPho[hit_] = 0.0f;
     }
     const RayRecord& Rec() const { return RayRecordGrid[0]; }
     float* saved_[LightModelCurveCount];

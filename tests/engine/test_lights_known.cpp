@@ -173,12 +173,8 @@ TEST_F(LightFixture, CurveIndicesOfLongBumpedNormalsStayInTheCurve) {
     centre[2047] = 2.0f;
     centre[-2047] = 3.0f;
     for (int k = 0; k < LightModelCurveCount; ++k) LightModelCurveCentre[k] = centre;
-    ObjMatDim[hit_] = 0;
-    ObjMatPhm[hit_] = 0;
-    ObjMatPht1[hit_] = 0;
-    ObjMatDft1[hit_] = 0;
-    ObjMatDii[hit_] = 1.0f;
-    ObjMatPho[hit_] = 0.0f;
+    FindLightModelCurveTails();
+    DiffuseOnly(0);
     struct Case {
         float n;        // the normal's length along the light direction
         float want;     // diffuse curve value x (0 x specular + 1)
@@ -189,6 +185,45 @@ TEST_F(LightFixture, CurveIndicesOfLongBumpedNormalsStayInTheCurve) {
     for (const Case& c : cases) {
         const float D[3] = {0, 0, 1}, N[3] = {0, 0, c.n}, R[3] = {0, 0, 0};
         EXPECT_EQ(LightModelIntensity(hit_, D, 1.0f, N, R, 0, 0), c.want) << c.n;
+    }
+}
+
+// The diffuse index: the nearest whole number to 2047 x the cosine (ties to even), kept in
+// -2047 .. last (last: where the curve's constant tail starts); NaN reads entry 0. Each entry of
+// the curve holds its own index, so the intensity names the entry read.
+TEST_F(LightFixture, CurveIndexRoundsAndClampsEveryInput) {
+    static float curves[2][LightModelCurveSize];
+    for (int k = 0; k < LightModelCurveSize; ++k) {
+        const int i = k - 2048;
+        curves[0][k] = float(i);                  // no tail: last 2047
+        curves[1][k] = float(i < -10 ? i : -10);  // tail from -10
+    }
+    DiffuseOnly(1);
+    const float inf = INFINITY, nan = std::nanf("");
+    struct Case {
+        float c;      // the cosine: N = (0, 0, -c) against D = (0, 0, 1)
+        float want0;  // entry read without a tail
+        float want1;  // entry read with the tail from -10
+    };
+    const Case cases[] = {
+        {0.5f, 1024, -10},              // 1023.5 rounds to even
+        {-0.5f, -1024, -1024},
+        {1.0f, 2047, -10},   {-1.0f, -2047, -2047},
+        {1.3f, 2047, -10},   {-1.3f, -2047, -2047},   // bumped normals longer than 1
+        {1e30f, 2047, -10},  {-1e30f, -2047, -2047},  // beyond the int range
+        {inf, 2047, -10},    {-inf, -2047, -2047},
+        {nan, 0, -10},
+        {-0.0f, 0, -10},     {-12.0f / 2047, -12, -12}, {-9.6f / 2047, -10, -10},
+    };
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 0; k < LightModelCurveCount; ++k) LightModelCurveCentre[k] = curves[t] + 2048;
+        FindLightModelCurveTails();
+        ASSERT_EQ(LightModelCurveLast[1], t == 0 ? 2047 : -10);
+        for (const Case& c : cases) {
+            const float D[3] = {0, 0, 1}, N[3] = {0, 0, -c.c}, R[3] = {0, 0, 0};
+            EXPECT_EQ(LightModelIntensity(hit_, D, 1.0f, N, R, 0, 0), t == 0 ? c.want0 : c.want1)
+                << "cosine " << c.c << " curve " << t;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "scene/EngineSettings.h"
 #include "scene/RenderBuffers.h"
@@ -92,6 +93,54 @@ TEST_F(MathTables, LightModelCurves) {
     for (int n = 0; n < LightModelCurveCount; ++n) EXPECT_EQ(LightModelCurveCentre[n], LightModelCurves[n] + 2048);
     // Curves 1 to 3 reach 0 where the cosine reaches 0.
     for (int n = 1; n <= 3; ++n) EXPECT_NEAR(LightModelCurves[n][2047], 0.0, 2e-3) << n;
+}
+
+// Clamping a lookup at a curve's last index must read every entry exactly as the unclamped
+// lookup does: brute force over every index of every built curve, bit for bit.
+TEST_F(MathTables, CurveTailsReadAsTheWholeCurve) {
+    for (int n = 0; n < LightModelCurveCount; ++n) {
+        const float* c = LightModelCurveCentre[n];
+        const int last = LightModelCurveLast[n];
+        ASSERT_GE(last, -2047) << n;
+        ASSERT_LE(last, 2047) << n;
+        for (int i = -2047; i <= 2047; ++i) {
+            const float a = c[i], b = c[i < last ? i : last];
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "curve " << n << " index " << i;
+        }
+        // The tail starts no later than it must: the entry before it differs.
+        if (last > -2047) EXPECT_NE(std::memcmp(&c[last - 1], &c[2047], sizeof(float)), 0) << n;
+    }
+    // The built curves are 0 (or 1, 0.5) from the cosine 0 on: their tails start at index 0.
+    EXPECT_EQ(LightModelCurveLast[0], 0);
+    EXPECT_EQ(LightModelCurveLast[7], 0);
+    EXPECT_EQ(LightModelCurveLast[5], -2047);   // 1 everywhere
+}
+
+// Hand-made curves: the tail is the run of one bit pattern ending at 2047; -0 is not 0 and NaN
+// matches its own pattern; a curve that only ends in its value keeps the full range.
+TEST_F(MathTables, CurveTailsCompareBitPatterns) {
+    static float curves[5][LightModelCurveSize];
+    const float nan = std::nanf("");
+    for (auto& c : curves)
+        for (float& v : c) v = 0.25f;
+    for (int k = 2048 + 100; k < LightModelCurveSize; ++k) curves[0][k] = 0.0f;   // tail from 100
+    for (int k = 2048 + 100; k < LightModelCurveSize; ++k) curves[1][k] = k < 2048 + 200 ? 0.0f : -0.0f;
+    for (int k = 2048 - 5; k < LightModelCurveSize; ++k) curves[2][k] = nan;
+    curves[3][2048 + 2047] = 1.0f;                                                  // only the last
+    float* saved[LightModelCurveCount];
+    for (int n = 0; n < LightModelCurveCount; ++n) {
+        saved[n] = LightModelCurveCentre[n];
+        LightModelCurveCentre[n] = n < 5 ? curves[n] + 2048 : nullptr;
+    }
+    FindLightModelCurveTails();
+    EXPECT_EQ(LightModelCurveLast[0], 100);
+    EXPECT_EQ(LightModelCurveLast[1], 200);
+    EXPECT_EQ(LightModelCurveLast[2], -5);
+    EXPECT_EQ(LightModelCurveLast[3], 2047);
+    EXPECT_EQ(LightModelCurveLast[4], -2047);   // constant: one entry stands for all
+    EXPECT_EQ(LightModelCurveLast[5], 2047);    // no curve: nothing clamped
+    for (int n = 0; n < LightModelCurveCount; ++n) LightModelCurveCentre[n] = saved[n];
+    FindLightModelCurveTails();
 }
 
 TEST_F(MathTables, GaussAndInverseSquareRoot) {
