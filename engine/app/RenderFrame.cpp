@@ -22,7 +22,6 @@
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/rayrender.h"
-#include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
 
 float StageTime[MainStageCount];
@@ -266,11 +265,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
         SetupColumnBandSlots();
         RaySetupxyzNull(RayOrigin[0], RayOrigin[1], RayOrigin[2]);
     });
-    LF_SUB(33, {
-        ShadowCasterPassBegin();
-        RayRenderPass1(w, h, s.gridsize == 1 ? h - 1 : h, XSplit);
-        ShadowCasterPassEnd();
-    });
+    LF_SUB(33, RayRenderPass1(w, h, s.gridsize == 1 ? h - 1 : h, XSplit));
     LF_MAIN_END(1);
 
     // ---- RenderingPass2 [2] ----

@@ -8,6 +8,7 @@
 #include "render/raykernels.h"
 #include "render/raymappinglight.h"
 #include "render/rayrender.h"
+#include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
 #include "scene/RenderBuffers.h"
 #include "scene/raymath.h"
@@ -79,7 +80,11 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
     const float colScale = ColumnScale[stepX < MaxScreenLines ? stepX : 0];
     const bool reflection = EngineSettings.reflection != 0;
     if (lines > MaxScreenLines) lines = MaxScreenLines;
+    // The pass leaves the mirror lists, the caster lists and the object boxes as they are (its
+    // marks only add bits to set cache bytes), so the traces and shadow tests may keep what
+    // they derive from them until it ends.
     SetMirrorChunks(true);
+    ShadowCasterPassBegin();
     for (int y = 0; y < lines; y += stepY) {
         BuildLineShadowLists(y, height);
         ShaGridLineRow = ShaGridLineTable ? ShaGridLineTable + size_t(y) * 4000u : nullptr;
@@ -162,5 +167,6 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
             vx += sx; vy += sy; vz += sz;
         }
     }
+    ShadowCasterPassEnd();
     SetMirrorChunks(false);
 }
