@@ -227,4 +227,18 @@ TEST_F(Consistency, AreaLightMetreSceneGridFourMatchesEveryPixelTraced) {
                 d.share, d.meanAbs, shadowed, floorPixels, penumbra);
 }
 
+
+// A run without area lights after one with them: its light is a point light again.
+TEST_F(Consistency, ARunWithoutAreaLightsKeepsNoSamplesOfAnEarlierRun) {
+    LoadSceneText(AreaMetreScene(), [] { EngineSettings.arealightmaxnodes = 64; });
+    Render(0, 4);
+    ASSERT_EQ(AreaSampleCount[0], 16);
+    Unload();
+    LoadSceneText(AreaMetreScene(), [] { EngineSettings.arealightmaxnodes = 0; });
+    ASSERT_EQ(LightAreaSamples[0], 0);
+    Render(0, 4);
+    EXPECT_EQ(AreaSampleCount[0], 0);
+    EXPECT_EQ(AreaShadowSampleCount[0], 0);
+}
+
 }  // namespace
