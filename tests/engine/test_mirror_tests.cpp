@@ -65,20 +65,23 @@ TEST_F(MirrorTests, PlaneMirrorViewIsThePyramidFromTheMirroredEye) {
         int mirrorType;       // 3 (x 50) or 4 (z 50)
         float rayLoY;         // the mirror's y extent in the ray frame: rayLoY .. rayLoY + (20 or 10)
         float cutLoX;         // the plane's cut box from this x on
+        float rayLoX;         // the frame's ray box from this x on
         float x, y, z;        // sphere of radius 2 (object y: up the screen is negative)
         int seen;
     };
     const Case cases[] = {
-        {"on the axis", 4, -10, -1e6f, 0, 0, 10, 1},
-        {"off the axis, inside the widened view", 4, -10, -1e6f, 15, 0, 10, 1},
-        {"beyond the widened view", 4, -10, -1e6f, 30, 0, 10, 0},
-        {"behind the mirrored eye", 4, -10, -1e6f, 0, 0, 120, 0},
-        {"left part of the mirror cut away", 4, -10, 0, -15, 0, 10, 0},
-        {"right part of the mirror cut away", 4, -10, 0, 15, 0, 10, 1},
-        {"mirror above the view axis, object above", 4, 0, -1e6f, 0, -15, 10, 1},
-        {"mirror above the view axis, object below", 4, 0, -1e6f, 0, 15, 10, 0},
-        {"x mirror: inside", 3, -10, -1e6f, 10, 0, 15, 1},
-        {"x mirror: beyond", 3, -10, -1e6f, 10, 0, 30, 0},
+        {"on the axis", 4, -10, -1e6f, -1e6f, 0, 0, 10, 1},
+        {"off the axis, inside the widened view", 4, -10, -1e6f, -1e6f, 15, 0, 10, 1},
+        {"beyond the widened view", 4, -10, -1e6f, -1e6f, 30, 0, 10, 0},
+        {"behind the mirrored eye", 4, -10, -1e6f, -1e6f, 0, 0, 120, 0},
+        {"left part of the mirror cut away", 4, -10, 0, -1e6f, -15, 0, 10, 0},
+        {"right part of the mirror cut away", 4, -10, 0, -1e6f, 15, 0, 10, 1},
+        {"left part outside the frame's ray box", 4, -10, -1e6f, 0, -15, 0, 10, 0},
+        {"right part inside the frame's ray box", 4, -10, -1e6f, 0, 15, 0, 10, 1},
+        {"mirror above the view axis, object above", 4, 0, -1e6f, -1e6f, 0, -15, 10, 1},
+        {"mirror above the view axis, object below", 4, 0, -1e6f, -1e6f, 0, 15, 10, 0},
+        {"x mirror: inside", 3, -10, -1e6f, -1e6f, 10, 0, 15, 1},
+        {"x mirror: beyond", 3, -10, -1e6f, -1e6f, 10, 0, 30, 0},
     };
     for (const Case& c : cases) {
         Clean();
@@ -89,6 +92,7 @@ TEST_F(MirrorTests, PlaneMirrorViewIsThePyramidFromTheMirroredEye) {
         const int o = Sphere(c.x, c.y, c.z, 2);
         Tables();
         PlaneCutBoxes[m][0] = c.cutLoX;
+        RayBox.box[0] = c.rayLoX;
         EXPECT_EQ(CheckMirrorPlaneView(m, o), c.seen) << c.name;
         // Only axis planes are tested; a rounded plane shows everything.
         ObjType[m] = c.mirrorType == 4 ? 14 : 13;
@@ -178,7 +182,7 @@ TEST_F(MirrorTests, PlaneCutBoxesSpanWhatTheCornerRaysReach) {
     struct Ray { float x, y, z; };
     struct Case {
         const char* name;
-        int type;                 // 4: z 20 facing the eye; 3: x -20 facing the eye
+        int type;                 // 4: z 20 facing the eye; 3: x -20 facing the eye; 2: a floor 5 below
         Ray r[4];
         float lo[3], hi[3];       // expected bounds on the two in-plane axes (view sense of y)
     };
@@ -192,10 +196,16 @@ TEST_F(MirrorTests, PlaneCutBoxesSpanWhatTheCornerRaysReach) {
         // x plane at -20 with the normal +1: d = -20, t = -20 / r.x; z = r.z t, y = r.y t.
         {"x plane", 3, {{2, 0.5f, -1}, {2, -0.5f, -1}, {2, 0.5f, -2}, {2, -0.5f, -2}},
          {0, -5, 10}, {0, 5, 20}},
+        // A floor at ray-frame y 5 (view sense -5) facing up (+1): d = -5, t = -5 / r.y; x = r.x t,
+        // z = r.z t. The third ray points up, away from the floor: 1/r.y becomes 10, t = -50.
+        {"floor, one ray turned up", 2, {{-1, 0.5f, -1}, {1, 0.5f, -1}, {-1, -0.5f, -1}, {1, 0.25f, -1}},
+         {-20, 0, 10}, {50, 0, 50}},
     };
     for (const Case& c : cases) {
         Clean();
-        const int p = c.type == 4 ? Plane(4, 20, -50, 50, -50, 50, -1) : Plane(3, -20, -50, 50, -50, 50, 1);
+        const int p = c.type == 4   ? Plane(4, 20, -50, 50, -50, 50, -1)
+                      : c.type == 3 ? Plane(3, -20, -50, 50, -50, 50, 1)
+                                    : Plane(2, 5, -50, 50, -50, 50, 1);
         const int s = Sphere(0, 0, 60, 1);
         for (int k = 0; k < 4; ++k) {
             RayBox.cornerX[k] = c.r[k].x; RayBox.cornerY[k] = c.r[k].y; RayBox.cornerZ[k] = c.r[k].z;
@@ -205,11 +215,12 @@ TEST_F(MirrorTests, PlaneCutBoxesSpanWhatTheCornerRaysReach) {
         for (float& v : PlaneCutBoxes[s]) v = sentinel;
         const int32_t list[2] = {p, s};
         SetupPlaneCutBoxes(2, list, 3, 5, 7, 9);
-        const int u = c.type == 4 ? 0 : 1, v = c.type == 4 ? 1 : 2;   // in-plane axes
-        EXPECT_FLOAT_EQ(PlaneCutBoxes[p][2 * u], c.type == 4 ? c.lo[0] : c.lo[1]) << c.name;
-        EXPECT_FLOAT_EQ(PlaneCutBoxes[p][2 * u + 1], c.type == 4 ? c.hi[0] : c.hi[1]) << c.name;
-        EXPECT_FLOAT_EQ(PlaneCutBoxes[p][2 * v], c.type == 4 ? c.lo[1] : c.lo[2]) << c.name;
-        EXPECT_FLOAT_EQ(PlaneCutBoxes[p][2 * v + 1], c.type == 4 ? c.hi[1] : c.hi[2]) << c.name;
+        const int axis = c.type == 2 ? 1 : c.type == 3 ? 0 : 2;
+        for (int a = 0; a < 3; ++a) {
+            if (a == axis) continue;
+            EXPECT_FLOAT_EQ(PlaneCutBoxes[p][2 * a], c.lo[a]) << c.name << " axis " << a;
+            EXPECT_FLOAT_EQ(PlaneCutBoxes[p][2 * a + 1], c.hi[a]) << c.name << " axis " << a;
+        }
         // Other objects get only the screen record: b2, ~b4, b1, ~b3.
         for (float w : PlaneCutBoxes[s]) EXPECT_EQ(w, sentinel) << c.name;
         for (int o : {p, s}) {
