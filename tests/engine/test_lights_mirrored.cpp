@@ -48,6 +48,16 @@ protected:
         LightFixture::TearDown();
     }
     void ClearRecord() { std::memset(&RayRecordGrid[0], 0, sizeof(RayRecord)); }
+    // The light's all-casters list: the far sphere, then the occluder halfway (count entries in
+    // use), the occluder a caster of the light or not; no cache marks, no mirror flags yet.
+    void Casters(int count, int flag) {
+        ShadowAllCasterList[0][0] = far_;
+        ShadowAllCasterList[0][1] = mid_;
+        ShadowAllCasterCount[0] = count;
+        LightCasterFlag[0][mid_] = flag;
+        ShadowObjObjTable[seen_][mid_] = 1;
+        MirrorObjFlags[hit_][mid_] = 0;
+    }
     // Four corner records of a second-pass block whose mirrored points carry these field-3 masks.
     void Corners(const int masks[4]) {
         RayRecord c[4];
@@ -98,12 +108,7 @@ TEST_F(Mirrored, FirstPassPointLight) {
     for (const Case& c : cases) {
         PlaceLight(c.lightX, 0, -19, 5.0f, 1000, 500, 250);
         for (int o : {far_, mid_}) Terms(o);
-        ShadowAllCasterList[0][0] = far_;
-        ShadowAllCasterList[0][1] = mid_;
-        ShadowAllCasterCount[0] = c.casters;
-        LightCasterFlag[0][mid_] = c.casterFlag;
-        ShadowObjObjTable[seen_][mid_] = 1;
-        MirrorObjFlags[hit_][mid_] = 0;
+        Casters(c.casters, c.casterFlag);
         FarDist2 = c.farDist2;
         ClearRecord();
         RayCalcLightMirrPass1();
@@ -238,12 +243,7 @@ TEST_F(Mirrored, AreaLightFirstPassMirrored) {
     };
     for (const Case& c : cases) {
         PlaceLight(3, 0, -19, c.range, 1000, 500, 250);
-        ShadowAllCasterList[0][0] = far_;
-        ShadowAllCasterList[0][1] = mid_;
-        ShadowAllCasterCount[0] = c.casters;
-        LightCasterFlag[0][mid_] = c.casterFlag;
-        ShadowObjObjTable[seen_][mid_] = 1;
-        MirrorObjFlags[hit_][mid_] = 0;
+        Casters(c.casters, c.casterFlag);
         const uint8_t old = uint8_t(3 - FrameParity);
         AreaMirrSampleStamp[0][0] = AreaMirrSampleStamp[0][1] = old;
         AreaSampleStamp[0][0] = AreaSampleStamp[0][1] = old;
