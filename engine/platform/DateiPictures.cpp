@@ -446,7 +446,9 @@ int Datei::ReadFont(const char* name, uint8_t* block, uint32_t capacity) {
     FILE* f = Open(ReaderName(name, "TFF"), "rb");
     if (!f) { ErrorCode = 8; return 0; }
     int ok = 0;
-    if (capacity < uint32_t(TffHeaderBytes) || std::fread(block, 1, TffHeaderBytes, f) != size_t(TffHeaderBytes)) {
+    if (capacity < uint32_t(TffHeaderBytes)) {
+        ErrorCode = 5;   // not even the header fits
+    } else if (std::fread(block, 1, TffHeaderBytes, f) != size_t(TffHeaderBytes)) {
         ErrorCode = 9;
     } else if (int bad = CheckFontHeader(block)) {
         ErrorCode = int16_t(bad);
