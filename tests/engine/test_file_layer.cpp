@@ -76,7 +76,9 @@ TEST_F(FileLayer, FailedCopiesLeaveBothFilesAsTheyWere) {
         {"target in a folder that does not exist", "nofolder\\dst.bin", "src.bin", 8},
         {"null source", "dst.bin", nullptr, 4},
         {"null target", nullptr, "src.bin", 4},
+        {"a folder in the target's place: the finished copy cannot take it", "afolder", "src.bin", 10},
     };
+    fs::create_directories(dir_ / "afolder");
     for (const Case& c : cases) {
         ErrorCode = 0;
         EXPECT_EQ(memory_->CopyFile(c.target, c.source), 0) << c.what;
@@ -84,6 +86,8 @@ TEST_F(FileLayer, FailedCopiesLeaveBothFilesAsTheyWere) {
         EXPECT_EQ(ReadAll(dir_ / "src.bin"), "source") << c.what;
         EXPECT_EQ(ReadAll(dir_ / "dst.bin"), "target") << c.what;
         EXPECT_FALSE(fs::exists(dir_ / "nofolder")) << c.what;
+        EXPECT_TRUE(fs::is_directory(dir_ / "afolder")) << c.what;
+        EXPECT_FALSE(fs::exists(dir_ / "afolder.~cp")) << c.what;
         EXPECT_EQ(memory_->GetOpenCount(), 0) << c.what;
     }
 }
