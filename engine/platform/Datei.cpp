@@ -1,6 +1,8 @@
 #include "platform/Datei.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -177,14 +179,21 @@ int Datei::CopyFile(const char* target, const char* source) {
     if (!target || !source || !*target) { ErrorCode = 4; return 0; }
     FILE* in = Open(source, "rb");
     if (!in) { ErrorCode = 8; return 0; }
-    // Written beside the target first and renamed over it: the target never holds half a copy.
-    const std::string temp = std::string(target) + ".~cp";
-    FILE* out = Open(temp.c_str(), "wb");
+    // Written to a fresh file beside the target and renamed over it: the target never holds
+    // half a copy, and no file of the user's is taken for the temporary one.
+    const std::string to = host::ResolvePath(target);
+    std::string temp = to + ".cpXXXXXX";
+    const int fd = mkstemp(temp.data());
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!out) {
+        if (fd >= 0) { close(fd); unlink(temp.c_str()); }
         Close(in);
         ErrorCode = 8;
         return 0;
     }
+    // The copy keeps the source's permissions.
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0) fchmod(fd, st.st_mode & 07777);
     int err = 0;
     uint8_t block[16384];
     for (;;) {
@@ -197,11 +206,10 @@ int Datei::CopyFile(const char* target, const char* source) {
     }
     if (!err && std::fflush(out) != 0) err = 10;
     Close(in);
-    Close(out);
-    const std::string from = host::ResolvePath(temp.c_str()), to = host::ResolvePath(target);
-    if (!err && std::rename(from.c_str(), to.c_str()) != 0) err = 10;
+    if (std::fclose(out) != 0 && !err) err = 10;
+    if (!err && std::rename(temp.c_str(), to.c_str()) != 0) err = 10;
     if (err) {
-        host::RemoveFile(temp.c_str());
+        unlink(temp.c_str());
         ErrorCode = int16_t(err);
         return 0;
     }

@@ -53,7 +53,10 @@ TEST_F(FileLayer, CopyFileCopiesEveryByteAndReplacesTheTarget) {
     const std::string data = AllBytes(40000);   // more than one block of the copy
     WriteAll(dir_ / "data" / "src.bin", data);
     WriteAll(dir_ / "dst.bin", "old contents");
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(dir_ / "data" / "src.bin", mode);
     EXPECT_EQ(memory_->CopyFile("dst.bin", "DATA\\SRC.BIN"), 1);
+    EXPECT_EQ(fs::status(dir_ / "dst.bin").permissions(), mode);
     EXPECT_EQ(ReadAll(dir_ / "dst.bin"), data);
     EXPECT_EQ(ReadAll(dir_ / "data" / "src.bin"), data);
     EXPECT_EQ(ErrorCode, 0);
@@ -64,7 +67,9 @@ TEST_F(FileLayer, CopyFileCopiesEveryByteAndReplacesTheTarget) {
     EXPECT_TRUE(fs::exists(dir_ / "empty.cpy"));
     EXPECT_EQ(fs::file_size(dir_ / "empty.cpy"), 0u);
     // Nothing is left beside the target.
-    for (const auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().string().find(".~cp"), std::string::npos);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+    EXPECT_EQ(files, 3u) << "dst.bin, empty.bin, empty.cpy";
 }
 
 TEST_F(FileLayer, FailedCopiesLeaveBothFilesAsTheyWere) {
@@ -87,7 +92,9 @@ TEST_F(FileLayer, FailedCopiesLeaveBothFilesAsTheyWere) {
         EXPECT_EQ(ReadAll(dir_ / "dst.bin"), "target") << c.what;
         EXPECT_FALSE(fs::exists(dir_ / "nofolder")) << c.what;
         EXPECT_TRUE(fs::is_directory(dir_ / "afolder")) << c.what;
-        EXPECT_FALSE(fs::exists(dir_ / "afolder.~cp")) << c.what;
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+        EXPECT_EQ(files, 2u) << c.what;   // src.bin and dst.bin: no temporary file is left
         EXPECT_EQ(memory_->GetOpenCount(), 0) << c.what;
     }
 }
