@@ -159,14 +159,16 @@ TEST_F(Consistency, GridFourMatchesEveryPixelTracedWithAreaLights) {
     }
 }
 
-// A scene in metres: a floor, three balls of radius 0.8 resting on it and a square light of
-// 2 x 2 m, 4 x 4 samples, 4 m above them; the camera 7 m away looking down. The balls cast soft
-// shadows: floor points that some samples reach and others do not.
+// A scene in metres: a floor, three balls of radius 0.8 resting on it (the middle one a mirror)
+// and a square light of 2 x 2 m, 4 x 4 samples, 4 m above them; the camera 7 m away looking
+// down. The balls cast soft shadows: floor points that some samples reach and others do not.
 std::string AreaMetreScene() {
     scenetest::SceneText s;
     s.Line("LWSC").Line("1").Line().Line("FirstFrame 1").Line("LastFrame 10").Line("FrameStep 1").Line();
     s.Object("unten", {0, 0, 0, 0, 0, 0, 20, 1, 20});
-    for (int k = 0; k < 3; ++k) s.Object("sphere", {(k - 1) * 2.2, 0.8, k * 0.7, 0, 0, 0, 1.6, 1.6, 1.6});
+    s.Object("sphere", {-2.2, 0.8, 0, 0, 0, 0, 1.6, 1.6, 1.6});
+    s.Object("sphere", {0, 0.8, 0.7, 0, 0, 0, 1.6, 1.6, 1.6}, {"ObjDissolve 0.6"});
+    s.Object("sphere", {2.2, 0.8, 1.4, 0, 0, 0, 1.6, 1.6, 1.6});
     s.Light("0.5 4 -0.5 2 0 2 1 1 1", {"LightColor 255 240 220", "LgtIntensity 1", "LightType 1", "Falloff 0",
                                        "LightRange 40", "ConeAngle 4", "EdgeAngle 0", "ShadowType 1"});
     s.Camera({{"0 4 -6 0 30 0", 0}});
@@ -205,6 +207,17 @@ TEST_F(Consistency, AreaLightMetreSceneGridFourMatchesEveryPixelTraced) {
             }
         }
     ASSERT_GT(floorPixels, long(W) * H / 4);
+    // The mirror ball shows the lit floor and the other balls: mirrored points the light reaches.
+    long mirrored = 0, mirroredShadowed = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const RayRecord& r = RayRecordGrid[size_t(y) * W + x];
+            if (r.f[0] < 0 || ObjMirror[r.f[0]] == 0 || r.f[1] < 0) continue;
+            ++mirrored;
+            mirroredShadowed += (r.f[3] & 1) != 0;
+        }
+    EXPECT_GT(mirrored, 400);
+    EXPECT_GT(mirroredShadowed, 10) << "the balls' shadows seen in the mirror";
     EXPECT_GT(shadowed, 100);
     long penumbra = 0;
     for (int y = 0; y < H; ++y)
@@ -223,8 +236,8 @@ TEST_F(Consistency, AreaLightMetreSceneGridFourMatchesEveryPixelTraced) {
     EXPECT_LT(d.share, 0.04);
     EXPECT_LT(d.meanAbs, 2.5);
     std::printf("area light metre scene: %.4f of the pixels differ, mean difference %.3f, %ld of %ld floor pixels "
-                "shadowed, %ld in the penumbra\n",
-                d.share, d.meanAbs, shadowed, floorPixels, penumbra);
+                "shadowed, %ld in the penumbra, %ld mirrored (%ld shadowed)\n",
+                d.share, d.meanAbs, shadowed, floorPixels, penumbra, mirrored, mirroredShadowed);
 }
 
 
