@@ -99,6 +99,10 @@ int LetterboxHeight(int height) {
 }
 
 void PrepareSceneObjects() {
+    // Area samples are laid out per frame only while area lights are allowed; without them every
+    // light is a point light, whatever samples an earlier run of this process left.
+    std::memset(AreaSampleCount, 0, sizeof AreaSampleCount);
+    std::memset(AreaShadowSampleCount, 0, sizeof AreaShadowSampleCount);
     if (EngineSettings.showvolsphere)
         for (int i = 0; i < ObjCount; ++i)
             if (ObjType[i] == OBJ_SPHERE) ObjEnabled[i] = 1;
