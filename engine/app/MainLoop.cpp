@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "app/Editor.h"
 #include "app/Effects.h"
@@ -13,6 +14,7 @@
 #include "app/RenderFrame.h"
 #include "app/ResultsLog.h"
 #include "app/WinMain.h"
+#include "platform/WinInfoMsg.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
@@ -20,6 +22,7 @@
 #include "render/raypreselect.h"
 #include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
+#include "scene/SceneReport.h"
 #include "scene/SceneTables.h"
 #include "scene/TextureSetup.h"
 
@@ -119,6 +122,17 @@ void PrepareSceneObjects() {
     }
 }
 
+void ShowSceneLoadReport() {
+    int count = 0;
+    std::string reports = TakeCollectedReports(&count);
+    if (count == 0) return;
+    if (!reports.empty() && reports.back() == '\n') reports.pop_back();
+    std::string text = std::string("Scene \"") + EngineSettings.scene + "\"" +
+                       (SceneLoadedWhole ? ":\n" : " loaded only in part:\n") + reports;
+    if (!SceneLoadedWhole) text += "\nIts side files are left as they are.";
+    host::MessageBox(InfoBoxWindow, text.c_str(), "INFO", host::MB_OK | host::MB_ICONEXCLAMATION);
+}
+
 void ResetRunState() {
     RunFrame = 0;
     RunFrameTotal = 0;
@@ -208,8 +222,10 @@ void MainLoop(host::WindowId window) {
     OpenMenuPool();
     for (int i = 0; i < MenuCount && i < MaxPoolPictures; ++i) MenuPictures[i] = LoadPoolPicture(MenuPool, i);
     LoadingScreenHook = DrawLoadingScreen;
+    CollectSceneReports();
     LoadScene(0.0f);
     PrepareSceneObjects();
+    ShowSceneLoadReport();
     OpenRayPool();
     SetupTextures(s.editor);
     SetupProcedurals();
@@ -356,8 +372,9 @@ void MainLoop(host::WindowId window) {
 
     // ---- clean-up ----
     KeyStateRec.key = 0;
-    // A scene that did not load has no values to give back: its side files stay as they are.
-    if (SceneFileLoaded) SaveSceneSideFiles();
+    // A scene that loaded only in part numbers its objects differently from its side files:
+    // they stay as they are. A whole one gives its values back (unchanged ones byte for byte).
+    if (SceneLoadedWhole) SaveSceneSideFiles();
     FreeProcedurals();
     FreeTextures();
     // The pictures and pools go with the run too: the memory manager and the file layer

@@ -69,11 +69,27 @@ const SideFile kFiles[] = {
 #undef LF_SLOT1
 #undef LF_SLOT2
 
-const SideFile& File(const char* ext) {
-    for (const SideFile& f : kFiles)
-        if (std::strcmp(f.ext, ext) == 0) return f;
-    return kFiles[0];
+constexpr int kFileCount = (int)(sizeof kFiles / sizeof kFiles[0]);
+
+int FileIndex(const char* ext) {
+    for (int k = 0; k < kFileCount; ++k)
+        if (std::strcmp(kFiles[k].ext, ext) == 0) return k;
+    return 0;
 }
+
+const SideFile& File(const char* ext) { return kFiles[FileIndex(ext)]; }
+
+// What the last load read and made of each file. The save writes the file's own bytes
+// back for every value the run did not change, so a value the engine takes differently
+// for its own use (a texture number outside the tables, a window past its range) stays as
+// the file says; and it keeps the bytes of objects the scene no longer has.
+struct Loaded {
+    std::string name;              // the file it was read from
+    bool found = false;
+    std::vector<uint8_t> file;     // the bytes as read
+    std::vector<uint8_t> tables;   // the tables' bytes in the file's layout, right after loading
+};
+Loaded g_loaded[kFileCount];
 
 std::string SideName(const char* ext) { return std::string(SceneStem()) + ext; }
 
@@ -97,13 +113,18 @@ uint32_t Le32(const uint8_t* p) { return p[0] | (uint32_t)p[1] << 8 | (uint32_t)
 
 void LoadOne(const char* ext) {
     const SideFile& f = File(ext);
+    Loaded& keep = g_loaded[FileIndex(ext)];
     const int first = f.lightObjects ? LightObjStart : 0;
     if (f.hasDefault && f.fillAll)
         for (int i = 0; i < MaxObjects; ++i) SetDefault(f, i);
     std::vector<uint8_t> data;
     const bool found = ReadWhole(SideName(ext), data);
-    // Defaults first, so a short file keeps them for the objects it does not reach.
-    if (f.hasDefault && !f.fillAll)
+    keep.name = SideName(ext);
+    keep.found = found;
+    keep.file = data;
+    // Defaults only for a missing file: a short one leaves the objects it does not reach
+    // as they were.
+    if (!found && f.hasDefault && !f.fillAll)
         for (int i = 0; i < ObjCount; ++i) SetDefault(f, i);
     if (!found) return;
     const size_t recBytes = 4 * (size_t)f.values;
@@ -125,8 +146,8 @@ void LoadOne(const char* ext) {
         SceneReport("side file \"%s\" holds %zu bytes, fewer than the objects need", SideName(ext).c_str(), data.size());
 }
 
-void SaveOne(const char* ext) {
-    const SideFile& f = File(ext);
+// The tables' values of one file in its layout.
+std::vector<uint8_t> TableBytes(const SideFile& f) {
     const int first = f.lightObjects ? LightObjStart : 0;
     std::vector<uint8_t> out;
     for (int i = first; i < ObjCount; ++i) {
@@ -141,7 +162,26 @@ void SaveOne(const char* ext) {
             out.insert(out.end(), b, b + 4);
         }
     }
+    return out;
+}
+
+void SaveOne(const char* ext) {
+    const SideFile& f = File(ext);
     const std::string name = SideName(ext);
+    static const Loaded kNone;
+    const Loaded& keep = g_loaded[FileIndex(ext)].name == name ? g_loaded[FileIndex(ext)] : kNone;
+    std::vector<uint8_t> out = TableBytes(f);
+    // A ".gen" record holds the object's value in its first byte; the other three are the
+    // next objects' values as the table lies, which no reader uses.
+    const size_t compared = f.slot ? 4 : 1;
+    for (size_t pos = 0; pos + 4 <= out.size() && pos + 4 <= keep.file.size(); pos += 4) {
+        const bool unchanged = pos + 4 <= keep.tables.size() &&
+                               std::memcmp(&out[pos], &keep.tables[pos], compared) == 0;
+        if (unchanged) std::memcpy(&out[pos], &keep.file[pos], 4);
+    }
+    // Values of objects past the scene's last one stay: a run never shortens a side file.
+    if (keep.file.size() > out.size()) out.insert(out.end(), keep.file.begin() + (long)out.size(), keep.file.end());
+    if (keep.found && out == keep.file) return;   // nothing changed: the file is not touched
     if (!host::WriteFileAtomic(name.c_str(), out.data(), out.size()))
         SceneReport("side file \"%s\" could not be written; the old one stands", name.c_str());
 }
@@ -212,14 +252,18 @@ void LoadSceneSideFiles() {
         SetupTextureAxes(i);
     }
     if (check.outside)
-        SceneReport("%d texture numbers outside 0 to %d taken as 0 (the first, %d, at object %d)", check.outside,
+        SceneReport("side files \"%s.*\": %d texture numbers outside 0 to %d used as 0 (the first, %d, at object %d)",
+                    SceneStem(), check.outside,
                     MaxTexturePictures - 1, check.value, check.firstOutside);
     if (positions)
-        SceneReport("%d objects with texture positions outside 0 to 4095.999 taken at the bound (the first at object %d)",
-                    positions, firstPosition);
+        SceneReport("side files \"%s.*\": %d objects with texture positions outside 0 to 4095.999 used at the bound "
+                    "(the first at object %d)",
+                    SceneStem(), positions, firstPosition);
     if (check.animations)
-        SceneReport("%d texture animations run past picture %d and are switched off (the first at object %d)",
-                    check.animations, MaxTexturePictures - 1, check.firstAnimation);
+        SceneReport("side files \"%s.*\": %d texture animations run past picture %d and are not played (the first "
+                    "at object %d)",
+                    SceneStem(), check.animations, MaxTexturePictures - 1, check.firstAnimation);
+    for (int k = 0; k < kFileCount; ++k) g_loaded[k].tables = TableBytes(kFiles[k]);
 }
 
 void SaveSceneSideFiles() {
