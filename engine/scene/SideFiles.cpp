@@ -181,7 +181,9 @@ void SaveOne(const char* ext) {
     }
     // Values of objects past the scene's last one stay: a run never shortens a side file.
     if (keep.file.size() > out.size()) out.insert(out.end(), keep.file.begin() + (long)out.size(), keep.file.end());
-    if (keep.found && out == keep.file) return;   // nothing changed: the file is not touched
+    // A file that already holds these bytes is not touched.
+    std::vector<uint8_t> now;
+    if (ReadWhole(name, now) && now == out) return;
     if (!host::WriteFileAtomic(name.c_str(), out.data(), out.size()))
         SceneReport("side file \"%s\" could not be written; the old one stands", name.c_str());
 }
