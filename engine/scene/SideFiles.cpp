@@ -90,6 +90,8 @@ struct Loaded {
     std::vector<uint8_t> tables;   // the tables' bytes in the file's layout, right after loading
 };
 Loaded g_loaded[kFileCount];
+// Objects the editor wrote values to since the load (even values equal to the loaded ones).
+bool g_marked[MaxObjects];
 
 std::string SideName(const char* ext) { return std::string(SceneStem()) + ext; }
 
@@ -165,19 +167,49 @@ std::vector<uint8_t> TableBytes(const SideFile& f) {
     return out;
 }
 
-void SaveOne(const char* ext) {
+const Loaded& LoadedOf(int k, const std::string& name) {
+    static const Loaded kNone;
+    return g_loaded[k].name == name ? g_loaded[k] : kNone;
+}
+
+// Bytes of object i in a file's layout: its offset from the first object and its length.
+size_t RecordBytes(const SideFile& f) { return 4 * (size_t)f.values; }
+
+// Objects with any value changed since the load, in any file. A ".gen" record holds the
+// object's value in its first byte; the other three are the next objects' values as the
+// table lies, which no reader uses.
+std::vector<bool> EditedObjects() {
+    std::vector<bool> edited((size_t)(ObjCount > 0 ? ObjCount : 0), false);
+    for (int i = 0; i < ObjCount; ++i) edited[(size_t)i] = g_marked[i];
+    for (int k = 0; k < kFileCount; ++k) {
+        const SideFile& f = kFiles[k];
+        const Loaded& keep = LoadedOf(k, SideName(f.ext));
+        const std::vector<uint8_t> now = TableBytes(f);
+        const int first = f.lightObjects ? LightObjStart : 0;
+        const size_t rec = RecordBytes(f), compared = f.slot ? rec : 1;
+        for (int i = first; i < ObjCount; ++i) {
+            const size_t pos = (size_t)(i - first) * rec;
+            if (pos + rec > keep.tables.size() || std::memcmp(&now[pos], &keep.tables[pos], compared) != 0)
+                edited[(size_t)i] = true;
+        }
+    }
+    return edited;
+}
+
+void SaveOne(const char* ext, const std::vector<bool>& edited) {
     const SideFile& f = File(ext);
     const std::string name = SideName(ext);
-    static const Loaded kNone;
-    const Loaded& keep = g_loaded[FileIndex(ext)].name == name ? g_loaded[FileIndex(ext)] : kNone;
+    const Loaded& keep = LoadedOf(FileIndex(ext), name);
     std::vector<uint8_t> out = TableBytes(f);
-    // A ".gen" record holds the object's value in its first byte; the other three are the
-    // next objects' values as the table lies, which no reader uses.
-    const size_t compared = f.slot ? 4 : 1;
-    for (size_t pos = 0; pos + 4 <= out.size() && pos + 4 <= keep.file.size(); pos += 4) {
-        const bool unchanged = pos + 4 <= keep.tables.size() &&
-                               std::memcmp(&out[pos], &keep.tables[pos], compared) == 0;
-        if (unchanged) std::memcpy(&out[pos], &keep.file[pos], 4);
+    // An object the run did not change keeps the file's own bytes, also where the engine
+    // uses a value differently (a texture number outside the tables, a window past its range).
+    const int first = f.lightObjects ? LightObjStart : 0;
+    const size_t rec = RecordBytes(f);
+    for (int i = first; i < ObjCount; ++i) {
+        if (edited[(size_t)i]) continue;
+        const size_t pos = (size_t)(i - first) * rec;
+        for (size_t p = pos; p + 4 <= pos + rec && p + 4 <= keep.file.size(); p += 4)
+            std::memcpy(&out[p], &keep.file[p], 4);
     }
     // Values of objects past the scene's last one stay: a run never shortens a side file.
     if (keep.file.size() > out.size()) out.insert(out.end(), keep.file.begin() + (long)out.size(), keep.file.end());
@@ -223,6 +255,7 @@ int ClampTexelPosition(float& v) {
 }  // namespace
 
 void LoadSceneSideFiles() {
+    std::memset(g_marked, 0, sizeof g_marked);
     static const char* const kLoadOrder[] = {".ani", ".rad", ".rd1", ".rd2", ".rd3", ".tex", ".tet", ".tx1",
                                              ".tx2", ".ty1", ".ty2", ".gen", ".glo", ".bum", ".bup", ".bxy",
                                              ".pho", ".phm", ".dii", ".dim", ".shg", ".pht", ".dft", ".bmn",
@@ -268,12 +301,17 @@ void LoadSceneSideFiles() {
     for (int k = 0; k < kFileCount; ++k) g_loaded[k].tables = TableBytes(kFiles[k]);
 }
 
+void MarkSideFileObject(int i) {
+    if (i >= 0 && i < MaxObjects) g_marked[i] = true;
+}
+
 void SaveSceneSideFiles() {
     static const char* const kSaveOrder[] = {".tex", ".tet", ".tx1", ".tx2", ".ty1", ".ty2", ".gen", ".glo",
                                              ".bum", ".bup", ".bxy", ".pho", ".phm", ".dii", ".dim", ".shg",
                                              ".pht", ".dft", ".bmn", ".mir", ".add", ".ani", ".rad", ".rd1",
                                              ".rd2", ".rd3", ".ltex", ".lglo", ".lmir", ".uvt"};
-    for (const char* ext : kSaveOrder) SaveOne(ext);
+    const std::vector<bool> edited = EditedObjects();
+    for (const char* ext : kSaveOrder) SaveOne(ext, edited);
 }
 
 void SetupTextureAxes(int i) {
