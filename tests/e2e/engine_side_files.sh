@@ -47,64 +47,78 @@ box_says() {
     [ "$(grep -cF -- "$1" "$root/$case.err")" = 1 ] || fail "standard error: $(cat "$root/$case.err")"
 }
 
-fresh crystal_missing
-rm "$work/Objects/crystal.txt"
-run_and_compare
-box_says 'Scene "scn\demo\demo.lws" loaded only in part' 'mesh file "Objects\crystal.txt" does not open' \
-    'side files are left as they are'
+case_crystal_missing() {
+    rm "$work/Objects/crystal.txt"
+    run_and_compare
+    box_says 'Scene "scn\demo\demo.lws" loaded only in part' 'mesh file "Objects\crystal.txt" does not open' \
+        'side files are left as they are'
+}
 
-fresh crystal_20000_vertices
-faces=$(sed -n 2p "$work/Objects/crystal.txt" | tr -d '\r')
-{
-    sed -n "1,$((2 + faces))p" "$work/Objects/crystal.txt"
-    printf '\r\nvertices\r\n20000\r\n'
-    for ((i = 0; i < 20000; i++)); do printf '0.%d 0.5 0.25\r\n' $((i % 10)); done
-} > "$work/crystal.new"
-mv "$work/crystal.new" "$work/Objects/crystal.txt"
-run_and_compare
-box_says 'loaded only in part' 'mesh file "Objects\crystal.txt": vertex count 20000 not usable'
+case_crystal_20000_vertices() {
+    faces=$(sed -n 2p "$work/Objects/crystal.txt" | tr -d '\r')
+    {
+        sed -n "1,$((2 + faces))p" "$work/Objects/crystal.txt"
+        printf '\r\nvertices\r\n20000\r\n'
+        for ((i = 0; i < 20000; i++)); do printf '0.%d 0.5 0.25\r\n' $((i % 10)); done
+    } > "$work/crystal.new"
+    mv "$work/crystal.new" "$work/Objects/crystal.txt"
+    run_and_compare
+    box_says 'loaded only in part' 'mesh file "Objects\crystal.txt": vertex count 20000 not usable'
+}
 
-fresh shuffled_scene
-# The scene's lines many times over in a fixed random order: still a ShowField line among them.
-for ((i = 0; i < 400; i++)); do cat "$work/scn/demo/demo.lws"; done |
-    shuf --random-source=<(yes lumenfall) > "$work/shuffled"
-mv "$work/shuffled" "$work/scn/demo/demo.lws"
-grep -q '^ShowField' "$work/scn/demo/demo.lws" || fail "no ShowField line left"
-run_and_compare
-box_says 'Scene "scn\demo\demo.lws" loaded only in part' 'scene "scn\demo\demo.lws" is damaged: line'
+case_shuffled_scene() {
+    # The scene's lines many times over in a fixed random order: still a ShowField line among them.
+    for ((i = 0; i < 400; i++)); do cat "$work/scn/demo/demo.lws"; done |
+        shuf --random-source=<(yes lumenfall) > "$work/shuffled"
+    mv "$work/shuffled" "$work/scn/demo/demo.lws"
+    grep -q '^ShowField' "$work/scn/demo/demo.lws" || fail "no ShowField line left"
+    run_and_compare
+    box_says 'Scene "scn\demo\demo.lws" loaded only in part' 'scene "scn\demo\demo.lws" is damaged: line'
+}
 
-fresh cut_scene
-size=$(stat -c %s "$work/scn/demo/demo.lws")
-head -c $((size * 2 / 3)) "$run/scn/demo/demo.lws" > "$work/scn/demo/demo.lws"
-run_and_compare
-box_says 'loaded only in part' 'scene "scn\demo\demo.lws" ends'
+case_cut_scene() {
+    size=$(stat -c %s "$work/scn/demo/demo.lws")
+    head -c $((size * 2 / 3)) "$run/scn/demo/demo.lws" > "$work/scn/demo/demo.lws"
+    run_and_compare
+    box_says 'loaded only in part' 'scene "scn\demo\demo.lws" ends'
+}
 
-fresh forty_more_lights
-# Forty more copies of the scene's first light block, before its ShowField line.
-awk '/^AddLight/ && !done { grab = 1 } grab { block = block $0 "\n" } grab && /^ShadowType/ { grab = 0; done = 1 }
-     /^ShowField/ { for (i = 0; i < 40; i++) printf "%s", block } { print }' \
-    "$run/scn/demo/demo.lws" > "$work/lights.lws"
-mv "$work/lights.lws" "$work/scn/demo/demo.lws"
-# A light block whose flare fade has the value 16 in it builds a flare sphere, not a light.
-lights=$(awk '/^AddLight/ { n++ } /^LensFlareFade/ { if (int($2 / 16) % 2) n-- } END { print n }' \
-    "$work/scn/demo/demo.lws" | tr -d '\r')
-[ "$lights" -gt 40 ] || fail "$lights lights"
-run_and_compare
-box_says 'loaded only in part' "$lights lights against the 32 of the light table: $((lights - 32)) left out"
+case_forty_more_lights() {
+    # Forty more copies of the scene's first light block, before its ShowField line.
+    awk '/^AddLight/ && !done { grab = 1 } grab { block = block $0 "\n" } grab && /^ShadowType/ { grab = 0; done = 1 }
+         /^ShowField/ { for (i = 0; i < 40; i++) printf "%s", block } { print }' \
+        "$run/scn/demo/demo.lws" > "$work/lights.lws"
+    mv "$work/lights.lws" "$work/scn/demo/demo.lws"
+    # A light block whose flare fade has the value 16 in it builds a flare sphere, not a light.
+    lights=$(awk '/^AddLight/ { n++ } /^LensFlareFade/ { if (int($2 / 16) % 2) n-- } END { print n }' \
+        "$work/scn/demo/demo.lws" | tr -d '\r')
+    [ "$lights" -gt 40 ] || fail "$lights lights"
+    run_and_compare
+    box_says 'loaded only in part' "$lights lights against the 32 of the light table: $((lights - 32)) left out"
+}
 
-fresh nothing_edited
-run_and_compare
-[ ! -s "$root/$case.boxes" ] || fail "a box for a scene that loads whole: $(cat "$root/$case.boxes")"
+case_nothing_edited() {
+    run_and_compare
+    [ ! -s "$root/$case.boxes" ] || fail "a box for a scene that loads whole: $(cat "$root/$case.boxes")"
+}
 
-fresh values_taken_differently
-# A texture number past the pictures' table and a texture window past its range: the run
-# takes them at the bound, the files keep what they said. Bytes past the scene's last object
-# stay as well (a run never shortens a side file).
-printf '\x58\x02\x00\x00' | dd of="$work/scn/demo/demo.tex" bs=1 seek=12 conv=notrunc status=none
-printf '\x00\xa0\x0c\x46' | dd of="$work/scn/demo/demo.tx2" bs=1 seek=0 conv=notrunc status=none
-printf 'ABCDEFGH' >> "$work/scn/demo/demo.pho"
-run_and_compare
-box_says 'Scene "scn\demo\demo.lws":' 'texture numbers outside 0 to 511' 'texture positions outside'
-grep -qF 'loaded only in part' "$root/$case.boxes" && fail "a whole scene said to be in part"
+case_values_taken_differently() {
+    # A texture number past the pictures' table and a texture window past its range: the run
+    # takes them at the bound, the files keep what they said. Bytes past the scene's last object
+    # stay as well (a run never shortens a side file).
+    printf '\x58\x02\x00\x00' | dd of="$work/scn/demo/demo.tex" bs=1 seek=12 conv=notrunc status=none
+    printf '\x00\xa0\x0c\x46' | dd of="$work/scn/demo/demo.tx2" bs=1 seek=0 conv=notrunc status=none
+    printf 'ABCDEFGH' >> "$work/scn/demo/demo.pho"
+    run_and_compare
+    box_says 'Scene "scn\demo\demo.lws":' 'texture numbers outside 0 to 511' 'texture positions outside'
+    if grep -qF 'loaded only in part' "$root/$case.boxes"; then fail "a whole scene said to be in part"; fi
+}
 
+# Each case in a copy of its own; every case runs, and each failing one is named.
+failed=()
+for c in crystal_missing crystal_20000_vertices shuffled_scene cut_scene forty_more_lights nothing_edited \
+    values_taken_differently; do
+    (fresh "$c" && "case_$c") || failed+=("$c")
+done
+[ ${#failed[@]} = 0 ] || { echo "FAIL: ${failed[*]}" >&2; exit 1; }
 echo "engine side files: ok"
