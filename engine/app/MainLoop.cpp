@@ -92,6 +92,25 @@ uint32_t* FramePosition(uint32_t* page, int pitch, int w, int h) {
     return page + size_t((DisplayHeight - h) / 2) * size_t(pitch) + size_t((DisplayWidth - w) / 2);
 }
 
+// A picture pool that did not open: its pictures are not shown, the run goes on.
+void ReportPool(const char* name, int opened) {
+    if (opened) return;
+    const char* what = ErrorCode == 8 ? "does not open" : ErrorCode == 9 ? "ends inside its header"
+                                                                           : "is not a picture pool";
+    SceneReport("picture pool \"%s\" %s: its pictures are not shown", name, what);
+    ErrorCode = 0;
+}
+
+void ReportPictures(const char* name, Picture* const* pictures, int count) {
+    int missing = 0, first = -1;
+    for (int i = 0; i < count && i < MaxPoolPictures; ++i)
+        if (!pictures[i] && missing++ == 0) first = i;
+    if (missing)
+        SceneReport("picture pool \"%s\": %d of its %d pictures do not load (the first is %d): they are not shown",
+                    name, missing, count, first);
+    ErrorCode = 0;
+}
+
 }  // namespace
 
 int LetterboxHeight(int height) {
@@ -127,8 +146,9 @@ void ShowSceneLoadReport() {
     std::string reports = TakeCollectedReports(&count);
     if (count == 0) return;
     if (!reports.empty() && reports.back() == '\n') reports.pop_back();
-    std::string text = std::string("Scene \"") + EngineSettings.scene + "\"" +
-                       (SceneLoadedWhole ? ":\n" : " loaded only in part:\n") + reports;
+    std::string text = SceneLoadedWhole ? std::string("Loading scene \"") + EngineSettings.scene + "\":\n"
+                                        : std::string("Scene \"") + EngineSettings.scene + "\" loaded only in part:\n";
+    text += reports;
     if (!SceneLoadedWhole) text += "\nIts side files are left as they are.";
     host::MessageBox(InfoBoxWindow, text.c_str(), "INFO", host::MB_OK | host::MB_ICONEXCLAMATION);
 }
@@ -214,21 +234,24 @@ void MainLoop(host::WindowId window) {
 
     input.HideMouse();
     input.HideSysCursor();
-    LoadEngineFont();
+    // What fails to load from here on is said once, in one box before the first frame.
+    CollectSceneReports();
+    if (!LoadEngineFont()) SceneReport("font \"data\\chars.tff\" does not load: the built-in font is used");
     AllocBuffers(rw, rh, DisplayWidth, DisplayHeight);
     BuildMathTables();
-    OpenGfxPool();
+    ReportPool("data\\gfx.dat", OpenGfxPool());
     for (int i = 0; i < GfxCount && i < MaxPoolPictures; ++i) GfxPictures[i] = LoadPoolPicture(GfxPool, i);
-    OpenMenuPool();
+    ReportPictures("data\\gfx.dat", GfxPictures, GfxCount);
+    ReportPool("data\\menu.dat", OpenMenuPool());
     for (int i = 0; i < MenuCount && i < MaxPoolPictures; ++i) MenuPictures[i] = LoadPoolPicture(MenuPool, i);
+    ReportPictures("data\\menu.dat", MenuPictures, MenuCount);
     LoadingScreenHook = DrawLoadingScreen;
-    CollectSceneReports();
     LoadScene(0.0f);
     PrepareSceneObjects();
-    ShowSceneLoadReport();
-    OpenRayPool();
+    ReportPool(s.data, OpenRayPool());
     SetupTextures(s.editor);
     SetupProcedurals();
+    ShowSceneLoadReport();
     SetupViewPyramid(float(s.zoomfaktor) * 0.01f);
     if (s.editor) StartEditorCamera(window, s.startframe);
 

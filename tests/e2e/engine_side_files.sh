@@ -110,14 +110,23 @@ case_values_taken_differently() {
     printf '\x00\xa0\x0c\x46' | dd of="$work/scn/demo/demo.tx2" bs=1 seek=0 conv=notrunc status=none
     printf 'ABCDEFGH' >> "$work/scn/demo/demo.pho"
     run_and_compare
-    box_says 'Scene "scn\demo\demo.lws":' 'texture numbers outside 0 to 511' 'texture positions outside'
+    box_says 'Loading scene "scn\demo\demo.lws":' 'texture numbers outside 0 to 511' 'texture positions outside'
     if grep -qF 'loaded only in part' "$root/$case.boxes"; then fail "a whole scene said to be in part"; fi
+}
+
+case_pools_and_font() {
+    # Pictures and the font that do not load are said in the same box; the run goes on.
+    rm "$work/data/menu.dat"
+    printf 'no font' > "$work/data/chars.tff"
+    run_and_compare
+    box_says 'Loading scene "scn\demo\demo.lws":' 'font "data\chars.tff" does not load: the built-in font is used' \
+        'picture pool "data\menu.dat" does not open: its pictures are not shown'
 }
 
 # Each case in a copy of its own; every case runs, and each failing one is named.
 failed=()
 for c in crystal_missing crystal_20000_vertices shuffled_scene cut_scene forty_more_lights nothing_edited \
-    values_taken_differently; do
+    values_taken_differently pools_and_font; do
     (fresh "$c" && "case_$c") || failed+=("$c")
 done
 [ ${#failed[@]} = 0 ] || { echo "FAIL: ${failed[*]}" >&2; exit 1; }
