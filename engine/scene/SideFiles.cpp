@@ -90,6 +90,8 @@ struct Loaded {
     std::vector<uint8_t> tables;   // the tables' bytes in the file's layout, right after loading
 };
 Loaded g_loaded[kFileCount];
+// Files of the last load that hold fewer values than the objects need, with their sizes.
+std::vector<std::pair<const char*, size_t>> g_short;
 // Objects the editor wrote values to since the load (even values equal to the loaded ones).
 bool g_marked[MaxObjects];
 
@@ -145,7 +147,7 @@ void LoadOne(const char* ext) {
         }
     }
     if (data.size() < recBytes * (size_t)(ObjCount > first ? ObjCount - first : 0))
-        SceneReport("side file \"%s\" holds %zu bytes, fewer than the objects need", SideName(ext).c_str(), data.size());
+        g_short.push_back({ext, data.size()});
 }
 
 // The tables' values of one file in its layout.
@@ -256,6 +258,7 @@ int ClampTexelPosition(float& v) {
 
 void LoadSceneSideFiles() {
     std::memset(g_marked, 0, sizeof g_marked);
+    g_short.clear();
     static const char* const kLoadOrder[] = {".ani", ".rad", ".rd1", ".rd2", ".rd3", ".tex", ".tet", ".tx1",
                                              ".tx2", ".ty1", ".ty2", ".gen", ".glo", ".bum", ".bup", ".bxy",
                                              ".pho", ".phm", ".dii", ".dim", ".shg", ".pht", ".dft", ".bmn",
@@ -268,6 +271,16 @@ void LoadSceneSideFiles() {
                 ObjActTexture[i][ACT_GLOW] = ObjMatGlo[i];
                 ObjActTexture[i][ACT_MIRROR] = ObjMatMir[i];
             }
+    }
+    // Short files in one report: a scene with more objects than its files would list them all.
+    if (g_short.size() == 1) {
+        SceneReport("side file \"%s\" holds %zu bytes, fewer than the objects need", SideName(g_short[0].first).c_str(),
+                    g_short[0].second);
+    } else if (!g_short.empty()) {
+        std::string list;
+        for (const auto& f : g_short) list += (list.empty() ? "" : " ") + std::string(f.first);
+        SceneReport("side files \"%s.*\" hold fewer values than the %d objects need: %s", SceneStem(), ObjCount,
+                    list.c_str());
     }
     TextureCheck check;
     int positions = 0, firstPosition = -1;

@@ -114,6 +114,22 @@ case_values_taken_differently() {
     if grep -qF 'loaded only in part' "$root/$case.boxes"; then fail "a whole scene said to be in part"; fi
 }
 
+case_objects_past_the_table() {
+    # Four thousand more floor planes before the ShowField line: more objects than the table holds.
+    awk '/^ShowField/ { for (i = 0; i < 4000; i++)
+             printf "LoadObject obj\\unten.lwo\r\nShowObject 6 7\r\nObjectMotion (unnamed)\r\n  9\r\n  1\r\n" \
+                    "  0 %d 0 0 0 0 10 1 10\r\n  0 0 0 0 0\r\nEndBehavior 1\r\nShadowOptions 7\r\n\r\n", -i }
+         { print }' "$run/scn/demo/demo.lws" > "$work/objects.lws"
+    mv "$work/objects.lws" "$work/scn/demo/demo.lws"
+    run_and_compare
+    box_says 'loaded only in part' 'objects against the 4000 of the object table'
+    local said total left
+    said=$(grep -o '[0-9]* objects against the 4000 of the object table: [0-9]* left out' "$root/$case.boxes")
+    total=${said%% *}
+    left=$(echo "$said" | sed 's/.*: \([0-9]*\) left out/\1/')
+    [ "$total" -gt 4100 ] && [ "$left" = $((total - 4000)) ] || fail "said: $said"
+}
+
 case_pools_and_font() {
     # Pictures and the font that do not load are said in the same box; the run goes on.
     rm "$work/data/menu.dat"
@@ -126,7 +142,7 @@ case_pools_and_font() {
 # Each case in a copy of its own; every case runs, and each failing one is named.
 failed=()
 for c in crystal_missing crystal_20000_vertices shuffled_scene cut_scene forty_more_lights nothing_edited \
-    values_taken_differently pools_and_font; do
+    values_taken_differently objects_past_the_table pools_and_font; do
     (fresh "$c" && "case_$c") || failed+=("$c")
 done
 [ ${#failed[@]} = 0 ] || { echo "FAIL: ${failed[*]}" >&2; exit 1; }

@@ -142,8 +142,10 @@ TEST_F(SideFiles, ShortFilesLeaveTheObjectsTheyDoNotReachAsTheyWere) {
     EXPECT_EQ(ObjTexX2[0], 64.0f);
     EXPECT_EQ(ObjTexX2[2], 128.0f);   // kept: the cylinder's window
     EXPECT_NEAR(ObjTexScaleX[0], 6.4f, 1e-5);
-    EXPECT_TRUE(SceneReported("side file \"scn\\sf\\sf.pho\" holds 9 bytes, fewer than the objects need"))
+    // Said once for all of them, in the order they were read.
+    EXPECT_TRUE(SceneReported("side files \"scn\\sf\\sf.*\" hold fewer values than the 5 objects need: .tx2 .pho .dim"))
         << SceneLastReport();
+    EXPECT_EQ(SceneReportCount(), 1);
     // Saved again, a short file grows by the values the objects have; what it held stays.
     ObjMatPho[0] = 0.5f;
     SaveSceneSideFiles();
