@@ -47,6 +47,9 @@ protected:
         ASSERT_EQ(LightObjStart, 4);
     }
     static std::string Path(const std::string& ext) { return "scn/sf/sf" + ext; }
+    static void Write(const std::string& ext, const std::vector<uint8_t>& bytes) {
+        WriteText(Path(ext), std::string(bytes.begin(), bytes.end()));
+    }
     WorkDir dir_;
     TablesGuard guard_;
 };
@@ -126,9 +129,9 @@ TEST_F(SideFiles, ShortFilesLeaveTheObjectsTheyDoNotReachAsTheyWere) {
     pho.push_back(1);   // a value cut short is not read
     Put32(dim, 7);
     Put32(tx2, FloatBits(64.0f));
-    WriteText(Path(".pho"), std::string(pho.begin(), pho.end()));
-    WriteText(Path(".dim"), std::string(dim.begin(), dim.end()));
-    WriteText(Path(".tx2"), std::string(tx2.begin(), tx2.end()));
+    Write(".pho", pho);
+    Write(".dim", dim);
+    Write(".tx2", tx2);
     // What the tables held before: a default is only for a file that is missing.
     for (int i = 0; i < ObjCount; ++i) ObjMatPho[i] = 0.125f, ObjMatDim[i] = 9, ObjMatDii[i] = 0.25f;
     LoadSceneSideFiles();
@@ -173,10 +176,10 @@ TEST_F(SideFiles, SavingKeepsWhatTheFilesSayWhereTheRunChangedNothing) {
     const std::vector<uint8_t> gen = Ints({0x01AABBCCu, 0x00DDEEFFu, 0x02010203u, 0, 0x03FFFFFFu});
     const std::vector<uint8_t> pho = Ints({FloatBits(0.5f), FloatBits(0.25f), FloatBits(1), FloatBits(1), FloatBits(1),
                                            FloatBits(0.75f), FloatBits(0.125f)});
-    WriteText(Path(".tex"), std::string(tex.begin(), tex.end()));
-    WriteText(Path(".tx2"), std::string(tx2.begin(), tx2.end()));
-    WriteText(Path(".gen"), std::string(gen.begin(), gen.end()));
-    WriteText(Path(".pho"), std::string(pho.begin(), pho.end()));
+    Write(".tex", tex);
+    Write(".tx2", tx2);
+    Write(".gen", gen);
+    Write(".pho", pho);
     LoadSceneSideFiles();
     EXPECT_EQ(ObjTexture[0], 0);
     EXPECT_EQ(ObjTexX2[0], 4095.999f);
@@ -226,9 +229,9 @@ TEST_F(SideFiles, TextureNumbersOutsideThePictureTables) {
     for (uint32_t v : {600u, 0xFFFFFFFFu, 3u, 510u, 2u}) Put32(tex, v);
     for (uint32_t v : {1u, 2u, 700u, 0u, 0u}) Put32(glo, v);
     for (uint32_t v : {0u, 0u, 0u, 5u, 1u}) Put32(ani, v);
-    WriteText(Path(".tex"), std::string(tex.begin(), tex.end()));
-    WriteText(Path(".glo"), std::string(glo.begin(), glo.end()));
-    WriteText(Path(".ani"), std::string(ani.begin(), ani.end()));
+    Write(".tex", tex);
+    Write(".glo", glo);
+    Write(".ani", ani);
     LoadSceneSideFiles();
     EXPECT_EQ(ObjTexture[0], 0);
     EXPECT_EQ(ObjTexture[1], 0);
@@ -245,8 +248,8 @@ TEST_F(SideFiles, TexturePositionsOutsideTheirRange) {
     for (float v : {1e9f, NAN, 4096.0f, 4095.5f, -0.5f}) Put32(tx2, FloatBits(v));
     for (int i = 0; i < 5; ++i)
         for (float v : {0.0f, 1.0f, -INFINITY, 128.0f, 0.0f, 64.0f, 3.0f, 9000.0f}) Put32(uvt, FloatBits(v));
-    WriteText(Path(".tx2"), std::string(tx2.begin(), tx2.end()));
-    WriteText(Path(".uvt"), std::string(uvt.begin(), uvt.end()));
+    Write(".tx2", tx2);
+    Write(".uvt", uvt);
     LoadSceneSideFiles();
     const float want[5] = {4095.999f, 0.0f, 4095.999f, 4095.5f, 0.0f};
     for (int i = 0; i < 5; ++i) {
@@ -262,8 +265,8 @@ TEST_F(SideFiles, LightFilesCoverTheFlareSpheres) {
     std::vector<uint8_t> ltex, lmir;
     Put32(ltex, 12);
     Put32(lmir, 4);
-    WriteText(Path(".ltex"), std::string(ltex.begin(), ltex.end()));
-    WriteText(Path(".lmir"), std::string(lmir.begin(), lmir.end()));
+    Write(".ltex", ltex);
+    Write(".lmir", lmir);
     LoadSceneSideFiles();
     EXPECT_EQ(ObjTexture[4], 12);
     EXPECT_EQ(ObjMatTex[4], 12);
