@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/MainLoop.h"
 #include "app/RenderFrame.h"
-#include "app/WinMain.h"
+#include "app/RunState.h"
 #include "host/paths.h"
+#include "platform/LibObjects.h"
 #include "scene/EngineSettings.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/RenderFrame.h"
 #include "render/RayCalclight.h"
+#include "render/RenderState.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/RenderFrame.h"
-#include "render/RayIntersect.h"
+#include "render/RayHitState.h"
+#include "render/RenderState.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
 #include "scene/RenderBuffers.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/RenderFrame.h"
-#include "render/RayCalclight.h"
+#include "render/AreaSamples.h"
+#include "render/RenderState.h"
 #include "render/checkviewplane.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"

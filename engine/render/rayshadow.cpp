@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "render/RayCalclight.h"
+#include "render/AreaSamples.h"
 #include "render/RayIntersect.h"
 #include "render/raybool.h"
 #include "render/raykernels.h"

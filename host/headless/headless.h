@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "../host.h"
+#include "../hostfwd.h"
+#include "switches.h"
 
 namespace host::headless {
 
@@ -33,16 +34,6 @@ void ScriptMessage(uint64_t atPresent, const Message& m);
 void ScriptBoxAnswers(const std::vector<int>& answers);
 struct BoxRecord { std::string caption, text; unsigned type; int answer; WindowId owner = 0; };
 const std::vector<BoxRecord>& Boxes();
-
-void SetClockStep(int64_t ticksPerRead);   // 0: the real clock
-bool ClockStep(int64_t* step);
-int64_t SteppedCounter();
-void AdvanceClock(int64_t ticks);
-void SetFixedSystemTime(const SystemTime* st);   // null: the real time
-bool FixedSystemTime(SystemTime* st);
-
-void SetFailures(const std::string& commaList);
-bool FailNow(const char* service);
 
 void SetFileDialogAnswer(const char* path);      // null: cancel
 // Every file dialog shown since Reset: the filter list as given (NULs kept, without the
@@ -57,9 +48,5 @@ const std::string& LastWave();
 // The sound output plays nothing by itself: this takes its next block (the program's mixer
 // and MIDI), as a device would. False when no output is open.
 bool PullAudio(uint8_t* out, int bytes, AudioFormat* format = nullptr);
-// While held, the periodic callbacks (StartPeriodicCallback) keep running but call nothing:
-// a program that waits for them must not wait forever.
-void HoldPeriodicCallbacks(bool hold);
-bool PeriodicCallbacksHeld();
 
 }  // namespace host::headless
