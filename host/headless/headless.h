@@ -13,6 +13,9 @@
 //                                          for 30 presented frames (unset: no drive)
 //   LUMENFALL_FAIL="audio,audioformat,soundtimer"  no sound device / every format refused /
 //                                          no periodic callback
+//   LUMENFALL_FAIL="displaydevice,cooplevel,exclusivelevel,displaycaps,enummodes,desktopmode,
+//                   primarysurface,backbuffer,offscreensurface,offscreensurface2"
+//                                          the display object and its steps (host.h)
 //   LUMENFALL_DISPLAY_FORMATS="15,24"      the pixel layouts the display offers (default
 //                                          "16,32"; also 4 and 8: a palette desktop that
 //                                          offers no mode); frames are captured at its precision
