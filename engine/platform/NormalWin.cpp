@@ -334,19 +334,29 @@ int32_t NormalWin::CreateDirectDraw(int* object) {
     return r;
 }
 
-int NormalWin::SetNormalLevel() {
+namespace {
+
+// The first steps of both levels: a window, then a new display object.
+int BeginLevel(NormalWin& nw) {
     if (!g_rec.window) {
         ErrorCode = 20;
         SetErrorText("Direct Draw ERROR!!\n No Main Window initialized! \n ");
         return 0;
     }
     ReleaseObject();
-    int32_t r = CreateDirectDraw(&g_rec.ddraw);
+    const int32_t r = nw.CreateDirectDraw(&g_rec.ddraw);
     if (r != host::DD_OK) {
         Fail("Direct Draw ERROR!!\n Init Failed (%08lx) \n ", r, true);
         return 0;
     }
-    r = host::SetCooperativeLevel(g_rec.ddraw, g_rec.window, host::DDSCL_NORMAL);
+    return 1;
+}
+
+}  // namespace
+
+int NormalWin::SetNormalLevel() {
+    if (!BeginLevel(*this)) return 0;
+    const int32_t r = host::SetCooperativeLevel(g_rec.ddraw, g_rec.window, host::DDSCL_NORMAL);
     if (r != host::DD_OK) {
         Fail("Direct Draw ERROR!!\n Set Cooperative Level Failed (%08lx) \n ", r, true);
         return 0;
@@ -355,19 +365,9 @@ int NormalWin::SetNormalLevel() {
 }
 
 int NormalWin::SetExclusiveLevel() {
-    if (!g_rec.window) {
-        ErrorCode = 20;
-        SetErrorText("Direct Draw ERROR!!\n No Main Window initialized! \n ");
-        return 0;
-    }
-    ReleaseObject();
-    int32_t r = CreateDirectDraw(&g_rec.ddraw);
-    if (r != host::DD_OK) {
-        Fail("Direct Draw ERROR!!\n Init Failed (%08lx) \n ", r, true);
-        return 0;
-    }
+    if (!BeginLevel(*this)) return 0;
     host::DisplayCaps driver, emulation;
-    r = GetCaps(&driver, &emulation);
+    int32_t r = GetCaps(&driver, &emulation);
     // Without the capabilities no level is set: that is a failure the caller must see.
     if (r == host::DD_OK)
         r = host::SetCooperativeLevel(g_rec.ddraw, g_rec.window,
@@ -469,14 +469,33 @@ int32_t NormalWin::GetAttachedSurface(uint32_t caps, int surface, int* attached)
 
 namespace {
 
-// The desktop window's pages: the screen is the window itself, two drawing pages in memory.
-int32_t ApplicationSurfaces(NormalWin& nw, int width, int height) {
-    g_rec.windowed = 1;
-    g_rec.pageMode = 1;
+// BackPage1 and BackPage2 of that description, each failure with its text.
+int32_t DrawingPages(NormalWin& nw, const SurfaceDesc& page) {
+    static const char* const texts[2] = {"Couldn't get Back Surface_1! \n ", "Couldn't get Back Surface_2! \n "};
+    for (const char* text : texts) {
+        int s = -1;
+        const int32_t r = nw.create_surface(page, &s);
+        if (r != host::DD_OK) {
+            Trace(text);
+            Fail(text, r, false);
+            return r;
+        }
+    }
+    return host::DD_OK;
+}
+
+void BeginPages(int windowed, int pageMode, int width, int height) {
+    g_rec.windowed = windowed;
+    g_rec.pageMode = uint8_t(pageMode);
     g_rec.visiblePage = 0;
     g_rec.drawPage = 2;
     g_surfaceWidth = width;
     g_surfaceHeight = height;
+}
+
+// The desktop window's pages: the screen is the window itself, two drawing pages in memory.
+int32_t ApplicationSurfaces(NormalWin& nw, int width, int height) {
+    BeginPages(1, 1, width, height);
     int s = -1;
     int32_t r = nw.create_primary_surface(0, &s);
     if (r != host::DD_OK) {
@@ -485,20 +504,9 @@ int32_t ApplicationSurfaces(NormalWin& nw, int width, int height) {
     }
     g_rec.surface[SurfaceBack] = 1;   // the same surface as the screen
     ScreenMemory(width, height, false);
-    const SurfaceDesc page{DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH,
-                           host::DDSCAPS_3DDEVICE | host::DDSCAPS_SYSTEMMEMORY, width, height};
-    r = nw.create_surface(page, &s);
-    if (r != host::DD_OK) {
-        Trace("Couldn't get Back Surface_1! \n ");
-        Fail("Couldn't get Back Surface_1! \n ", r, false);
-        return r;
-    }
-    r = nw.create_surface(page, &s);
-    if (r != host::DD_OK) {
-        Trace("Couldn't get Back Surface_2! \n ");
-        Fail("Couldn't get Back Surface_2! \n ", r, false);
-        return r;
-    }
+    r = DrawingPages(nw, SurfaceDesc{DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH,
+                                     host::DDSCAPS_3DDEVICE | host::DDSCAPS_SYSTEMMEMORY, width, height});
+    if (r != host::DD_OK) return r;
     DescribePages(width, height);
     g_rec.clipper = 1;
     nw.SetDisplay(&g_rec);
@@ -512,14 +520,9 @@ int32_t ApplicationSurfaces(NormalWin& nw, int width, int height) {
 // The full-screen pages: a flip chain of the screen and its back buffer, and in page modes
 // 1 and 2 the two drawing pages in memory.
 int32_t GameSurfaces(NormalWin& nw, int width, int height, int pageMode) {
-    g_rec.windowed = 0;
-    g_rec.pageMode = uint8_t(pageMode);
-    g_rec.visiblePage = 0;
-    g_rec.drawPage = 2;
+    BeginPages(0, pageMode, width, height);
     g_rec.originX = 0;
     g_rec.originY = 0;
-    g_surfaceWidth = width;
-    g_surfaceHeight = height;
     int s = -1;
     int32_t r = nw.create_primary_surface(1, &s);
     if (r == host::DD_OK) {
@@ -534,18 +537,9 @@ int32_t GameSurfaces(NormalWin& nw, int width, int height, int pageMode) {
     // Page mode 1 draws into the same two memory pages as page mode 2: without them it would
     // have no drawing page at all.
     if (pageMode >= 1) {
-        const SurfaceDesc page{DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH,
-                               host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_SYSTEMMEMORY, width, height};
-        r = nw.create_surface(page, &s);
-        if (r != host::DD_OK) {
-            Fail("Couldn't get Back Surface_1! \n ", r, false);
-            return r;
-        }
-        r = nw.create_surface(page, &s);
-        if (r != host::DD_OK) {
-            Fail("Couldn't get Back Surface_2! \n ", r, false);
-            return r;
-        }
+        r = DrawingPages(nw, SurfaceDesc{DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH,
+                                         host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_SYSTEMMEMORY, width, height});
+        if (r != host::DD_OK) return r;
     }
     DescribePages(width, height);
     g_rec.clipper = 1;
@@ -725,9 +719,7 @@ void NormalWin::SetLogLevel(int level) { g_logLevel = (level == 0 || level == 1 
 int NormalWin::GetLogLevel() { return g_logLevel; }
 const char* NormalWin::GetErrorTextBuffer() { return g_errorText; }
 
-// The display's messages go to the library's window procedure (svgahi has no window of
-// its own); a quit message stays for the caller's loop.
-void svgahi::PumpMessages() {
+void PumpWindowMessages() {
     host::Message m;
     while (host::PeekMessage(&m, true)) {
         if (m.message == host::WM_QUIT) {
@@ -737,6 +729,9 @@ void svgahi::PumpMessages() {
         DispatchMessage(m);
     }
 }
+
+// The display's messages go to the library's window procedure (svgahi has no window of its own).
+void svgahi::PumpMessages() { PumpWindowMessages(); }
 
 intptr_t DispatchMessage(const host::Message& m) { return NormalWin::WindowProc(m.window, m.message, m.wParam, m.lParam); }
 

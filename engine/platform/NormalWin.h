@@ -103,6 +103,9 @@ public:
     static const char* GetErrorTextBuffer();
 };
 
+// Every waiting message to the library's window procedure; a quit message stays queued for
+// the caller's loop.
+void PumpWindowMessages();
 // Translate and dispatch: hands one message to the library's window procedure.
 intptr_t DispatchMessage(const host::Message& message);
 // What the window manager does with a message nobody handled.

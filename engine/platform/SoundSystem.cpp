@@ -697,6 +697,10 @@ int SoundSystem::PlayStream(const char* fileName, int channel, int count) {
         OpenError(fileName);
         return 0;
     }
+    return PlayOwnedStream(f, channel, count);
+}
+
+int SoundSystem::PlayOwnedStream(FILE* f, int channel, int count) {
     if (!PlayStreamFrom(f, channel, count)) {
         if (streams_[0].file != f && streams_[1].file != f) std::fclose(f);
         return 0;
@@ -771,12 +775,7 @@ int SoundSystem::PlayStreamFrom(const SoundSource& source, int channel, int coun
     // Unbuffered: a skip forward is then a skip from where the source stands, never a
     // step back over read-ahead bytes that a source without seek cannot make.
     std::setvbuf(f, nullptr, _IONBF, 0);
-    if (!PlayStreamFrom(f, channel, count)) {
-        if (streams_[0].file != f && streams_[1].file != f) std::fclose(f);
-        return 0;
-    }
-    streams_[channel - SampleChannels].ownsFile = true;
-    return 1;
+    return PlayOwnedStream(f, channel, count);
 }
 
 namespace {
@@ -805,14 +804,7 @@ int SoundSystem::FormatMenu() {
     NormalWin::SetHandler(host::WM_COMMAND, FormatMenuCommand);
     g_menuChoice = 0;
     host::TrackPopupMenu(window_, 100, 40, items, n);
-    host::Message m;
-    while (host::PeekMessage(&m, true)) {
-        if (m.message == host::WM_QUIT) {
-            host::PostQuitMessage(int(m.wParam));
-            break;
-        }
-        DispatchMessage(m);
-    }
+    PumpWindowMessages();
     NormalWin::SetHandler(host::WM_COMMAND, previous);
     if (g_menuChoice) SetFormat(g_menuChoice - 100);
     return format_;

@@ -184,6 +184,8 @@ private:
     void FillHalf(int channel, int half);
     void Mix(uint8_t* out, int bytes);
     bool OpenOutput(int index);
+    // A stream the system closes when it ends; a file that does not play is closed here.
+    int PlayOwnedStream(FILE* f, int channel, int count);
     void Fail(const char* text, uint32_t result = 0);
 
     CdAudio cd_;
