@@ -72,6 +72,9 @@ struct CdBackend {
 const CdBackend* HeadlessCd();
 const CdBackend* SdlCd();
 
+// Whether LUMENFALL_FAIL names the service (headless: also what the tests set), in either backend.
+bool ServiceFails(const char* service);
+
 // For backends: input state kept by the common part.
 void SetKeyDown(int vk, bool down);
 void SetKeyToggled(int vk, bool on);

@@ -92,6 +92,14 @@ void Pump() {
 
 }  // namespace
 
+bool ServiceFails(const char* service) {
+    if (headless::FailNow(service)) return true;
+    const char* f = std::getenv("LUMENFALL_FAIL");
+    if (!f) return false;
+    const std::string list = std::string(",") + f + ",";
+    return list.find(std::string(",") + service + ",") != std::string::npos;
+}
+
 // ---- backend ---------------------------------------------------------------------------
 bool Init() {
     if (g_backend) return true;
@@ -302,7 +310,7 @@ int StandardDisplayModes(DisplayMode* out, int max) {
     return n;
 }
 int EnumDisplayModes(DisplayMode* out, int max) {
-    if (headless::FailNow("enummodes")) return -1;
+    if (ServiceFails("enummodes")) return -1;
     return g_backend ? g_backend->EnumDisplayModes(out, max) : 0;
 }
 int32_t SetDisplayMode(WindowId w, int width, int height, int bpp) {
@@ -311,7 +319,7 @@ int32_t SetDisplayMode(WindowId w, int width, int height, int bpp) {
 }
 void GetDesktopMode(DisplayMode* out) {
     *out = DisplayMode{1920, 1080, 32};
-    if (headless::FailNow("desktopmode")) { *out = DisplayMode{0, 0, 0}; return; }
+    if (ServiceFails("desktopmode")) { *out = DisplayMode{0, 0, 0}; return; }
     if (g_backend) g_backend->GetDesktopMode(out);
 }
 void Present(WindowId w, const uint32_t* px, int width, int height, int pitch) {
@@ -362,7 +370,7 @@ int EnumDisplayDrivers(DisplayDriver* out, int max) {
 }
 int32_t CreateDisplayDevice(const uint8_t* guid, int* device) {
     if (device) *device = 0;
-    if (!g_backend || !device || headless::FailNow("displaydevice")) return DDERR_GENERIC;
+    if (!g_backend || !device || ServiceFails("displaydevice")) return DDERR_GENERIC;
     bool zero = true;
     for (int i = 0; guid && i < 16; ++i) zero = zero && guid[i] == 0;
     if (!zero) {
@@ -383,10 +391,10 @@ void ReleaseDisplayDevice(int device) {
 int32_t SetCooperativeLevel(int device, WindowId w, uint32_t flags) {
     if (!g_devices.count(device)) return DDERR_INVALIDOBJECT;
     if (!WindowExists(w)) return DDERR_INVALIDPARAMS;
-    if (headless::FailNow("cooplevel")) return DDERR_GENERIC;
+    if (ServiceFails("cooplevel")) return DDERR_GENERIC;
     if (flags & DDSCL_EXCLUSIVE) {
         if (!(flags & DDSCL_FULLSCREEN)) return DDERR_INVALIDPARAMS;
-        if (headless::FailNow("exclusivelevel")) return DDERR_NOEXCLUSIVEMODE;
+        if (ServiceFails("exclusivelevel")) return DDERR_NOEXCLUSIVEMODE;
         if (g_exclusiveDevice && g_exclusiveDevice != device) return DDERR_EXCLUSIVEMODEALREADYSET;
         g_exclusiveDevice = device;
         g_exclusive = w;
@@ -399,7 +407,7 @@ int32_t SetCooperativeLevel(int device, WindowId w, uint32_t flags) {
 WindowId ExclusiveOwner() { return g_exclusive; }
 int32_t GetDisplayCaps(int device, DisplayCaps* driver, DisplayCaps* emulation) {
     if (!g_devices.count(device)) return DDERR_INVALIDOBJECT;
-    if (headless::FailNow("displaycaps")) return DDERR_GENERIC;
+    if (ServiceFails("displaycaps")) return DDERR_GENERIC;
     // Pages live in memory: blits and flips are the host's, no video memory of its own.
     const uint32_t blt = 0x40, flip = 0x2000;
     if (driver) *driver = DisplayCaps{380, blt | flip, 0, 0};
@@ -410,10 +418,10 @@ int32_t CreateSurface(int device, uint32_t caps, int width, int height) {
     auto it = g_devices.find(device);
     if (it == g_devices.end()) return DDERR_INVALIDOBJECT;
     if (width <= 0 || height <= 0) return DDERR_INVALIDPARAMS;
-    if (caps & DDSCAPS_PRIMARYSURFACE) return headless::FailNow("primarysurface") ? DDERR_OUTOFMEMORY : DD_OK;
-    if (caps & DDSCAPS_BACKBUFFER) return headless::FailNow("backbuffer") ? DDERR_OUTOFMEMORY : DD_OK;
+    if (caps & DDSCAPS_PRIMARYSURFACE) return ServiceFails("primarysurface") ? DDERR_OUTOFMEMORY : DD_OK;
+    if (caps & DDSCAPS_BACKBUFFER) return ServiceFails("backbuffer") ? DDERR_OUTOFMEMORY : DD_OK;
     const int page = ++it->second;
-    if (headless::FailNow("offscreensurface") || (page >= 2 && headless::FailNow("offscreensurface2")))
+    if (ServiceFails("offscreensurface") || (page >= 2 && ServiceFails("offscreensurface2")))
         return DDERR_OUTOFMEMORY;
     return DD_OK;
 }
