@@ -16,6 +16,7 @@
 //   LUMENFALL_FAIL="displaydevice,cooplevel,exclusivelevel,displaycaps,enummodes,desktopmode,
 //                   primarysurface,backbuffer,offscreensurface,offscreensurface2"
 //                                          the display object and its steps (host.h)
+//   LUMENFALL_FAIL="pixelformat"           the screen's pixel layout cannot be read
 //   LUMENFALL_DISPLAY_FORMATS="15,24"      the pixel layouts the display offers (default
 //                                          "16,32"; also 4 and 8: a palette desktop that
 //                                          offers no mode); frames are captured at its precision
@@ -36,7 +37,7 @@ void Reset();
 void ScriptKey(uint64_t atPresent, int vk);
 void ScriptMessage(uint64_t atPresent, const Message& m);
 void ScriptBoxAnswers(const std::vector<int>& answers);
-struct BoxRecord { std::string caption, text; unsigned type; int answer; };
+struct BoxRecord { std::string caption, text; unsigned type; int answer; WindowId owner = 0; };
 const std::vector<BoxRecord>& Boxes();
 
 void SetClockStep(int64_t ticksPerRead);   // 0: the real clock
