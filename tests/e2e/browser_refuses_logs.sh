@@ -9,9 +9,7 @@ W=$(lf_copy_run "$RUN")
 cd "$W" || lf_fail "cannot enter $W"
 unset DISPLAY WAYLAND_DISPLAY
 export LUMENFALL_HOST=headless LUMENFALL_SYSTIME="2026-05-04 12:00:00"
-for f in config.cfg scn/demo/*.cfg; do
-  [ -f "$f" ] && sed -i 's/lengthframe=[0-9]\{5\}/lengthframe=00100/' "$f"
-done
+lf_run_length 00100
 mkdir -p data
 rm -f data/log.blf data/Database.ldb
 LUMENFALL_CLOCK=step:100000 ./Lumenfall.dat >engine.out 2>&1 || lf_fail "engine exited $?"

@@ -9,9 +9,7 @@ W=$(lf_copy_run "$RUN")
 cd "$W" || lf_fail "cannot enter $W"
 unset DISPLAY WAYLAND_DISPLAY
 export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
-for f in config.cfg scn/demo/*.cfg; do
-  [ -f "$f" ] && sed -i 's/lengthframe=[0-9]\{5\}/lengthframe=00040/' "$f"
-done
+lf_run_length 00040
 mkdir -p data
 
 # A good run first: its log, and a database the browser made from it.
