@@ -19,6 +19,12 @@ protected:
         s.End();
         WriteAll(dir_ / "scn" / "demo" / "demo.lws", s.str());
     }
+    // Each run starts from empty scene tables: the loader adds onto what a run before it in
+    // this process left, and the loading screen it shows depends on the object count.
+    int Run(const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        ResetSceneTables();
+        return RunFolder::Run(env);
+    }
 };
 
 TEST_F(EngineRun, BenchmarkRunsToItsLastFrameAndWritesTheLog) {
@@ -60,8 +66,7 @@ TEST_F(EngineRun, RealTimeSteppingFollowsTheClockNotTheFrameCount) {
 TEST_F(EngineRun, EscEndsTheRunWithoutALog) {
     struct Case { std::vector<std::string> records; const char* keys; uint32_t frames; bool log; };
     const Case cases[] = {
-        // The scene's loading screen is the first presented frame.
-        {{"lengthframe=01000"}, "3:ESC", 3, false},
+        {{"lengthframe=01000"}, "3:ESC", 4, false},
         {{"loop=1", "lengthframe=00005"}, "12:ESC", 13, false},   // the demo loops until Esc
         // A key pressed while the engine starts is discarded before the first frame.
         {{"lengthframe=00020"}, "0:ESC", 20, true},
@@ -239,9 +244,6 @@ TEST_F(EngineRun, FrameAndStageTimesFollowTheTimerArithmetic) {
 }
 
 TEST_F(EngineRun, ClosingTheWindowEndsTheRunLikeEsc) {
-    // Without the scene's loading screen among the presented frames, the scripted Esc and
-    // the scripted close arrive in the same frame.
-    fs::remove(dir_ / "scn" / "demo" / "demo.lws");
     struct Case { std::vector<std::string> records; uint64_t at; };
     const Case cases[] = {{{"lengthframe=01000"}, 3}, {{"loop=1", "lengthframe=00005"}, 12},
                           {{"window=1", "scrmode=1", "lengthframe=01000"}, 5}};
