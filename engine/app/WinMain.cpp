@@ -38,8 +38,9 @@ void SetupTimer(int64_t frequency) {
 }
 
 bool ScreenSizeFor(int scrmode, int* width, int* height) {
+    // The settings reader already takes a mode outside the table at the nearest one.
     bool known = scrmode >= 0 && scrmode <= 6;
-    int m = known ? scrmode : 2;
+    int m = scrmode < 0 ? 0 : scrmode > 6 ? 6 : scrmode;
     *width = kScreenSizes[m][0];
     *height = kScreenSizes[m][1];
     return known;
@@ -114,6 +115,7 @@ int WinMain(void*, void*, const char*, int) {
         TexturePathPrefix[0] = 0;
         EffectPathPrefix[0] = 0;
         ReadSceneConfig();
+        ReportSettingNotes();
         LoadEngineFont();
         ProbeScreenModes(window);
         DisplayPixelFormat = LibNormalWin->GetPixelformat();
