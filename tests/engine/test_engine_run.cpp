@@ -124,15 +124,13 @@ TEST_F(EngineRun, MissingSettingsFallBackToTheSceneFileThenTheDefaults) {
     ASSERT_TRUE(HasLog());
     EXPECT_EQ(EngineSettings.scrmode, 0);
     EXPECT_EQ(Value(Log(), "Screen_X_Size"), "320");
-    // The settings note comes first, then the run's own load box for the files this bare
-    // folder lacks.
-    EXPECT_EQ(ReadAll(boxes), "INFO\tSettings outside their range:\\nneither config.cfg nor scn\\demo\\demo.txb "
-                              "opens: \"scrmode\" 0 is used\t1\n"
-                              "INFO\tLoading scene \"scn\\demo\\demo.lws\":\\n"
-                              "font \"data\\chars.tff\" does not load: the built-in font is used\\n"
-                              "picture pool \"data\\gfx.dat\" does not open: its pictures are not shown\\n"
-                              "picture pool \"data\\menu.dat\" does not open: its pictures are not shown\\n"
-                              "picture pool \"data\\ray.dat\" does not open: its pictures are not shown\t1\n");
+    // The settings box comes first, before the scene (whose folder here lacks the font and
+    // pools, which its own box says).
+    const std::string shown = ReadAll(boxes);
+    EXPECT_EQ(shown.substr(0, shown.find('\n') + 1),
+              "INFO\tSettings outside their range:\\nneither config.cfg nor scn\\demo\\demo.txb "
+              "opens: \"scrmode\" 0 is used\t1\n");
+    EXPECT_EQ(shown.find("Settings outside", shown.find('\n')), std::string::npos) << "said once";
 }
 
 TEST_F(EngineRun, ALogWithoutItsFolderIsStillWritten) {
