@@ -13,5 +13,9 @@ struct DisplayMode;
 struct SystemTime;
 struct AudioFormat;
 struct FileDialogDesc;
+struct MenuItem;
+struct ScrollInfo;
+struct DisplayDriver;
+struct DisplayCaps;
 
 }  // namespace host

@@ -202,8 +202,9 @@ void MainLoop(host::WindowId window) {
     const int sizefactor = s.sizefactor;
     const int filtering = s.filtering;
     int framestep = s.framestep;
-    // A frame speed of 0 would leave a real-time run standing still for ever.
-    const float framespeed = s.framespeed > 0.0f ? s.framespeed : 40.0f;
+    // A frame speed of 0 would leave a real-time run standing still for ever; the settings
+    // reader takes it at 1 already.
+    const float framespeed = s.framespeed >= 1.0f ? s.framespeed : 1.0f;
 
     int rw, rh;
     ScreenSizeFor(s.scrmode, &rw, &rh);
@@ -377,7 +378,7 @@ void MainLoop(host::WindowId window) {
             if (end) {
                 key = 27;
                 if (RunActive) {
-                    WriteResultsLog();
+                    FinishBenchmarkRun();
                     RunActive = 0;
                 }
             }

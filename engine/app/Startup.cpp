@@ -17,8 +17,9 @@ void SetupTimer(int64_t frequency) {
 }
 
 bool ScreenSizeFor(int scrmode, int* width, int* height) {
+    // The settings reader already takes a mode outside the table at the nearest one.
     bool known = scrmode >= 0 && scrmode <= 6;
-    int m = known ? scrmode : 2;
+    int m = scrmode < 0 ? 0 : scrmode > 6 ? 6 : scrmode;
     *width = kScreenSizes[m][0];
     *height = kScreenSizes[m][1];
     return known;

@@ -42,6 +42,7 @@ int WinMain(void*, void*, const char*, int) {
         TexturePathPrefix[0] = 0;
         EffectPathPrefix[0] = 0;
         ReadSceneConfig();
+        ReportSettingNotes();
         LoadEngineFont();
         ProbeScreenModes(window);
         DisplayPixelFormat = LibNormalWin->GetPixelformat();

@@ -13,15 +13,21 @@
 //                                          for 30 presented frames (unset: no drive)
 //   LUMENFALL_FAIL="audio,audioformat,soundtimer"  no sound device / every format refused /
 //                                          no periodic callback
+//   LUMENFALL_FAIL="displaydevice,cooplevel,exclusivelevel,displaycaps,enummodes,desktopmode,
+//                   primarysurface,backbuffer,offscreensurface,offscreensurface2"
+//                                          the display object and its steps (host.h)
 //   LUMENFALL_FAIL="pixelformat"           the screen's pixel layout cannot be read
 //   LUMENFALL_DISPLAY_FORMATS="15,24"      the pixel layouts the display offers (default
-//                                          "16,32"); frames are captured at its precision
+//                                          "16,32"; also 4 and 8: a palette desktop that
+//                                          offers no mode); frames are captured at its precision
+//   LUMENFALL_MENU_ANSWERS="103,0"         what the next popup menus answer, by item id in
+//                                          order (0 and unscripted menus: closed without a choice)
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "../hostfwd.h"
+#include "../host.h"
 #include "switches.h"
 
 namespace host::headless {
@@ -48,5 +54,15 @@ const std::string& LastWave();
 // The sound output plays nothing by itself: this takes its next block (the program's mixer
 // and MIDI), as a device would. False when no output is open.
 bool PullAudio(uint8_t* out, int bytes, AudioFormat* format = nullptr);
+// The screens of the machine (one display driver each; default 1).
+void SetScreenCount(int count);
+// After every present the display reports the page still being taken for that many looks
+// at the present status (default 0: taken at once). Left: the looks still to come.
+void SetPresentLatency(int looks);
+int PresentLooksLeft();
+// Popup menus: answers in order (0: closed without a choice) and every menu shown.
+void ScriptMenuAnswers(const std::vector<uint32_t>& ids);
+struct MenuRecord { int x, y; std::vector<MenuItem> items; std::vector<std::string> texts; uint32_t answer; };
+const std::vector<MenuRecord>& Menus();
 
 }  // namespace host::headless
