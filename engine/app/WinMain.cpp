@@ -45,18 +45,21 @@ bool ScreenSizeFor(int scrmode, int* width, int* height) {
     return known;
 }
 
-void LoadEngineFont() {
-    if (!LibMemory) return;
+bool LoadEngineFont() {
+    if (!LibMemory) return false;
     if (EngineFont) EngineFont = static_cast<TffFont*>(LibMemory->Free(EngineFont));
     LibMemory->tff_adr("data\\chars.tff", &EngineFont);
     if (ErrorCode == 0 && EngineFont && LibNormalWin) {
         LibNormalWin->SetTextFont(EngineFont);
         LibNormalWin->SetTextStep(4, 0);
-    } else if (LibNormalWin) {
+        return true;
+    }
+    if (LibNormalWin) {
         // The built-in font stays current, with its own step.
         LibNormalWin->SetTextFont(BuiltInFont);
         LibNormalWin->SetTextStep(6, 0);
     }
+    return false;
 }
 
 void ProbeScreenModes(host::WindowId window) {

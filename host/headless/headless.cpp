@@ -200,7 +200,7 @@ void BPresentPixels(WindowId w, const void* pixels, int width, int height, int b
     }
     RunScript();
 }
-int BMessageBox(WindowId, const char* text, const char* caption, unsigned type) {
+int BMessageBox(WindowId owner, const char* text, const char* caption, unsigned type) {
     int answer;
     if (g_nextAnswer < g_answers.size()) {
         answer = g_answers[g_nextAnswer++];
@@ -213,7 +213,7 @@ int BMessageBox(WindowId, const char* text, const char* caption, unsigned type) 
         }
     }
     if (g_boxes.size() >= kBoxesKept) g_boxes.erase(g_boxes.begin(), g_boxes.end() - (kBoxesKept - 1));
-    g_boxes.push_back(BoxRecord{caption, text, type, answer});
+    g_boxes.push_back(BoxRecord{caption, text, type, answer, owner});
     ++g_boxCount;
     std::string flat;
     for (const char* p = text; *p; ++p) flat += (*p == '\n') ? std::string("\\n") : std::string(1, *p);
