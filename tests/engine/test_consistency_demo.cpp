@@ -34,6 +34,24 @@ Diff Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int
     return {double(differ) / double(total), sum / double(total * 3)};
 }
 
+// With LF_CONSISTENCY_DUMP=folder the two pictures of each frame are written there, to look at.
+void DumpPair(const char* scene, int frame, const std::vector<uint32_t>& fine, const std::vector<uint32_t>& coarse) {
+    const char* dump = std::getenv("LF_CONSISTENCY_DUMP");
+    if (!dump) return;
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<uint32_t>& img = k == 0 ? fine : coarse;
+        std::string name = std::string(dump) + "/" + scene + std::to_string(frame) + (k == 0 ? "_g1" : "_g4") + ".ppm";
+        FILE* f = std::fopen(name.c_str(), "wb");
+        if (!f) continue;
+        std::fprintf(f, "P6 %d %d 255\n", W, H);
+        for (uint32_t p : img) {
+            const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
+    }
+}
+
 using Consistency = DemoScene;
 
 TEST_F(Consistency, GridFourMatchesEveryPixelTracedOnTheDemoScene) {
@@ -50,20 +68,7 @@ TEST_F(Consistency, GridFourMatchesEveryPixelTracedOnTheDemoScene) {
         Render(frame, 4);
         const std::vector<uint32_t> coarse = Render(frame, 4);
         const Diff d = Compare(coarse, fine, 24);
-        if (const char* dump = std::getenv("LF_CONSISTENCY_DUMP")) {
-            for (int k = 0; k < 2; ++k) {
-                const std::vector<uint32_t>& img = k == 0 ? fine : coarse;
-                std::string name = std::string(dump) + "/frame" + std::to_string(frame) + (k == 0 ? "_g1" : "_g4") + ".ppm";
-                FILE* f = std::fopen(name.c_str(), "wb");
-                if (!f) continue;
-                std::fprintf(f, "P6 %d %d 255\n", W, H);
-                for (uint32_t p : img) {
-                    const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-                    std::fwrite(rgb, 1, 3, f);
-                }
-                std::fclose(f);
-            }
-        }
+        DumpPair("demo", frame, fine, coarse);
         long lit = 0;
         for (uint32_t p : coarse) lit += (p & 0xFFFFFFu) != 0;
         EXPECT_GT(lit, long(W) * H / 2) << "frame " << frame << ": the frame is mostly black";
@@ -113,6 +118,7 @@ TEST_F(Consistency, AtriumIsLitWithoutSpecksAndGridFourMatchesEveryPixelTraced) 
         Render(frame, 4);
         const std::vector<uint32_t> coarse = Render(frame, 4);
         const Diff d = Compare(coarse, fine, 24);
+        DumpPair("atrium", frame, fine, coarse);
         std::printf("atrium frame %d: %.4f differ, mean difference %.3f, %d specks, mean luma %.1f\n", frame, d.share,
                     d.meanAbs, Specks(fine), MeanLuma(fine));
         EXPECT_LT(d.share, 0.04) << "frame " << frame;
@@ -124,5 +130,62 @@ TEST_F(Consistency, AtriumIsLitWithoutSpecksAndGridFourMatchesEveryPixelTraced) 
         EXPECT_GT(MeanLuma(fine), 45.0) << "frame " << frame;
     }
 }
+
+}  // namespace
+
+namespace {
+
+using namespace lighttest;
+
+// The area lights with their soft shadows, and the light the surfaces throw back, in both
+// shipped scenes: the adaptive pass against every pixel traced, with the same bounds as the
+// scenes' plain frames.
+struct LitCase {
+    const char* name;
+    const char* scene;   // empty: the benchmark scene
+    int radiosity;
+    int frames[3];
+};
+
+class SceneLighting : public DemoScene, public ::testing::WithParamInterface<LitCase> {};
+
+TEST_P(SceneLighting, GridFourMatchesEveryPixelTraced) {
+    const LitCase c = GetParam();
+    LoadDemo([&] {
+        if (*c.scene) {
+            std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "%s", c.scene);
+            ReadSceneConfig();
+        }
+        // As the launcher's buttons write them.
+        EngineSettings.arealightmaxnodes = 9999;
+        EngineSettings.radiosity = c.radiosity;
+        EngineSettings.radiosityshadow = 1;
+        EngineSettings.alias = 0;
+        EngineSettings.volumetric = 0;
+        EngineSettings.depthoffield = 0;
+    });
+    int areaLights = 0;
+    for (int l = 0; l < LightCount; ++l) areaLights += LightAreaSamples[l] >= 9;
+    EXPECT_GE(areaLights, 1) << "no light of the scene is a grid of samples";
+    for (int frame : c.frames) {
+        Render(frame, 1);
+        const std::vector<uint32_t> fine = Render(frame, 1);
+        Render(frame, 4);
+        const std::vector<uint32_t> coarse = Render(frame, 4);
+        DumpPair(c.name, frame, fine, coarse);
+        const Diff d = Compare(coarse, fine, 24);
+        std::printf("%s frame %d: %.4f differ, mean difference %.3f\n", c.name, frame, d.share, d.meanAbs);
+        EXPECT_LT(d.share, 0.04) << "frame " << frame;
+        EXPECT_LT(d.meanAbs, 2.5) << "frame " << frame;
+        EXPECT_GT(MeanLuma(fine), 30.0) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, SceneLighting,
+    ::testing::Values(LitCase{"hall_area", "", 0, {120, 240, 420}}, LitCase{"hall_radiosity", "", 1, {60, 300, 540}},
+                      LitCase{"atrium_area", "scn\\atrium\\atrium.lws", 0, {50, 150, 250}},
+                      LitCase{"atrium_radiosity", "scn\\atrium\\atrium.lws", 1, {100, 200, 350}}),
+    [](const ::testing::TestParamInfo<LitCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
