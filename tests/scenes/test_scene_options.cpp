@@ -135,7 +135,10 @@ protected:
         WriteAll(own, sc);
         const fs::path dump = dir_ / ("dump_" + tag);
         fs::create_directories(dump);
-        EXPECT_EQ(Run({{"LUMENFALL_DUMP_FRAMES", dump.string()}}), 0);
+        // A program of its own each time: the engine keeps some state for the life of its
+        // process, and the frames must owe nothing to an earlier run.
+        const std::string engine = std::string(LF_RUN_DIR) + "/Lumenfall.dat";
+        EXPECT_EQ(std::system(("LUMENFALL_DUMP_FRAMES='" + dump.string() + "' '" + engine + "' > /dev/null 2>&1").c_str()), 0);
         std::vector<fs::path> files;
         for (const auto& e : fs::directory_iterator(dump)) files.push_back(e.path());
         std::sort(files.begin(), files.end());
@@ -152,6 +155,8 @@ protected:
 
 TEST_P(SceneOptions, SwitchingTheOptionChangesTheFramesAcrossTheRun) {
     const Case c = GetParam();
+    // The first run of a fresh folder rewrites the scene's side files.
+    EngineFrames(LauncherConfig(c.scene.index, {}), c.scene, "settle");
     // The area-lights button also switches radiosity off; start from the scene's defaults
     // and press what both runs need first.
     std::string base = LauncherConfig(c.scene.index, {});
@@ -188,6 +193,28 @@ TEST_P(SceneOptions, SwitchingTheOptionChangesTheFramesAcrossTheRun) {
                                << c.scene.startframe + int(i) * c.scene.step;
     }
 }
+
+// What makes the frames differ is the option alone: the same settings twice give the same
+// frames, so the comparison above sees nothing but the option.
+class SceneRepeat : public SceneOptions {};
+
+TEST_P(SceneRepeat, TheSameSettingsGiveTheSameFrames) {
+    const SceneRun s = GetParam().scene;
+    const std::string cfg = LauncherConfig(s.index, {});
+    EngineFrames(cfg, s, "settle");
+    const std::vector<Frame> a = EngineFrames(cfg, s, "first"), b = EngineFrames(cfg, s, "second");
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_FALSE(a[i].rgb.empty());
+        EXPECT_EQ(DifferingShare(a[i], b[i]), 0.0) << s.scene << ": frame " << i;
+        EXPECT_TRUE(a[i].rgb == b[i].rgb) << s.scene << ": frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, SceneRepeat,
+                         ::testing::Values(Case{kScenes[0], kOptions[0]}, Case{kScenes[1], kOptions[0]}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.scene.scene); });
 
 INSTANTIATE_TEST_SUITE_P(Shipped, SceneOptions, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& i) {
