@@ -5,6 +5,10 @@
 #include <string>
 
 #include "lights_test_util.h"
+#include "render/RayCalclight.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -167,6 +171,15 @@ TEST_P(SceneLighting, GridFourMatchesEveryPixelTraced) {
     int areaLights = 0;
     for (int l = 0; l < LightCount; ++l) areaLights += LightAreaSamples[l] >= 9;
     EXPECT_GE(areaLights, 1) << "no light of the scene is a grid of samples";
+    // The grid is wide enough for a shadow edge to soften at these distances (a light whose
+    // size the path smoothing shrank would light as a point).
+    Render(c.frames[0], 4);
+    float spread = 0;
+    for (int l = 0; l < LightCount; ++l)
+        if (LightAreaSamples[l] >= 9)
+            for (int k = 0; k < LightAreaSamples[l] && k < MaxAreaSamples; ++k)
+                spread = std::max({spread, std::fabs(AreaSampleX[l][k]), std::fabs(AreaSampleZ[l][k])});
+    EXPECT_GT(spread, 150.0f);
     for (int frame : c.frames) {
         Render(frame, 1);
         const std::vector<uint32_t> fine = Render(frame, 1);
