@@ -8,6 +8,9 @@
 
 #include "lights_test_util.h"
 #include "render/RayCalclight.h"
+#include "app/PicturePools.h"
+#include "platform/MemoryManager.h"
+#include "scene/TextureSetup.h"
 #include "scene_test_util.h"
 
 #include <cmath>
@@ -295,6 +298,34 @@ TEST_P(SceneLighting, GridFourMatchesEveryPixelTraced) {
         EngineSettings.volumetric = 0;
         EngineSettings.depthoffield = 0;
     });
+    // The texture pool's pictures, so that the leaves have their gaps and shadows fall
+    // through them as in a run.
+    MemoryManager memory;
+    memory.SetMessageMode(0);
+    MemoryManager* const savedMemory = LibMemory;
+    LibMemory = &memory;
+    struct Restore {
+        MemoryManager* saved;
+        ~Restore() {
+            FreeTextures();
+            ClosePools();
+            std::memset(TexPixels, 0, sizeof TexPixels);
+            LibMemory = saved;
+        }
+    } restore{savedMemory};
+    ASSERT_GT(OpenRayPool(), 0);
+    SetupTextures(0);
+    int leafTexels = 0, gaps = 0;
+    for (int i = 0; i < ObjCount; ++i)
+        if (ObjMatGen[i] == 3)
+            for (int v = 0; v < 128; v += 4)
+                for (int u = 0; u < 128; u += 4) {
+                    ++leafTexels;
+                    gaps += TexelAt(ObjActTexture[i][ACT_SHG], u, v) == 0;
+                }
+    ASSERT_GT(leafTexels, 0) << "nothing of the scene is see-through";
+    EXPECT_GT(gaps, leafTexels / 10) << "the leaves have no gaps";
+    EXPECT_LT(gaps, leafTexels / 2);
     int areaLights = 0;
     for (int l = 0; l < LightCount; ++l) areaLights += LightAreaSamples[l] >= 9;
     EXPECT_GE(areaLights, 1) << "no light of the scene is a grid of samples";
