@@ -287,20 +287,16 @@ void CMainDLG::OnRemoveDuplicate() {
 }
 
 void CMainDLG::OnZoomOut() {
-    if (TimelineWidth >= 2560) return;
-    const int32_t centre = TimelineStart + TimelineWidth / 2;
-    TimelineWidth *= 2;
-    if (KeepCenter == 1) TimelineStart = centre - TimelineWidth / 2;
-    TimelineStart = ClampTimelineStart(TimelineStart);
-    UpdateScrollBar();
-    UpdateControls();
-    InvalidateTimeline();
+    if (TimelineWidth < 2560) SetTimelineWidth(TimelineWidth * 2);
 }
 
 void CMainDLG::OnZoomIn() {
-    if (TimelineWidth <= 80) return;
+    if (TimelineWidth > 80) SetTimelineWidth(TimelineWidth / 2);
+}
+
+void CMainDLG::SetTimelineWidth(int32_t width) {
     const int32_t centre = TimelineStart + TimelineWidth / 2;
-    TimelineWidth /= 2;
+    TimelineWidth = width;
     if (KeepCenter == 1) TimelineStart = centre - TimelineWidth / 2;
     TimelineStart = ClampTimelineStart(TimelineStart);
     UpdateScrollBar();

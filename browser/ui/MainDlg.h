@@ -51,6 +51,8 @@ public:
     void OnRemoveDuplicate();
     void OnZoomOut();
     void OnZoomIn();
+    // The timeline shown at that width, about its centre when Keep Center is on.
+    void SetTimelineWidth(int32_t width);
     void OnCheckOption();
     void OnImportDuplicate();
     void OnImportDatabase();

@@ -79,21 +79,20 @@ void TexturePosition(int o, bool eye, float* pu, float* pv) {
     *pv = v;
 }
 
-void CalcTextureCoords(int f, int o) {
+namespace {
+// The hit's texture position, rounded into fields f and f + 1 of the current record.
+inline void StoreTexturePosition(int f, int o, bool eye) {
     float u, v;
-    TexturePosition(o, true, &u, &v);
+    TexturePosition(o, eye, &u, &v);
     RayRecord& r = RayRecordGrid[RayHitState.CurRecord];
     r.f[f] = RoundInt(u);
     r.f[f + 1] = RoundInt(v);
 }
+}  // namespace
 
-void CalcMirrTextureCoords(int f, int o) {
-    float u, v;
-    TexturePosition(o, false, &u, &v);
-    RayRecord& r = RayRecordGrid[RayHitState.CurRecord];
-    r.f[f] = RoundInt(u);
-    r.f[f + 1] = RoundInt(v);
-}
+void CalcTextureCoords(int f, int o) { StoreTexturePosition(f, o, true); }
+
+void CalcMirrTextureCoords(int f, int o) { StoreTexturePosition(f, o, false); }
 
 void BumpVector(int o, float cx, float cy, float cz, float hx, float hy, float hz, float* bx, float* by, float* bz) {
     float s = ObjMatBup1[o];
