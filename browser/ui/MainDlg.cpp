@@ -383,24 +383,23 @@ intptr_t CMainDLG::SendMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
 intptr_t CMainDLG::OnSelectionChanged(int32_t baseID, int32_t refID) {
     BaseID = baseID;
     RefID = refID;
-    SetBenchData();
-    UpdateScale();
-    UpdatePages();
-    UpdateControls();
-    InvalidatePanel();
-    InvalidateTimeline();
+    ShowRecords();
     UpdateData(false);
     return 1;
 }
 
 intptr_t CMainDLG::OnFilterModeChanged() {
+    ShowRecords();
+    return 1;
+}
+
+void CMainDLG::ShowRecords() {
     SetBenchData();
     UpdateScale();
     UpdatePages();
     UpdateControls();
     InvalidatePanel();
     InvalidateTimeline();
-    return 1;
 }
 
 intptr_t CMainDLG::OnDataChanged() {

@@ -53,6 +53,8 @@ public:
     void OnZoomIn();
     // The timeline shown at that width, about its centre when Keep Center is on.
     void SetTimelineWidth(int32_t width);
+    // The base and reference records taken again from their ids, and everything that shows them.
+    void ShowRecords();
     void OnCheckOption();
     void OnImportDuplicate();
     void OnImportDatabase();
