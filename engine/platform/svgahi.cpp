@@ -733,7 +733,9 @@ void svgahi::PrintfXY(int x, int y, uint16_t colour, uint16_t background, const 
             continue;
         }
         if (c != '%') {
-            if (c >= g_firstCode && c <= g_lastCode) DrawGlyph(c, colour, background);
+            // A character the font does not hold takes no room either.
+            if (c < g_firstCode || c > g_lastCode) continue;
+            DrawGlyph(c, colour, background);
             g_textX = int16_t(g_textX + g_stepX);
             g_textY = int16_t(g_textY + g_stepY);
             continue;

@@ -20,7 +20,8 @@ std::vector<Window> g_windows;
 std::multimap<uint64_t, Message> g_script;
 std::vector<int> g_answers;
 size_t g_nextAnswer = 0;
-std::vector<BoxRecord> g_boxes;
+std::vector<BoxRecord> g_boxes;   // the newest kBoxesKept
+uint64_t g_boxCount = 0;
 int64_t g_step = 0, g_counter = 0;
 bool g_fixedTime = false;
 SystemTime g_time{};
@@ -219,7 +220,9 @@ int BMessageBox(WindowId owner, const char* text, const char* caption, unsigned 
             default: answer = IDOK;
         }
     }
+    if (g_boxes.size() >= kBoxesKept) g_boxes.erase(g_boxes.begin(), g_boxes.end() - (kBoxesKept - 1));
     g_boxes.push_back(BoxRecord{caption, text, type, answer, owner});
+    ++g_boxCount;
     std::string flat;
     for (const char* p = text; *p; ++p) flat += (*p == '\n') ? std::string("\\n") : std::string(1, *p);
     std::fprintf(stderr, "[box] %s: %s -> %d\n", caption, flat.c_str(), answer);
@@ -315,6 +318,7 @@ void Reset() {
     g_answers.clear();
     g_nextAnswer = 0;
     g_boxes.clear();
+    g_boxCount = 0;
     g_presented = 0;
     g_capture = false;
     g_frame.clear();
@@ -374,6 +378,7 @@ void ScriptKey(uint64_t at, int vk) {
 void ScriptMessage(uint64_t at, const Message& m) { g_script.emplace(at, m); }
 void ScriptBoxAnswers(const std::vector<int>& a) { g_answers = a; g_nextAnswer = 0; }
 const std::vector<BoxRecord>& Boxes() { return g_boxes; }
+uint64_t BoxCount() { return g_boxCount; }
 
 void SetClockStep(int64_t s) { g_step = s; }
 bool ClockStep(int64_t* s) { *s = g_step; return g_step > 0; }

@@ -39,7 +39,11 @@ void ScriptKey(uint64_t atPresent, int vk);
 void ScriptMessage(uint64_t atPresent, const Message& m);
 void ScriptBoxAnswers(const std::vector<int>& answers);
 struct BoxRecord { std::string caption, text; unsigned type; int answer; WindowId owner = 0; };
+// The newest boxes shown since Reset, oldest first: at most kBoxesKept of them, so a program
+// that shows boxes for hours keeps a fixed record. BoxCount is every box shown since Reset.
+inline constexpr size_t kBoxesKept = 100;
 const std::vector<BoxRecord>& Boxes();
+uint64_t BoxCount();
 
 void SetClockStep(int64_t ticksPerRead);   // 0: the real clock
 bool ClockStep(int64_t* step);

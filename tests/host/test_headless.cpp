@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "host/headless/headless.h"
 #include "host/host.h"
@@ -59,6 +60,31 @@ TEST_F(HeadlessTest, BoxesTakeScriptedAnswersThenTheirFirstButton) {
     ASSERT_EQ(host::headless::Boxes().size(), 3u);
     EXPECT_EQ(host::headless::Boxes()[0].text, "a\nb");
     EXPECT_EQ(host::headless::Boxes()[0].caption, "ERROR");
+}
+
+// A program that shows boxes for hours: the record holds the newest boxes, in order, and
+// never grows past its bound; the count still sees every box.
+TEST_F(HeadlessTest, BoxRecordKeepsTheNewestBoxesWithinItsBound) {
+    using host::headless::Boxes;
+    using host::headless::kBoxesKept;
+    const size_t shown = kBoxesKept * 3 + 7;
+    size_t capacityAtBound = 0;
+    for (size_t i = 0; i < shown; ++i) {
+        if (i + 1 == shown) host::headless::ScriptBoxAnswers({host::IDNO});
+        host::MessageBox(0, ("box " + std::to_string(i)).c_str(), "INFO", host::MB_YESNO);
+        ASSERT_LE(Boxes().size(), kBoxesKept) << i;
+        if (i + 1 == kBoxesKept) capacityAtBound = Boxes().capacity();
+    }
+    EXPECT_EQ(Boxes().capacity(), capacityAtBound);
+    EXPECT_EQ(host::headless::BoxCount(), shown);
+    ASSERT_EQ(Boxes().size(), kBoxesKept);
+    for (size_t k = 0; k < kBoxesKept; ++k)
+        EXPECT_EQ(Boxes()[k].text, "box " + std::to_string(shown - kBoxesKept + k)) << k;
+    EXPECT_EQ(Boxes().back().answer, host::IDNO);
+    EXPECT_EQ(Boxes()[kBoxesKept - 2].answer, host::IDYES);
+    host::headless::Reset();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(host::headless::BoxCount(), 0u);
 }
 
 TEST_F(HeadlessTest, SteppingClockIsDeterministic) {
