@@ -36,7 +36,7 @@ uint32_t Timeline[MaxTimeline];
 uint32_t AllVGATime = 0;
 int FrameMs = 0, FrameHundredths = 0;
 float RunMs = 0, RealFrame = 0;
-int FrameStatsCount = 1;
+int64_t FrameStatsCount = 1;
 int HeldKeyFrames = 1;
 int MotionBlurCount = 0;
 MouseState MouseStateRec;
@@ -327,7 +327,7 @@ void MainLoop(host::WindowId window) {
             nw.GetScreen(&sd);
             page = reinterpret_cast<uint32_t*>(sd.address);
             pitch = sd.bytesPerLine >> 2;
-            DrawFrameStats(page, pitch, rw, DisplayHeight, FrameStatsCount, ToInt(AllStageTime), FrameMs,
+            DrawFrameStats(page, pitch, rw, DisplayHeight, FrameStatsCount, int64_t(AllStageTime), FrameMs,
                            FrameHundredths);
             if (s.animationsave) {
                 SaveScreenshot(ShotIndex, DisplayWidth, DisplayHeight);

@@ -90,14 +90,17 @@ TEST_F(Frame, GatesSkipSubStagesWithTheirBrackets) {
 }
 
 TEST_F(Frame, StageTotalsGrowOnlyForFramesOfTheTimeline) {
+    // The log's totals stop with the timeline; the display's total goes on with its count.
     FramesRendered = 4999;
     RenderFrame(320, 240, 0, 0, 1, 0, 0.0f);
-    const float once = AllStageTime;
-    EXPECT_GT(once, 0.0f);
+    const float stages = StageTime[0];
+    const double once = AllStageTime;
+    EXPECT_GT(once, 0.0);
     FramesRendered = 5000;
     RenderFrame(320, 240, 0, 0, 1, 0, 0.0f);
-    EXPECT_FLOAT_EQ(AllStageTime, once);
+    EXPECT_FLOAT_EQ(StageTime[0], stages);
     EXPECT_EQ(SubStageTime[0], 1000);
+    EXPECT_DOUBLE_EQ(AllStageTime, 2.0 * once);   // the stepping clock makes both frames alike
 }
 
 TEST_F(Frame, GridValuesAfterTheFrameAreThoseOfStepFour) {
