@@ -201,6 +201,10 @@ void MainLoop(host::WindowId window) {
     input.HideMouse();
     input.HideSysCursor();
     LoadEngineFont();
+    // The scene tables are static: a run starts them empty, whatever an earlier run of this
+    // process left (the loader only adds to them). The object paths it took go back first.
+    FreeBuffers();
+    ResetSceneTables();
     AllocBuffers(rw, rh, DisplayWidth, DisplayHeight);
     BuildMathTables();
     OpenGfxPool();

@@ -525,6 +525,9 @@ TEST(CameraShake, ReadsTheLayersAtTheAnimationFrame) {
     EngineSettings.demoeffects = 0;
     MovePrimitives(121, 1, 0, 121.0f);
     EXPECT_FLOAT_EQ(EyeHeading, 0.0f);
+    // No shake left in the layers for the frames of later tests.
+    Parse("");
+    ExpandEffectScript();
     rendertest::Clean();
 }
 
