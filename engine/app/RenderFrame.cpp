@@ -218,8 +218,12 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     if (s.checkvisibles >= 1) {
         LF_SUB(15, BspSetupTable());
         LF_SUB(16, BspRemoveUnseen());
-        LF_SUB(17, BspSearchHidden());
-        LF_SUB(18, BspUpdateLRTopTable());
+        // Without an occluder in view nothing is hidden: the lists keep their order and the
+        // band masks their values, and the two searches add no time.
+        if (BspOccluderCount > 0) {
+            LF_SUB(17, BspSearchHidden());
+            LF_SUB(18, BspUpdateLRTopTable());
+        }
     }
     LF_MAIN_END(9);
 

@@ -202,15 +202,15 @@ TEST_F(EngineRun, StartUpProbesTheSixteenBitScreenModes) {
 }
 
 TEST_F(EngineRun, FrameAndStageTimesFollowTheTimerArithmetic) {
-    // 123457 us per clock read. A frame is 107 reads from t0 to t1: 15 main brackets, 38
-    // sub-stage brackets (no mirror in view), the closing read: 13209.899 ms.
+    // 123457 us per clock read. A frame is 103 reads from t0 to t1: 15 main brackets, 36
+    // sub-stage brackets (no mirror and no occluder in view), the closing read: 12716.071 ms.
     WriteConfig({"lengthframe=00010"});
     ASSERT_EQ(Run({{"LUMENFALL_CLOCK", "step:123457"}}), 0);
     std::string log = Log();
-    EXPECT_EQ(Timeline[0], 1320989u);
-    EXPECT_EQ(Value(log, "MinFrameTime"), "13209");
-    EXPECT_EQ(Value(log, "MaxFrameTime"), "13209");
-    EXPECT_NE(log.find("\r\n13209.89\r\n"), std::string::npos);
+    EXPECT_EQ(Timeline[0], 1271607u);
+    EXPECT_EQ(Value(log, "MinFrameTime"), "12716");
+    EXPECT_EQ(Value(log, "MaxFrameTime"), "12716");
+    EXPECT_NE(log.find("\r\n12716.07\r\n"), std::string::npos);
     // ClearBuffer: 19 reads = 2345.683 ms a frame, kept as 2345 ms and 68 hundredths.
     EXPECT_NEAR(StageTime[0], 234568.0f, 0.1f);
     EXPECT_EQ(Value(log, "ClearBuffer"), "23456");
