@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test asan fuzz fuzz-build bench clean
+.PHONY: all deps build run test shuffle asan fuzz fuzz-build bench clean
 
 all: build
 
@@ -31,6 +31,15 @@ CTEST_GROUPS = ctest --output-on-failure -j $(JOBS) -LE window || rc=1; \
 
 test: build
 	cd $(BUILD) && rc=0; $(CTEST_GROUPS)
+
+# Each test binary once as one process, its tests in random order (gtest prints the seed;
+# SHUFFLE_SEED=N repeats an order): a test that leans on what another left behind fails here.
+SHUFFLE_SEED ?= 0
+shuffle: build
+	cd $(BUILD) && rc=0; for t in test_* browser/ui/test_*; do \
+	  [ -f "$$t" ] && [ -x "$$t" ] || continue; echo "== $$t"; \
+	  LUMENFALL_HOST=headless ./$$t --gtest_shuffle --gtest_random_seed=$(SHUFFLE_SEED) --gtest_brief=1 || rc=1; \
+	done; exit $$rc
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFALL_SANITIZE=ON

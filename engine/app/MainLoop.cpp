@@ -13,11 +13,14 @@
 #include "app/RenderFrame.h"
 #include "app/ResultsLog.h"
 #include "app/WinMain.h"
+#include "platform/RuntimeRand.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
+#include "render/raypreselect_lights.h"
+#include "render/rayrender.h"
 #include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
 #include "scene/SceneTables.h"
@@ -138,6 +141,19 @@ void ResetRunState() {
     std::memset(&MouseStateRec, 0, sizeof MouseStateRec);
     std::memset(&KeyStateRec, 0, sizeof KeyStateRec);
     ResetStageTimes();
+    // What the frames of an earlier run leave in the renderer, as a fresh process has it: the
+    // random sequences, the camera's zoom and shake, the last frame's lists (the first frame
+    // would clear "left" casters of another scene), the texture origins, which only moved
+    // objects recompute, and the first pass's frame parity.
+    RuntimeSrand(1);
+    RandomSeed = 0;
+    CameraShakeCount = 0;
+    LastZoom = -1.0f;
+    GlobalObjCount = 0;
+    AnyLightCasterCount = 0;
+    std::memset(ObjTexOrgU, 0, sizeof ObjTexOrgU);
+    std::memset(ObjTexOrgV, 0, sizeof ObjTexOrgV);
+    FrameParity = 1;
 }
 
 int WarmUp() {
@@ -201,10 +217,6 @@ void MainLoop(host::WindowId window) {
     input.HideMouse();
     input.HideSysCursor();
     LoadEngineFont();
-    // The scene tables are static: a run starts them empty, whatever an earlier run of this
-    // process left (the loader only adds to them). The object paths it took go back first.
-    FreeBuffers();
-    ResetSceneTables();
     AllocBuffers(rw, rh, DisplayWidth, DisplayHeight);
     BuildMathTables();
     OpenGfxPool();

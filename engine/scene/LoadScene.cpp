@@ -694,6 +694,10 @@ void LoadScene(float falloff) {
         std::free(ObjFrameY[i]);
         std::free(ObjFrameZ[i]);
         ObjFrameX[i] = ObjFrameY[i] = ObjFrameZ[i] = nullptr;
+    }
+    // A scene loaded before in this process (an earlier run's) must not stay under this one.
+    ResetSceneTables(true);
+    for (int i = 0; i < MaxObjects; ++i) {
         ObjGroup[i] = -1;
         ObjSliceStart[i] = 0;
         ObjProcSpace[i] = nullptr;
