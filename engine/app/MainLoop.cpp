@@ -144,7 +144,8 @@ void ResetRunState() {
     // What the frames of an earlier run leave in the renderer, as a fresh process has it: the
     // random sequences, the camera's zoom and shake, the last frame's lists (the first frame
     // would clear "left" casters of another scene), the texture origins, which only moved
-    // objects recompute, and the first pass's frame parity.
+    // objects recompute, the first pass's frame parity, and the area-light samples, which a
+    // run without area lights never rebuilds.
     RuntimeSrand(1);
     RandomSeed = 0;
     CameraShakeCount = 0;
@@ -154,6 +155,8 @@ void ResetRunState() {
     std::memset(ObjTexOrgU, 0, sizeof ObjTexOrgU);
     std::memset(ObjTexOrgV, 0, sizeof ObjTexOrgV);
     FrameParity = 1;
+    std::memset(AreaSampleCount, 0, sizeof AreaSampleCount);
+    std::memset(AreaShadowSampleCount, 0, sizeof AreaShadowSampleCount);
 }
 
 int WarmUp() {
