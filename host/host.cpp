@@ -255,7 +255,10 @@ void PixelsToRgb(const void* pixels, int width, int height, int bytesPerLine, in
         }
     }
 }
-int GetDisplayFormat(WindowId w) { return g_backend && g_backend->GetDisplayFormat ? g_backend->GetDisplayFormat(w) : 32; }
+int GetDisplayFormat(WindowId w) {
+    if (headless::FailNow("pixelformat")) return 0;
+    return g_backend && g_backend->GetDisplayFormat ? g_backend->GetDisplayFormat(w) : 32;
+}
 void PresentPixels(WindowId w, const void* px, int width, int height, int bytesPerLine, int format) {
     ++g_presents;
     if (g_backend && g_backend->PresentPixels) g_backend->PresentPixels(w, px, width, height, bytesPerLine, format);

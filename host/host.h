@@ -137,6 +137,7 @@ uint64_t PresentCount();     // frames presented since Init()
 // green, blue, packed) and 32 (0x00RRGGBB). The layout the screen shows a window in: that of
 // the display mode set last, else the desktop's (sdl: the window's own; headless: see
 // LUMENFALL_DISPLAY_FORMATS). A mode of a depth the display lacks gets its nearest one.
+// 0 when the layout cannot be read (LUMENFALL_FAIL=pixelformat).
 int GetDisplayFormat(WindowId w);
 // Shows a page in layout 15, 24 or 32, rows bytesPerLine apart, as Present does.
 void PresentPixels(WindowId w, const void* pixels, int width, int height, int bytesPerLine, int format);

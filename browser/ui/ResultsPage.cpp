@@ -47,7 +47,8 @@ void CResultsPage::Refresh() {
 }
 
 void CResultsPage::DrawFPSBar(CPainter& p, int control, float value, uint32_t colour) {
-    // Without any rate there is no scale: no bar rather than a division by zero.
+    // Without any rate there is no scale: no bar, rather than ending the program (and the
+    // session's unsaved work) over a painting.
     // A rate of 0 is one that was not measured: no bar for it either.
     if (!(MaxFPSAll > 0.0f) || !(value > 0.0f)) return;
     const CRect R = GetControlRect(control);

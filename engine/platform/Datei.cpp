@@ -1,11 +1,16 @@
 #include "platform/Datei.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/paths.h"
+#include "platform/FileTypeTable.h"
 #include "platform/WinInfoMsg.h"
 
 namespace {
@@ -20,6 +25,9 @@ DateiRetryHook g_hook = nullptr;
 std::vector<FILE*> g_open;
 
 const char* kLog = "datei.log";
+
+// The name the last question was answered with; readers take it as it is.
+char g_asked[261] = "";
 
 const unsigned char kNote[] = {'D' ^ 0x5A, 'a' ^ 0x5A, 't' ^ 0x5A, 'e' ^ 0x5A, 'i' ^ 0x5A, ' ' ^ 0x5A,
                                'b' ^ 0x5A, 'e' ^ 0x5A, 'r' ^ 0x5A, 'e' ^ 0x5A, 'i' ^ 0x5A, 't' ^ 0x5A};
@@ -164,3 +172,107 @@ void Datei::SetLogMode(int flag) { g_log = flag; }
 void Datei::SetMessageMode(int flag) { g_messages = flag; }
 int Datei::GetMessageMode() { return g_messages; }
 void Datei::SetRetryHook(DateiRetryHook hook) { g_hook = hook; }
+
+// ---- copies, backups and asking for a name ----------------------------------------------------
+
+int Datei::CopyFile(const char* target, const char* source) {
+    if (!target || !source || !*target) { ErrorCode = 4; return 0; }
+    FILE* in = Open(source, "rb");
+    if (!in) { ErrorCode = 8; return 0; }
+    // Written to a fresh file beside the target and renamed over it: the target never holds
+    // half a copy, and no file of the user's is taken for the temporary one.
+    const std::string to = host::ResolvePath(target);
+    std::string temp = to + ".cpXXXXXX";
+    const int fd = mkstemp(temp.data());
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!out) {
+        if (fd >= 0) { close(fd); unlink(temp.c_str()); }
+        Close(in);
+        ErrorCode = 8;
+        return 0;
+    }
+    // The copy keeps the source's permissions.
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    int err = 0;
+    uint8_t block[16384];
+    for (;;) {
+        size_t n = std::fread(block, 1, sizeof block, in);
+        if (n && std::fwrite(block, 1, n, out) != n) { err = 10; break; }
+        if (n < sizeof block) {
+            if (std::ferror(in)) err = 9;
+            break;
+        }
+    }
+    if (!err && std::fflush(out) != 0) err = 10;
+    Close(in);
+    if (std::fclose(out) != 0 && !err) err = 10;
+    if (!err && std::rename(temp.c_str(), to.c_str()) != 0) err = 10;
+    if (err) {
+        unlink(temp.c_str());
+        ErrorCode = int16_t(err);
+        return 0;
+    }
+    return 1;
+}
+
+int Datei::Backup(const char* name) {
+    if (!name) { ErrorCode = 4; return 0; }
+    std::string backup(name);
+    const size_t part = backup.find_last_of("\\/");
+    const size_t dot = backup.find('.', part == std::string::npos ? 0 : part + 1);
+    if (dot == std::string::npos) return 0;
+    const std::string ext = backup.substr(dot + 1);
+    backup.erase(dot + 1);
+    backup += ext.size() >= 2 ? ext.substr(0, 2) : ext;
+    backup += '@';
+    // The old backup goes only when the new one is whole (CopyFile renames over it).
+    return CopyFile(backup.c_str(), name);
+}
+
+int Datei::AskFileName(char* out, int maxLength, const char* ext) {
+    if (!out || maxLength < 1) return 0;
+    out[0] = 0;
+    std::fputs("Dateiname: ", stdout);
+    std::fflush(stdout);
+    // The kind of the reader's default extension first, then every file.
+    char filter[96] = {};
+    size_t used = 0;
+    auto add = [&](const char* text) {
+        size_t n = std::strlen(text);
+        if (used + n + 2 > sizeof filter) return;
+        std::memcpy(filter + used, text, n);
+        used += n + 1;
+    };
+    for (const FileTypeRecord& k : FileTypeTable)
+        if (ext && *ext && strcasecmp(k.pattern + 2, ext) == 0) {
+            add(k.description);
+            add(k.pattern);
+            break;
+        }
+    add(FileTypeTable[kFileTypeCount - 1].description);
+    add(FileTypeTable[kFileTypeCount - 1].pattern);
+    host::FileDialogDesc desc;
+    desc.title = "Dateiname";
+    desc.filter = filter;
+    desc.flags = host::OFN_LONGNAMES | host::OFN_FILEMUSTEXIST | host::OFN_PATHMUSTEXIST;
+    const bool chosen = host::FileDialog(InfoBoxWindow, desc, out, size_t(maxLength) + 1);
+    std::printf("%s\n", chosen ? out : "");
+    std::fflush(stdout);
+    if (!chosen) {
+        out[0] = 0;
+        return 0;
+    }
+    return int(std::strlen(out));
+}
+
+const char* Datei::AskIfEmpty(const char* name, const char* ext) {
+    if (name && *name) return name;
+    return AskFileName(g_asked, int(sizeof g_asked) - 1, ext) ? g_asked : nullptr;
+}
+
+const char* Datei::ReaderName(const char* name, const char* ext) {
+    if (!name || !*name) return AskIfEmpty(name, ext);
+    if (name == g_asked) return name;
+    return BuildName(name, ext);
+}

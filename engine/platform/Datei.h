@@ -77,6 +77,28 @@ public:
     int GetMessageMode();
     void SetRetryHook(DateiRetryHook hook);
 
+    // Copies source to target. The target is replaced only once the whole copy is written,
+    // so a failed copy leaves it as it was. 1, or 0 with ErrorCode 4 (null name), 8 (a file
+    // that cannot be opened), 9 (a short read) or 10 (a short write).
+    int CopyFile(const char* target, const char* source);
+    // Copies a file to its backup: "@" as the third letter of its extension ("pic.TBF" ->
+    // "pic.TB@"), after a one-letter one ("T@"), alone for an empty one. A name whose last
+    // part has no "." does nothing (0, ErrorCode untouched). 1, or 0 as CopyFile; a failed
+    // copy keeps the old backup.
+    int Backup(const char* name);
+    // Asks for a file name: prints "Dateiname: " and shows the host's open dialog (headless:
+    // the answer of LUMENFALL_FILE_DIALOG), offering the kind of the default extension ext
+    // (or null) and all files. out holds maxLength + 1 bytes. The length of the name, or 0
+    // when the dialog is cancelled or the name is longer than maxLength.
+    int AskFileName(char* out, int maxLength, const char* ext = nullptr);
+    // The name a reader opens: an empty or null name is asked for (AskFileName) and taken as
+    // the dialog gives it; null when that is cancelled. Any other name gets the default
+    // extension (BuildName); a name this layer has just asked for is taken as it is.
+    const char* ReaderName(const char* name, const char* ext);
+    // The same question for a loader that hands its name to several readers: the name
+    // itself when it is not empty, else the answer (null when cancelled).
+    const char* AskIfEmpty(const char* name, const char* ext);
+
     // ---- pools, pictures and fonts ----
     // Positions an open pool at the data of entry index (clamped to the last entry) and
     // returns the index used, or -1 on failure (ErrorCode: 9 short read, stream at 0; 15
@@ -111,7 +133,7 @@ public:
 
     // ---- the other formats: PCX, TAF, VOC, raw files, TMF, planes, text pools ----
     // Reads a TBF/TPF picture's pixels as they lie in the file, packed, up to the end of
-    // the stream: at most capacity bytes (more: ErrorCode 6). Result the depth.
+    // the stream: at most capacity bytes (more: ErrorCode 5). Result the depth.
     int ReadImageRaw(FILE* f, Picture* picture, uint8_t* palette, uint32_t capacity);
     // The palette of a depth-19 picture at the stream's position; the position is kept.
     int ReadImagePalette(FILE* f, uint8_t* palette);

@@ -43,8 +43,11 @@ int FindTextEntry(Datei& d, FILE* f, uint32_t* length) {
     int err = at < 0 ? (ErrorCode ? ErrorCode : 9) : 0;
     ErrorCode = before;
     if (err) return err;
+    // The seek leaves a file that is no pool after its first bytes: no text entry there.
     uint8_t h[TextEntryHeaderSize];
     long data = std::ftell(f);
+    if (!ReadAt(f, 0, h, 3)) return 9;
+    if (std::memcmp(h, "CVD", 3) != 0) return 15;
     if (data < TextEntryHeaderSize + PoolHeaderSize || !ReadAt(f, data - TextEntryHeaderSize, h, sizeof h)) return 9;
     *length = Le32(h);
     return *length > Remaining(f) ? 15 : 0;
@@ -79,7 +82,7 @@ int Datei::ReadImageRaw(FILE* f, Picture* picture, uint8_t* palette, uint32_t ca
         if (std::fread(palette ? palette : skip, 1, PaletteSize, f) != size_t(PaletteSize)) return Fail(9);
     }
     uint64_t rest = Remaining(f);
-    if (rest > capacity) return Fail(6);
+    if (rest > capacity) return Fail(5);
     picture->width = h.width;
     picture->height = h.height;
     if (std::fread(PictureBytes(picture), 1, size_t(rest), f) != size_t(rest)) return Fail(9);
@@ -106,7 +109,7 @@ uint32_t Datei::ReadVocChunk(FILE* f, uint8_t* buffer, uint32_t capacity) {
     int type;
     if (int err = ReadChunkHead(f, &length, &type)) return uint32_t(Fail(err));
     if (type != FILETYPE_VOC) return uint32_t(Fail(16));
-    if (length > capacity) return uint32_t(Fail(6));
+    if (length > capacity) return uint32_t(Fail(5));
     if (std::fread(buffer, 1, length, f) != length) return uint32_t(Fail(9));
     return length;
 }
@@ -117,7 +120,7 @@ uint32_t Datei::ReadTmfChunk(FILE* f, TmfMusic* music, uint32_t capacity) {
     int type;
     if (int err = ReadChunkHead(f, &length, &type)) return uint32_t(Fail(err));
     if (type != FILETYPE_TMF) return uint32_t(Fail(15));
-    if (length > capacity) return uint32_t(Fail(6));
+    if (length > capacity) return uint32_t(Fail(5));
     if (std::fread(TmfData(music), 1, length, f) != length) return uint32_t(Fail(9));
     if (int err = SetUpTmf(music, length)) return uint32_t(Fail(err));
     return length;
@@ -134,14 +137,14 @@ uint32_t Datei::ReadVocFrom(FILE* f, uint8_t* buffer, uint32_t capacity) {
     if (offset < uint32_t(VocHeaderSize)) return uint32_t(Fail(16));
     if (offset > uint64_t(size)) return uint32_t(Fail(9));
     uint32_t length = uint32_t(size - long(offset));
-    if (length > capacity) return uint32_t(Fail(6));
+    if (length > capacity) return uint32_t(Fail(5));
     if (!ReadAt(f, long(offset), buffer, length)) return uint32_t(Fail(9));
     return length;
 }
 
 uint32_t Datei::ReadVoc(const char* name, uint8_t* buffer, uint32_t capacity) {
     if (!buffer) return uint32_t(Fail(4));
-    FILE* f = Open(BuildName(name ? name : "", "VOC"), "rb");
+    FILE* f = Open(ReaderName(name, "VOC"), "rb");
     if (!f) return uint32_t(Fail(8));
     uint32_t length = ReadVocFrom(f, buffer, capacity);
     Close(f);
@@ -150,7 +153,7 @@ uint32_t Datei::ReadVoc(const char* name, uint8_t* buffer, uint32_t capacity) {
 
 int Datei::ReadVocHeader(const char* name, uint8_t* header) {
     if (!header) { Fail(4); return 4; }
-    FILE* f = Open(BuildName(name ? name : "", "VOC"), "rb");
+    FILE* f = Open(ReaderName(name, "VOC"), "rb");
     if (!f) { Fail(8); return 8; }
     int err = std::fread(header, 1, VocHeaderSize, f) != size_t(VocHeaderSize) ? 9
               : std::memcmp(header, kVocId, 19) != 0                           ? 16
@@ -191,7 +194,7 @@ uint32_t Datei::ReadWholeFile(const char* name, uint8_t* buffer, uint32_t capaci
     if (!f) return uint32_t(Fail(8));
     uint64_t size = Remaining(f);
     uint32_t got = 0;
-    if (size > capacity) Fail(6);
+    if (size > capacity) Fail(5);
     else if ((got = uint32_t(std::fread(buffer, 1, size_t(size), f))) != size) Fail(9);
     Close(f);
     return got == size ? got : 0;
@@ -199,7 +202,7 @@ uint32_t Datei::ReadWholeFile(const char* name, uint8_t* buffer, uint32_t capaci
 
 uint32_t Datei::ReadTmfFrom(FILE* f, uint32_t size, TmfMusic* music, uint32_t capacity) {
     if (!f || !music) return uint32_t(Fail(4));
-    if (size > capacity) return uint32_t(Fail(6));
+    if (size > capacity) return uint32_t(Fail(5));
     if (std::fread(TmfData(music), 1, size, f) != size) return uint32_t(Fail(9));
     if (int err = SetUpTmf(music, size)) return uint32_t(Fail(err));
     return size;
@@ -207,7 +210,7 @@ uint32_t Datei::ReadTmfFrom(FILE* f, uint32_t size, TmfMusic* music, uint32_t ca
 
 uint32_t Datei::ReadTmf(const char* name, TmfMusic* music, uint32_t capacity) {
     if (!music) return uint32_t(Fail(4));
-    FILE* f = Open(BuildName(name ? name : "", "TMF"), "rb");
+    FILE* f = Open(ReaderName(name, "TMF"), "rb");
     if (!f) return uint32_t(Fail(8));
     uint64_t size = Remaining(f);
     uint32_t got = size > 0xFFFFFFFFull ? uint32_t(Fail(15)) : ReadTmfFrom(f, uint32_t(size), music, capacity);
@@ -289,7 +292,7 @@ uint32_t Datei::ReadEntryBlock(const char* name, uint8_t* buffer, uint32_t capac
     if (!f) return uint32_t(Fail(8));
     uint32_t size = 0, first = 0;
     int err = FindTextEntry(*this, f, &size);
-    if (!err && size > capacity) err = 6;
+    if (!err && size > capacity) err = 5;
     if (!err && std::fread(buffer, 1, size, f) != size) err = 9;
     Close(f);
     if (err) return uint32_t(Fail(err));

@@ -44,12 +44,10 @@ uint32_t Datei::SizeByType(const char* name, int type) {
         default: break;
     }
     char own[261];
-    if (ext) {
-        std::snprintf(own, sizeof own, "%s", BuildName(name, ext));
-    } else {
-        std::snprintf(own, sizeof own, "%s", name ? name : "");
-        NormaliseName(own);
-    }
+    const char* use = ext ? ReaderName(name, ext) : AskIfEmpty(name, nullptr);
+    if (!use) { ErrorCode = 8; return 0; }
+    std::snprintf(own, sizeof own, "%s", use);
+    if (!ext) NormaliseName(own);
     FILE* f = Open(own, "rb");
     if (!f) { ErrorCode = 8; return 0; }
     uint8_t head[1084] = {};

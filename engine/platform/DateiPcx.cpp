@@ -43,7 +43,7 @@ int Datei::DecodePcx(const uint8_t* file, size_t size, Picture* picture, uint32_
     int32_t width = LeI16(file + 8) - LeI16(file + 4) + 1, height = LeI16(file + 10) - LeI16(file + 6) + 1;
     int32_t bpl = Le16(file + 66);
     uint32_t line = uint32_t(bpl) * uint32_t(planes);
-    if (need > capacity) return Fail(6);
+    if (need > capacity) return Fail(5);
     picture->width = int16_t(bpl);
     picture->height = int16_t(height);
     uint8_t* out = PictureBytes(picture);
@@ -80,7 +80,7 @@ int Datei::DecodePcx(const uint8_t* file, size_t size, Picture* picture, uint32_
 
 int Datei::ReadPcx(const char* name, Picture* picture, uint32_t capacity) {
     if (!picture) return Fail(4);
-    FILE* f = Open(BuildName(name ? name : "", "PCX"), "rb");
+    FILE* f = Open(ReaderName(name, "PCX"), "rb");
     if (!f) return Fail(8);
     long size = StreamSize(f);
     uint8_t* file = size > 0 ? static_cast<uint8_t*>(std::malloc(size_t(size))) : nullptr;
@@ -140,7 +140,7 @@ int Datei::ReadPalette(const char* name, uint8_t* palette, int type) {
     if (!palette) return Fail(4);
     const char* ext = type == 0 ? "PCX" : type == 1 || type == 5 ? "TBF" : type == 2 ? "TAF" : nullptr;
     if (!ext) return Fail(15);
-    FILE* f = Open(BuildName(name ? name : "", ext), "rb");
+    FILE* f = Open(ReaderName(name, ext), "rb");
     if (!f) return Fail(8);
     int ok = 0;
     if (type == 0) {

@@ -122,8 +122,8 @@ int Datei::SeekPoolEntry(FILE* pool, int index) {
         std::fseek(pool, 0, SEEK_SET);
         return -1;
     }
-    // Not a pool: the caller must not take the header's bytes for the entry it asked for.
-    if (std::memcmp(head, "CVD", 3) != 0) { ErrorCode = 15; return -1; }
+    // Not a pool: the index comes back as it was, the stream after the eight bytes read.
+    if (std::memcmp(head, "CVD", 3) != 0) return index;
     int count = Le16(head + 6);
     long size = FileSize(pool);
     if (count == 0 || size < 0) {
@@ -161,12 +161,17 @@ int Datei::SeekPoolEntry(FILE* pool, int index) {
 uint32_t Datei::read_tbf_image(FILE* f, int compression, uint32_t size, uint8_t* out) {
     if (!f || !out) { ErrorCode = 4; return 0; }
     uint32_t made = 0;
+    uint64_t over = 0;   // bytes the runs would have put past size
     if (compression == 1) {
         BlockReader in{f, ByteBlock};
         uint8_t count, value;
         while (made < size && in.Byte(&count) && in.Byte(&value)) {
             uint32_t n = count;
-            if (n > size - made) { ErrorCode = 15; n = size - made; }
+            if (n > size - made) {
+                ErrorCode = 15;
+                over = n - (size - made);
+                n = size - made;
+            }
             std::memset(out + made, value, n);
             made += n;
         }
@@ -177,12 +182,17 @@ uint32_t Datei::read_tbf_image(FILE* f, int compression, uint32_t size, uint8_t*
         auto put = [&](uint16_t w) {
             if (made < size) out[made++] = uint8_t(w);
             if (made < size) out[made++] = uint8_t(w >> 8);
+            else ++over;
         };
         while (made < size && in.Word(&control)) {
             int32_t n = int16_t(control);
             uint32_t words = uint32_t(n < 0 ? -n : n);
             uint64_t room = (uint64_t(size - made) + 1) / 2;
-            if (words > room) { ErrorCode = 15; words = uint32_t(room); }
+            if (words > room) {
+                ErrorCode = 15;
+                over = uint64_t(words - room) * 2;
+                words = uint32_t(room);
+            }
             if (n < 0) {
                 uint16_t w;
                 for (uint32_t i = 0; i < words && in.Word(&w); ++i) put(w);
@@ -194,6 +204,13 @@ uint32_t Datei::read_tbf_image(FILE* f, int compression, uint32_t size, uint8_t*
         }
     } else {
         made = uint32_t(std::fread(out, 1, size, f));
+    }
+    // Runs that would have written past the picture (the odd half word included): the
+    // output stops at size, and with messages on the overrun is shown.
+    if (over && GetMessageMode()) {
+        WinInfoMsg("read_tbf_image: Heap corrupted! ");
+        WinInfoMsg("pos = %lu, size = %lu diff: %lu", (unsigned long)(size + over), (unsigned long)size,
+                   (unsigned long)over);
     }
     // A run past the picture was reported first; a short read says less.
     if (made < size && ErrorCode == 0) ErrorCode = 9;
@@ -240,7 +257,7 @@ int Datei::ReadImage(FILE* f, Picture* picture, uint8_t* palette, uint32_t capac
     }
     TbfHeader h = ParseTbfHeader(raw);
     if (int bad = CheckTbfHeader(h)) { ErrorCode = int16_t(bad); return 0; }
-    if (h.size > capacity) { ErrorCode = 6; return 0; }
+    if (h.size > capacity) { ErrorCode = 5; return 0; }
     if (h.depth == 19) {
         uint8_t skip[PaletteSize];
         if (std::fread(palette ? palette : skip, 1, PaletteSize, f) != size_t(PaletteSize)) ErrorCode = 9;
@@ -260,8 +277,8 @@ int Datei::ReadImage(FILE* f, Picture* picture, uint8_t* palette, uint32_t capac
 }
 
 int Datei::ReadImageFile(const char* name, Picture* picture, uint8_t* palette, uint32_t capacity) {
-    if (!picture || !name) { ErrorCode = 4; return 0; }
-    FILE* f = Open(BuildName(name, "TBF"), "rb");
+    if (!picture) { ErrorCode = 4; return 0; }
+    FILE* f = Open(ReaderName(name, "TBF"), "rb");
     if (!f) { ErrorCode = 8; return 0; }
     int depth = ReadImage(f, picture, palette, capacity);
     Close(f);
@@ -393,7 +410,7 @@ uint32_t Datei::ReadChunk(FILE* f, uint8_t* buffer, uint32_t capacity) {
         return 0;
     }
     uint32_t length = Le32(ch);
-    if (length > capacity) { ErrorCode = 6; return 0; }
+    if (length > capacity) { ErrorCode = 5; return 0; }
     if (std::fread(buffer, 1, length, f) != length) { ErrorCode = 9; return 0; }
     return length;
 }
@@ -426,16 +443,18 @@ uint32_t Datei::MaxChunkSize(const char* name, int first, int count) {
 
 int Datei::ReadFont(const char* name, uint8_t* block, uint32_t capacity) {
     if (!block) { ErrorCode = 4; return 0; }
-    FILE* f = Open(BuildName(name ? name : "", "TFF"), "rb");
+    FILE* f = Open(ReaderName(name, "TFF"), "rb");
     if (!f) { ErrorCode = 8; return 0; }
     int ok = 0;
-    if (capacity < uint32_t(TffHeaderBytes) || std::fread(block, 1, TffHeaderBytes, f) != size_t(TffHeaderBytes)) {
+    if (capacity < uint32_t(TffHeaderBytes)) {
+        ErrorCode = 5;   // not even the header fits
+    } else if (std::fread(block, 1, TffHeaderBytes, f) != size_t(TffHeaderBytes)) {
         ErrorCode = 9;
     } else if (int bad = CheckFontHeader(block)) {
         ErrorCode = int16_t(bad);
     } else {
         uint32_t length = Le32(block + 4) % 65536u;
-        if (length > capacity - TffHeaderBytes) ErrorCode = 6;
+        if (length > capacity - TffHeaderBytes) ErrorCode = 5;
         else if (std::fread(block + TffHeaderBytes, 1, length, f) != length) ErrorCode = 9;
         else ok = 1;
     }

@@ -38,7 +38,7 @@ struct OpenTaf {
     std::vector<TafFrameInfo> frames;
     int err = 0;
     OpenTaf(Datei& datei, const char* name) : d(datei) {
-        f = d.Open(d.BuildName(name ? name : "", "TAF"), "rb");
+        f = d.Open(d.ReaderName(name, "TAF"), "rb");
         if (!f) { err = 8; return; }
         err = ReadTafInfo(f, 0, &info);
         if (err) return;
@@ -50,7 +50,7 @@ struct OpenTaf {
 };
 
 int DecodeFrame(Datei& d, FILE* f, const TafInfo& info, const TafFrameInfo& fr, Picture* p, uint32_t capacity) {
-    if (fr.size > capacity) return 6;
+    if (fr.size > capacity) return 5;
     if (std::fseek(f, info.base + long(fr.pixels), SEEK_SET) != 0) return 9;
     p->width = int16_t(fr.width);
     p->height = int16_t(fr.height);
@@ -154,7 +154,7 @@ uint64_t TafFrameBytes(const TafFrameInfo* frames, int count) {
 
 int ReadTafFramesInto(Datei& d, FILE* f, const TafInfo& info, const TafFrameInfo* frames, int count, uint8_t* area,
                       uint64_t areaBytes, Picture** pointers) {
-    if (TafFrameBytes(frames, count) > areaBytes) return 6;
+    if (TafFrameBytes(frames, count) > areaBytes) return 5;
     for (int i = 0; i < count; ++i) {
         Picture* p = reinterpret_cast<Picture*>(area);
         if (int err = DecodeFrame(d, f, info, frames[i], p, frames[i].size)) return err;
@@ -190,7 +190,7 @@ int Datei::ReadTafFrames(const char* name, uint8_t* area, uint32_t capacity, Taf
     OpenTaf t(*this, name);
     if (t.err) return Fail(t.err);
     // The record's frame-pointer table has room for frameCount pointers.
-    if (animation->frameCount < t.info.count) return Fail(6);
+    if (animation->frameCount < t.info.count) return Fail(5);
     if (int err = ReadTafFramesInto(*this, t.f, t.info, t.frames.data(), t.info.count, area, capacity, animation->frames))
         return Fail(err);
     animation->frameCount = int16_t(t.info.count);
@@ -225,7 +225,7 @@ int Datei::ReadTafTable(const char* name, uint32_t* buffer, uint32_t capacity) {
     OpenTaf t(*this, name);
     if (t.err) return Fail(t.err);
     if (t.info.tables < 1) return Fail(15);
-    if (capacity / 4 < uint32_t(t.info.count)) return Fail(6);
+    if (capacity / 4 < uint32_t(t.info.count)) return Fail(5);
     if (int err = ReadTafValues(t.f, t.info, 0, t.info.count, buffer)) return Fail(err);
     return 1;
 }
@@ -235,7 +235,7 @@ int Datei::ReadTafOffsets(const char* name, uint32_t* buffer, uint32_t capacity)
     OpenTaf t(*this, name);
     if (t.err) return Fail(t.err);
     if (t.info.tables < 2) return Fail(15);
-    if (capacity / 4 < uint32_t(t.info.count)) return Fail(6);
+    if (capacity / 4 < uint32_t(t.info.count)) return Fail(5);
     if (int err = ReadTafLastTable(t.f, t.info, buffer)) return Fail(err);
     return 1;
 }

@@ -132,9 +132,12 @@ void MemoryManager::ClearBlock(void* address, uint32_t length) {
 }
 
 int MemoryManager::pcx_adr(const char* name, Picture** picture, uint8_t** palette) {
-    LoaderLog log(" pcx_adr: %s ..... \n ", name);
     *picture = nullptr;
     if (palette) *palette = nullptr;
+    // One question for the sizing and the reading.
+    name = AskIfEmpty(name, "PCX");
+    LoaderLog log(" pcx_adr: %s ..... \n ", name);
+    if (!name) return Fail(8);
     uint32_t size = SizeByType(name, 0);
     if (!size) return 0;
     Picture* p = static_cast<Picture*>(Alloc(size));
@@ -155,9 +158,12 @@ int MemoryManager::pcx_adr(const char* name, Picture** picture, uint8_t** palett
 }
 
 int MemoryManager::image_adr(const char* name, Picture** picture, uint8_t** palette) {
-    LoaderLog log(" image_adr: %s ..... \n ", name);
     *picture = nullptr;
     *palette = nullptr;
+    // One question for the sizing and the reading.
+    name = AskIfEmpty(name, "TBF");
+    LoaderLog log(" image_adr: %s ..... \n ", name);
+    if (!name) return Fail(8);
     uint32_t size = SizeByType(name, 1);
     if (!size) return 0;
     Picture* p = static_cast<Picture*>(Alloc(size));
@@ -180,7 +186,7 @@ int MemoryManager::image_adr(const char* name, Picture** picture, uint8_t** pale
 
 TafAnimation* MemoryManager::taf_adr(const char* name) {
     LoaderLog log(" taf_adr: %s ..... \n ", name);
-    FILE* f = Open(BuildName(name ? name : "", "TAF"), "rb");
+    FILE* f = Open(ReaderName(name, "TAF"), "rb");
     if (!f) return Fail(8), nullptr;
     uint8_t* block = LoadAnimation(*this, f, 0, kTafFields);
     Close(f);
@@ -196,7 +202,7 @@ TffColourFont* MemoryManager::ReadColourFont(FILE* f, const uint8_t* head) {
 
 TafSequence* MemoryManager::taf_seq_adr(const char* name, int sequence, int count) {
     LoaderLog log(" taf_seq_adr: %s ..... \n ", name);
-    FILE* f = Open(BuildName(name ? name : "", "TAF"), "rb");
+    FILE* f = Open(ReaderName(name, "TAF"), "rb");
     if (!f) return Fail(8), nullptr;
     uint8_t* block = nullptr;
     TafInfo info;
@@ -232,8 +238,11 @@ TafSequence* MemoryManager::taf_seq_adr(const char* name, int sequence, int coun
 }
 
 uint8_t* MemoryManager::voc_adr(const char* name, uint32_t* length) {
-    LoaderLog log(" voc_adr: %s ..... \n ", name);
     if (length) *length = 0;
+    // One question for the sizing and the reading.
+    name = AskIfEmpty(name, "VOC");
+    LoaderLog log(" voc_adr: %s ..... \n ", name);
+    if (!name) return Fail(8), nullptr;
     uint32_t size = SizeByType(name, 4);
     if (!size) return Fail(ErrorCode ? ErrorCode : 16), nullptr;
     uint8_t* block = static_cast<uint8_t*>(Alloc(size));
@@ -261,7 +270,10 @@ uint8_t* MemoryManager::void_adr(const char* name) {
 }
 
 TmfMusic* MemoryManager::tmf_adr(const char* name) {
+    // One question for the sizing and the reading.
+    name = AskIfEmpty(name, "TMF");
     LoaderLog log(" tmf_adr: %s ..... \n ", name);
+    if (!name) return Fail(8), nullptr;
     uint32_t size = SizeByType(name, 6);
     if (!size) return nullptr;
     if (uint64_t(size) + sizeof(TmfMusic) > MaxBlock) return Fail(15), nullptr;

@@ -243,7 +243,11 @@ intptr_t NormalWin::WindowProc(host::WindowId window, uint32_t message, uintptr_
 }
 
 DisplayRec* NormalWin::GetDisplayRec() { return &g_rec; }
-void NormalWin::SetLogLevel(int level) { g_logLevel = (level == 0 || level == 1 || level == 10) ? level : 0; }
+void NormalWin::SetLogLevel(int level) {
+    // One level for both modules' logs.
+    g_logLevel = (level == 0 || level == 1 || level == 10) ? level : 0;
+    SetSvgaLogLevel(g_logLevel);
+}
 int NormalWin::GetLogLevel() { return g_logLevel; }
 const char* NormalWin::GetErrorTextBuffer() { return g_errorText; }
 

@@ -5,13 +5,18 @@
 
 host::WindowId InfoBoxWindow = 0;
 
-int WinInfoMsg(const char* format, ...) {
+int InfoBoxV(host::WindowId owner, const char* overflowCaption, const char* format, va_list args) {
     char text[256] = {};
+    int full = format ? std::vsnprintf(text, sizeof text, format, args) : 0;
+    if (full > 255)
+        host::MessageBox(owner, "WinInfoMsg: StringTooLarge", overflowCaption, host::MB_OK | host::MB_ICONHAND);
+    return host::MessageBox(owner, text, "INFO", host::MB_OK | host::MB_ICONEXCLAMATION);
+}
+
+int WinInfoMsg(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int full = std::vsnprintf(text, sizeof text, format, args);
+    int answer = InfoBoxV(InfoBoxWindow, "INFO", format, args);
     va_end(args);
-    if (full > 255)
-        host::MessageBox(InfoBoxWindow, "WinInfoMsg: StringTooLarge", "INFO", host::MB_OK | host::MB_ICONHAND);
-    return host::MessageBox(InfoBoxWindow, text, "INFO", host::MB_OK | host::MB_ICONEXCLAMATION);
+    return answer;
 }

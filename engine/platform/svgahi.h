@@ -155,6 +155,17 @@ public:
     // The library's one drawing object (the display's), null while none is built.
     static svgahi* Instance();
 
+    // The log level of "SVGAHI.LOG" (0, 1 or 10; NormalWin::SetLogLevel sets it): 1 logs
+    // failures and the pixel format, 10 only the page addresses after each flip.
+    static void SetSvgaLogLevel(int level);
+    static int GetSvgaLogLevel();
+    // Information boxes of the drawing target: the display goes back to the desktop first.
+    // InfoMsg owns its boxes by the display's window (none without a display); InfoMsgOwner
+    // by the window given, and titles its "WinInfoMsg: StringTooLarge" box "ERROR". Texts as
+    // WinInfoMsg: at most 255 characters. The answer of the last box.
+    int InfoMsg(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int InfoMsgOwner(host::WindowId owner, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
     float sinTable[360];
     float cosTable[360];
 };

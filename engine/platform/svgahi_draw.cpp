@@ -272,15 +272,17 @@ void svgahi::Line(int x1, int y1, int x2, int y2, uint16_t colour) {
 }
 
 void svgahi::Rectangle(int x1, int y1, int x2, int y2, uint16_t colour) {
-    // The outline of x1..x2 by y1..y2, each corner drawn once.
+    // Rows y1 and y2 from x1 + 1 to x2 - 1, columns x1 and x2 from y1 to y2 + 1: each
+    // corner drawn once.
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 >= 2) {
         Line(x1 + 1, y1, x2 - 1, y1, colour);
         if (y2 != y1) Line(x1 + 1, y2, x2 - 1, y2, colour);
     }
-    Line(x1, y1, x1, y2, colour);
-    if (x2 != x1) Line(x2, y1, x2, y2, colour);
+    // The columns reach one row below the bottom line.
+    Line(x1, y1, x1, y2 + 1, colour);
+    if (x2 != x1) Line(x2, y1, x2, y2 + 1, colour);
 }
 
 void svgahi::FillRect(int x1, int y1, int x2, int y2, uint16_t colour) {

@@ -27,8 +27,12 @@ void ReleaseGdiFont();
 
 // A colour of the 16-bit drawing routines on a 32-bit page: the texel rule.
 uint32_t To32(uint16_t c);
+// A colour that has passed ConvertColour, on a 32-bit page: RGB555 in pixel format 15,
+// else the texel rule.
+uint32_t ColourTo32(uint16_t c);
 int BytesPerLine();
-// One pixel, combined by mode (0 store, 1 AND, 2 OR, 3 XOR); no bounds check.
+// One pixel of a converted colour, combined by mode (0 store, 1 AND, 2 OR, 3 XOR); no
+// bounds check.
 void Store(int x, int y, uint16_t colour, int mode);
 
 }  // namespace svgahi_kernel

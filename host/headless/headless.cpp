@@ -199,7 +199,7 @@ void BPresentPixels(WindowId w, const void* pixels, int width, int height, int b
     }
     RunScript();
 }
-int BMessageBox(WindowId, const char* text, const char* caption, unsigned type) {
+int BMessageBox(WindowId owner, const char* text, const char* caption, unsigned type) {
     int answer;
     if (g_nextAnswer < g_answers.size()) {
         answer = g_answers[g_nextAnswer++];
@@ -211,7 +211,7 @@ int BMessageBox(WindowId, const char* text, const char* caption, unsigned type) 
             default: answer = IDOK;
         }
     }
-    g_boxes.push_back(BoxRecord{caption, text, type, answer});
+    g_boxes.push_back(BoxRecord{caption, text, type, answer, owner});
     std::string flat;
     for (const char* p = text; *p; ++p) flat += (*p == '\n') ? std::string("\\n") : std::string(1, *p);
     std::fprintf(stderr, "[box] %s: %s -> %d\n", caption, flat.c_str(), answer);

@@ -13,6 +13,7 @@
 //                                          for 30 presented frames (unset: no drive)
 //   LUMENFALL_FAIL="audio,audioformat,soundtimer"  no sound device / every format refused /
 //                                          no periodic callback
+//   LUMENFALL_FAIL="pixelformat"           the screen's pixel layout cannot be read
 //   LUMENFALL_DISPLAY_FORMATS="15,24"      the pixel layouts the display offers (default
 //                                          "16,32"); frames are captured at its precision
 #pragma once
@@ -30,7 +31,7 @@ void Reset();
 void ScriptKey(uint64_t atPresent, int vk);
 void ScriptMessage(uint64_t atPresent, const Message& m);
 void ScriptBoxAnswers(const std::vector<int>& answers);
-struct BoxRecord { std::string caption, text; unsigned type; int answer; };
+struct BoxRecord { std::string caption, text; unsigned type; int answer; WindowId owner = 0; };
 const std::vector<BoxRecord>& Boxes();
 
 void SetClockStep(int64_t ticksPerRead);   // 0: the real clock

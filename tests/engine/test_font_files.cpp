@@ -44,7 +44,8 @@ TEST_F(FontFiles, DamagedFontsFailWithTheirCode) {
         {"width not a multiple of 8", FontHead(16, 2, 0, 1, 6, 8).Fill(16, 1), 64, 15},
         {"a colour font", FontHead(16, 2, 0, 1, 8, 8, 1).Fill(16, 1), 64, 15},
         {"wrong magic", FontHead(16, 2, 0, 1, 8, 8).Fill(16, 1), 64, 15},
-        {"more than the block holds", FontHead(16, 2, 0, 1, 8, 8).Fill(16, 1), 30, 6},
+        {"more than the block holds", FontHead(16, 2, 0, 1, 8, 8).Fill(16, 1), 30, 5},
+        {"a block smaller than the header", FontHead(16, 2, 0, 1, 8, 8).Fill(16, 1), 12, 5},
     };
     for (const Case& c : cases) {
         Bytes file = c.file;

@@ -186,10 +186,10 @@ TEST_F(Loaders, ChunkLoaderAndChunkReadersWithCapacity) {
     struct Case { const char* what; int entry; uint32_t capacity; bool music; uint32_t result; int16_t error; };
     const Case cases[] = {
         {"sound", 0, 12, false, 12, 0},
-        {"sound larger than the buffer", 0, 11, false, 0, 6},
+        {"sound larger than the buffer", 0, 11, false, 0, 5},
         {"music chunk read as sound", 1, 1000, false, 0, 16},
         {"music", 1, 1000, true, TmfHeaderSize + 2, 0},
-        {"music larger than the buffer", 1, TmfHeaderSize + 1, true, 0, 6},
+        {"music larger than the buffer", 1, TmfHeaderSize + 1, true, 0, 5},
         {"sound chunk read as music", 0, 1000, true, 0, 15},
     };
     for (const Case& c : cases) {
@@ -239,7 +239,7 @@ Bytes Tbf19() {
 TEST_F(Loaders, RawPictureReaderTakesACapacityAndSkipsThePalette) {
     WriteFile(dir_ / "r.TBF", Tbf19().b);
     struct Case { bool palette; uint32_t capacity; int depth; int16_t error; };
-    const Case cases[] = {{true, 4, 8, 0}, {false, 4, 8, 0}, {false, 3, 0, 6}, {true, 64, 8, 0}};
+    const Case cases[] = {{true, 4, 8, 0}, {false, 4, 8, 0}, {false, 3, 0, 5}, {true, 64, 8, 0}};
     for (const Case& c : cases) {
         std::vector<uint8_t> block(4 + c.capacity + 8, 0xEE), pal(768, 0);
         FILE* f = memory_->Open("r.TBF", "rb");

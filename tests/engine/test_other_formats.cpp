@@ -145,7 +145,7 @@ TEST_F(Formats, PcxDecodingByHand) {
         {"not a PCX", PcxHead(1, 1, 2, 1, 0, 11).U8(0xC4).U8(1), 0, 13, 0, 0, {}},
         {"ymax below ymin", PcxHead(1, 2, 2, 1, 5).U8(0xC4).U8(1), 0, 13, 0, 0, {}},
         {"bytes per line below the width", PcxHead(9, 0, 4).U8(0xC4).U8(1), 0, 13, 0, 0, {}},
-        {"more than the block holds", PcxHead(99, 0, 100).U8(0xFF).U8(1).U8(0xFF).U8(1), 0, 6, 0, 0, {}},
+        {"more than the block holds", PcxHead(99, 0, 100).U8(0xFF).U8(1).U8(0xFF).U8(1), 0, 5, 0, 0, {}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> file = c.file.b;
@@ -331,7 +331,7 @@ TEST_F(Formats, TafFrameAndSequenceNumbersAreBounded) {
     Pic small(uint32_t(10));
     ErrorCode = 0;
     EXPECT_EQ(memory_->ReadTafFrame("b", small.get(), 2, small.capacity), 0);
-    EXPECT_EQ(ErrorCode, 6);
+    EXPECT_EQ(ErrorCode, 5);
     EXPECT_TRUE(small.GuardIntact());
     struct Case { int sequence, count; bool ok; };
     const Case cases[] = {{0, 3, true}, {1, 2, true}, {2, 1, true}, {-1, 1, false}, {3, 1, false}, {1, 3, false}, {0, 0, false}};
@@ -513,7 +513,7 @@ TEST_F(Formats, VocRoundTripHeaderAndDamage) {
         {"data offset beyond the file", with(21, 1), 64, 9},
         {"not a VOC", with(0, 'c'), 64, 16},
         {"cut in the header", std::vector<uint8_t>(file.begin(), file.begin() + 21), 64, 9},
-        {"more than the buffer holds", file, 9, 6},
+        {"more than the buffer holds", file, 9, 5},
     };
     for (const Case& c : cases) {
         WriteFile(dir_ / "d.VOC", c.file);
@@ -545,7 +545,7 @@ TEST_F(Formats, RawAndWholeFiles) {
     std::fill(buffer.begin(), buffer.end(), 0xEE);
     ErrorCode = 0;
     EXPECT_EQ(memory_->ReadWholeFile("raw.bin", buffer.data(), 4), 0u);
-    EXPECT_EQ(ErrorCode, 6);
+    EXPECT_EQ(ErrorCode, 5);
     EXPECT_EQ(buffer[4], 0xEE);
     uint8_t* block = memory_->void_adr("raw.bin");
     ASSERT_NE(block, nullptr);
@@ -705,7 +705,7 @@ TEST_F(Formats, TextPoolRoundTripAndBytes) {
     EXPECT_EQ(block[17], 0xEE);
     ErrorCode = 0;
     EXPECT_EQ(memory_->ReadEntryBlock("texts.tcf", block.data(), 16), 0u);
-    EXPECT_EQ(ErrorCode, 6);
+    EXPECT_EQ(ErrorCode, 5);
     EXPECT_EQ(memory_->GetTotal(), 0u);
 }
 
