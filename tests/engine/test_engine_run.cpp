@@ -118,8 +118,13 @@ TEST_F(EngineRun, MissingSettingsFallBackToTheSceneFileThenTheDefaults) {
     ASSERT_TRUE(HasLog());
     EXPECT_EQ(EngineSettings.scrmode, 0);
     EXPECT_EQ(Value(Log(), "Screen_X_Size"), "320");
-    EXPECT_EQ(ReadAll(boxes), "INFO\tSettings outside their range:\\nneither config.cfg nor scn\\demo\\demo.txb "
-                              "opens: \"scrmode\" 0 is used\t1\n");
+    // The settings box comes first, before the scene (whose folder here lacks the font and
+    // pools, which its own box says).
+    const std::string shown = ReadAll(boxes);
+    EXPECT_EQ(shown.substr(0, shown.find('\n') + 1),
+              "INFO\tSettings outside their range:\\nneither config.cfg nor scn\\demo\\demo.txb "
+              "opens: \"scrmode\" 0 is used\t1\n");
+    EXPECT_EQ(shown.find("Settings outside", shown.find('\n')), std::string::npos) << "said once";
 }
 
 TEST_F(EngineRun, ALogWithoutItsFolderIsStillWritten) {
