@@ -32,13 +32,15 @@ CTEST_GROUPS = ctest --output-on-failure -j $(JOBS) -LE window || rc=1; \
 test: build
 	cd $(BUILD) && rc=0; $(CTEST_GROUPS)
 
-# Each test binary once as one process, its tests in random order (gtest prints the seed;
-# SHUFFLE_SEED=N repeats an order): a test that leans on what another left behind fails here.
+# Each test binary once as one process, its tests in random order (the seed is printed;
+# SHUFFLE_SEED=N repeats its orders): a test that leans on what another left behind fails here.
 SHUFFLE_SEED ?= 0
 shuffle: build
-	cd $(BUILD) && rc=0; for t in test_* browser/ui/test_*; do \
+	cd $(BUILD) && rc=0; seed=$(SHUFFLE_SEED); [ "$$seed" -gt 0 ] || seed=$$(( $$(date +%s) % 99999 + 1 )); \
+	echo "shuffle seed $$seed (SHUFFLE_SEED=$$seed repeats these orders)"; \
+	for t in test_* browser/ui/test_*; do \
 	  [ -f "$$t" ] && [ -x "$$t" ] || continue; echo "== $$t"; \
-	  LUMENFALL_HOST=headless ./$$t --gtest_shuffle --gtest_random_seed=$(SHUFFLE_SEED) --gtest_brief=1 || rc=1; \
+	  LUMENFALL_HOST=headless ./$$t --gtest_shuffle --gtest_random_seed=$$seed --gtest_brief=1 || rc=1; \
 	done; exit $$rc
 
 asan: deps
