@@ -455,6 +455,8 @@ void HoldAfter(float* table, int F, int N) {
 
 // The spline fills frames 0 .. F - 1 (F the last key's frame); from F on the table keeps
 // what it held before (the fog and zoom presets) unless `hold` carries the last key on.
+// An envelope of one key is that value for every frame: with its key at frame 0 the spline
+// would fill nothing and the scene's value would never apply.
 void ReadEnvelopeInto(SceneLine& ln, float* table, bool hold) {
     ClearKeyScratch();
     ln.Skip(2);
@@ -462,7 +464,7 @@ void ReadEnvelopeInto(SceneLine& ln, float* table, bool hold) {
     const int N = ReadEnvelope(ln, F);
     float* out[6] = {table, g_scratch[1], g_scratch[2], g_scratch[3], g_scratch[4], g_scratch[5]};
     ExpandSpline(F, N, out, 6);
-    if (hold) HoldAfter(table, F, N);
+    if (hold || N == 1) HoldAfter(table, F, N);
 }
 
 struct LightFlare {

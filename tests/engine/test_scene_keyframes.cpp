@@ -263,6 +263,28 @@ TEST(KeyFramesScene, ZoomAndFogEnvelopes) {
     EXPECT_EQ(FogMinDist[9999], 900.0f);
 }
 
+TEST(KeyFramesScene, AnEnvelopeOfOneKeyIsItsValueForEveryFrame) {
+    WorkDir dir;
+    TablesGuard guard;
+    SceneText s;
+    s.Envelope("FogMaxDist (envelope)", {{"7000", "0 0 0 0 0"}});
+    s.Envelope("FogMinAmount (envelope)", {{"0.1", "40 0 0 0 0"}});
+    s.End();
+    WriteText("scn/t/t.lws", s.str());
+    ResetSceneTables();
+    ResetEngineSettings();
+    EngineSettings.distancefalloff = 30000;
+    EngineSettings.zoomfaktor = 130;
+    AllocBuffers(8, 8, 8, 8);
+    BuildMathTables();
+    std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "scn\\t\\t.lws");
+    LoadScene(0.0f);
+    for (int f : {0, 39, 40, 600, 9999}) {
+        EXPECT_FLOAT_EQ(FogMaxDist[f], 7000.0f) << f;   // not the preset 30000
+        EXPECT_FLOAT_EQ(CamFrameZoom[f], 1.0f) << f;    // 0.1 x 10, not zoomfaktor / 100
+    }
+}
+
 TEST(KeyFramesScene, NullPathsAndCameraRig) {
     WorkDir dir;
     TablesGuard guard;
