@@ -213,6 +213,21 @@ TEST(KeyFramesScene, SingleCameraKeyHoldsThatKey) {
     }
 }
 
+// Loads the scene text over the fog presets of distancefalloff (the math tables set them)
+// and the zoom preset of zoomfaktor.
+void LoadWithPresets(SceneText& s, int distancefalloff, int zoomfaktor) {
+    s.End();
+    WriteText("scn/t/t.lws", s.str());
+    ResetSceneTables();
+    ResetEngineSettings();
+    EngineSettings.distancefalloff = distancefalloff;
+    EngineSettings.zoomfaktor = zoomfaktor;
+    AllocBuffers(8, 8, 8, 8);
+    BuildMathTables();
+    std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "scn\\t\\t.lws");
+    LoadScene(0.0f);
+}
+
 TEST(KeyFramesScene, ZoomAndFogEnvelopes) {
     {
         WorkDir dir;
@@ -235,16 +250,7 @@ TEST(KeyFramesScene, ZoomAndFogEnvelopes) {
     s.Envelope("FogMinDist (envelope)", {{"500", "0"}, {"900", "100"}});
     s.Envelope("FogMaxDist (envelope)", {{"8000", "0 0 0 0 0"}, {"6000", "200 0 0 0 0"}});
     s.Envelope("FogMinAmount (envelope)", {{"0.1", "0 0 0 0 0"}, {"0.2", "100 0 0 0 0"}});
-    s.End();
-    WriteText("scn/t/t.lws", s.str());
-    ResetSceneTables();
-    ResetEngineSettings();
-    EngineSettings.distancefalloff = 12000;
-    EngineSettings.zoomfaktor = 250;
-    AllocBuffers(8, 8, 8, 8);
-    BuildMathTables();   // the fog presets: distancefalloff, 0
-    std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "scn\\t\\t.lws");
-    LoadScene(0.0f);
+    LoadWithPresets(s, 12000, 250);
     // The spline up to the frame before the last key (two keys with tension, continuity and
     // bias 0 and one-sided end tangents: a straight line); from the last key on the presets
     // again (fog end distancefalloff, zoom zoomfaktor / 100), not the last key's value.
@@ -269,16 +275,7 @@ TEST(KeyFramesScene, AnEnvelopeOfOneKeyIsItsValueForEveryFrame) {
     SceneText s;
     s.Envelope("FogMaxDist (envelope)", {{"7000", "0 0 0 0 0"}});
     s.Envelope("FogMinAmount (envelope)", {{"0.1", "40 0 0 0 0"}});
-    s.End();
-    WriteText("scn/t/t.lws", s.str());
-    ResetSceneTables();
-    ResetEngineSettings();
-    EngineSettings.distancefalloff = 30000;
-    EngineSettings.zoomfaktor = 130;
-    AllocBuffers(8, 8, 8, 8);
-    BuildMathTables();
-    std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "scn\\t\\t.lws");
-    LoadScene(0.0f);
+    LoadWithPresets(s, 30000, 130);
     for (int f : {0, 39, 40, 600, 9999}) {
         EXPECT_FLOAT_EQ(FogMaxDist[f], 7000.0f) << f;   // not the preset 30000
         EXPECT_FLOAT_EQ(CamFrameZoom[f], 1.0f) << f;    // 0.1 x 10, not zoomfaktor / 100
