@@ -13,7 +13,7 @@ uint32_t Timeline[MaxTimeline];
 uint32_t AllVGATime = 0;
 int FrameMs = 0, FrameHundredths = 0;
 float RunMs = 0, RealFrame = 0;
-int FrameStatsCount = 1;
+int64_t FrameStatsCount = 1;
 int HeldKeyFrames = 1;
 int MotionBlurCount = 0;
 MouseState MouseStateRec;
