@@ -11,6 +11,8 @@
 #include "render/raymappinglight.h"
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
+#include "render/rayrender.h"
+#include "render/rayrender_pass2.h"
 #include "scene/raymath.h"
 
 uint8_t ObjSeeThroughShadow[MaxObjects];
@@ -42,6 +44,41 @@ int CasterSlotNext[MaxLights];
 uint32_t CasterPassStamp = 0;
 bool CasterPassOpen = false;
 
+// The box that holds every hit point the test of caster o can return for light l (ray frame,
+// y as the test takes it); false when there is none to give: the caster's hits need not lie
+// ahead of the light within a box (spheres are handled apart, ellipsoids and unknown shapes
+// are not bounded here). Planes across x and z take their position from the light's terms, as
+// the test does.
+bool CasterHitBox(int l, int o, double* lo, double* hi) {
+    const int type = ObjType[o];
+    if (type == 2 || type == 12) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = hi[1] = ObjPosY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type == 3 || type == 13) {
+        lo[0] = hi[0] = double(LightPosX[l]) - LightObjTerms[l][o][0];
+        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type == 4 || type == 14) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
+        lo[2] = hi[2] = double(LightPosZ[l]) - LightObjTerms[l][o][2];
+    } else if (type >= 5 && type <= 7) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type == 11 || (type >= 15 && type <= 17)) {
+        // A one-sided polygon blocks behind the light too when the light is on its back side.
+        if (type != 11 && !(LightObjTerms[l][o][0] <= 0.0f)) return false;
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = -double(ObjBoxMaxY[o]); hi[1] = -double(ObjBoxMinY[o]);
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The ball test of a kept caster. A caster whose test accepts only points inside its box (planes
 // along y, cylinders, bounded ellipsoids, polygons: the box test is made on the computed point)
 // can block only a segment from the light that comes within R of the box centre C, R the box's
@@ -54,23 +91,7 @@ void CasterBound(int l, int o, CasterSlot::Entry& e) {
     e.k = -INFINITY;
     const int type = ObjType[o];
     double lo[3], hi[3];
-    if (type == 2 || type == 12) {
-        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
-        lo[1] = hi[1] = ObjPosY[o];
-        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
-    } else if (type >= 5 && type <= 7) {
-        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
-        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
-        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
-    } else if (type == 11 || (type >= 15 && type <= 17)) {
-        // A one-sided polygon blocks behind the light too when the light is on its back side.
-        if (type != 11 && !(LightObjTerms[l][o][0] <= 0.0f)) return;
-        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
-        lo[1] = -double(ObjBoxMaxY[o]); hi[1] = -double(ObjBoxMinY[o]);
-        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
-    } else {
-        return;
-    }
+    if (type == 3 || type == 4 || type == 13 || type == 14 || !CasterHitBox(l, o, lo, hi)) return;
     const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
     double c[3], c2 = 0, h2 = 0;
     for (int a = 0; a < 3; ++a) {
@@ -110,11 +131,205 @@ const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* l
     return s;
 }
 
+// The first pass's direct shadow tests walk the line list of the light for every lit sample,
+// and from a far enough point most of its casters lie well away from the segment to the light.
+// Per line half and light, the casters that can come near the segment of an anchor point are
+// kept in list order with their list positions; a later point within the kept list's reach of
+// the anchor walks only them. A caster left out lies, with a margin far above the test's float
+// errors, farther than the reach beyond its ball from the anchor's segment, and the segment of
+// a point P shares the light's end with it and lies within |P - anchor| of it everywhere, so
+// the test of the left-out caster misses P's segment: the walk meets the same hits in the same
+// order. A move to the front of the line list is mirrored in the kept list.
+struct LineKeep {
+    uint32_t stamp;   // the stamp of its lists when filled; 0: never filled
+    int32_t count;
+    const int32_t* src;   // the list it was filled from, and that list's count
+    int32_t srcCount;
+    double anchor[3];
+    double reach;
+    // Per kept caster: the object, its list position, and how much farther than its ball the
+    // anchor's segment passes (rounded down; below 0: it meets the ball).
+    struct Entry {
+        int32_t obj, pos;
+        float slack;
+    } entry[MaxObjects];
+};
+// Two anchors per list: the points of a line alternate between receivers at different depths
+// (a floor and the objects standing on it), and each keeps its own.
+constexpr int KeepSlots = 2;
+struct KeepSet {
+    LineKeep slot[KeepSlots];
+    int next;
+};
+KeepSet LineKeeps[2][MaxLights];
+uint32_t LineKeepStamp = 0;
+// The same for the second pass's direct tests of the block row's list, per light (the second
+// pass moves nothing to the front).
+KeepSet RowKeeps[MaxLights];
+// And for its mirrored tests of the mirror's occluder list (MirrorShadowList), which stays as
+// it is for the whole pass.
+KeepSet MirrRowKeeps[MaxLights];
+uint32_t MirrRowKeepStamp = 0;
+// And for the mirrored first pass's tests of the light's whole caster list, per light.
+KeepSet MirrKeeps[MaxLights];
+uint32_t MirrKeepStamp = 0;
+uint32_t RowKeepStamp = 0;
+bool RowPassOpen = false;
+
+// Per light and caster, for the pass: the centre of a ball around every hit point the caster's
+// test can return, and its radius with the margin (infinite: not bounded).
+struct CasterBall {
+    uint32_t stamp;   // CasterPassStamp when computed
+    float c[3], r;
+};
+CasterBall CasterBalls[MaxLights][MaxObjects];
+
+// Share of the anchor's distance from the light within which a point may use the kept list.
+constexpr double KeepReachShare = 0.2;
+
+const CasterBall& CasterBallFor(int l, int o) {
+    CasterBall& b = CasterBalls[l][o];
+    if (b.stamp == CasterPassStamp) return b;
+    b.stamp = CasterPassStamp;
+    b.c[0] = b.c[1] = b.c[2] = 0.0f;
+    b.r = INFINITY;
+    const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
+    double C[3], R;
+    if (ObjType[o] == 1) {
+        const float* t = LightObjTerms[l][o];
+        for (int a = 0; a < 3; ++a) C[a] = L[a] - double(t[a]);
+        R = std::sqrt(double(ObjRadiusSq[o]));
+    } else {
+        double lo[3], hi[3], h2 = 0;
+        if (!CasterHitBox(l, o, lo, hi)) return b;
+        for (int a = 0; a < 3; ++a) {
+            C[a] = 0.5 * (lo[a] + hi[a]);
+            h2 += 0.25 * (hi[a] - lo[a]) * (hi[a] - lo[a]);
+        }
+        R = std::sqrt(h2);
+    }
+    double c2 = 0, scale = R;
+    for (int a = 0; a < 3; ++a) {
+        c2 += (L[a] - C[a]) * (L[a] - C[a]);
+        scale += std::fabs(L[a]) + std::fabs(C[a]);
+    }
+    const double r = R + 1e-3 * (std::sqrt(c2) + scale);
+    if (!std::isfinite(r) || !std::isfinite(c2)) return b;
+    for (int a = 0; a < 3; ++a) b.c[a] = float(C[a]);
+    // The float centre moves by far less than the margin; the radius is rounded up.
+    b.r = float(r * (1.0 + 1e-6));
+    return b;
+}
+
+// The kept list of line half h and light l for the segment from the light to P, refilled with P
+// as its anchor when P lies beyond the reach of the current one.
+// *near: how far P's segment may lie from the anchor's (with the margin), at most the reach.
+const LineKeep& KeepFor(KeepSet& set, uint32_t stamp, int l, int count, const int32_t* list, const double* P,
+                        float* near) {
+    const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
+    const double v[3] = {P[0] - L[0], P[1] - L[1], P[2] - L[2]};
+    const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const double margin = 1e-3 * std::sqrt(vv);
+    for (const LineKeep& k : set.slot) {
+        if (k.stamp != stamp || k.src != list || k.srcCount != count) continue;
+        const double d[3] = {P[0] - k.anchor[0], P[1] - k.anchor[1], P[2] - k.anchor[2]};
+        const double apart = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + margin;
+        if (apart <= k.reach) {
+            *near = float(apart * (1.0 + 1e-6));
+            return k;
+        }
+    }
+    LineKeep& k = set.slot[set.next];
+    set.next = (set.next + 1) % KeepSlots;
+    *near = float(margin * (1.0 + 1e-6));
+    k.stamp = stamp;
+    k.src = list;
+    k.srcCount = count;
+    for (int a = 0; a < 3; ++a) k.anchor[a] = P[a];
+    k.reach = KeepReachShare * std::sqrt(vv);
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const int o = list[i];
+        const CasterBall& b = CasterBallFor(l, o);
+        float slack = -INFINITY;
+        if (b.r < INFINITY && vv > 0) {
+            // The distance from the ball's centre to the segment from L to P.
+            const double w[3] = {double(b.c[0]) - L[0], double(b.c[1]) - L[1], double(b.c[2]) - L[2]};
+            double t = (w[0] * v[0] + w[1] * v[1] + w[2] * v[2]) / vv;
+            t = t < 0 ? 0 : t > 1 ? 1 : t;
+            const double e[3] = {w[0] - t * v[0], w[1] - t * v[1], w[2] - t * v[2]};
+            const double e2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2], lim = double(b.r) + k.reach;
+            if (e2 > lim * lim) continue;
+            const double gap = std::sqrt(e2) - double(b.r);
+            slack = float(gap - 1e-6 * std::fabs(gap));
+        }
+        k.entry[n].obj = o;
+        k.entry[n].pos = i;
+        k.entry[n].slack = slack;
+        ++n;
+    }
+    k.count = n;
+    return k;
+}
+
 }  // namespace
+
+void ShadowLineListsChanged() {
+    if (++LineKeepStamp == 0) ++LineKeepStamp;
+}
+
+namespace {
+
+// Entry i of the kept list's source list went to the front: positions before i move up one
+// place, and the kept entry at i goes to the front.
+void KeepMoveToFront(LineKeep& k, int i);
+
+void KeepMoveToFront(KeepSet& set, uint32_t stamp, int i) {
+    for (LineKeep& k : set.slot)
+        if (k.stamp == stamp) KeepMoveToFront(k, i);
+}
+
+void KeepMoveToFront(LineKeep& k, int i) {
+    int j = 0;
+    while (j < k.count && k.entry[j].pos < i) ++j;
+    if (j < k.count && k.entry[j].pos == i) {
+        const LineKeep::Entry front = k.entry[j];
+        for (int m = j; m > 0; --m) {
+            k.entry[m] = k.entry[m - 1];
+            ++k.entry[m].pos;
+        }
+        k.entry[0] = front;
+        k.entry[0].pos = 0;
+    } else {
+        for (int m = 0; m < j; ++m) ++k.entry[m].pos;
+    }
+}
+
+}  // namespace
+
+void ShadowLineMoveToFront(int h, int light, int i) {
+    MoveToFront(i, LineShadowLists[h][light]);
+    if (CasterPassOpen) KeepMoveToFront(LineKeeps[h][light], LineKeepStamp, i);
+}
+
+void ShadowRowPassBegin() {
+    if (++CasterPassStamp == 0) ++CasterPassStamp;
+    if (++MirrRowKeepStamp == 0) ++MirrRowKeepStamp;
+    ShadowRowListChanged();
+    RowPassOpen = true;
+}
+
+void ShadowRowPassEnd() { RowPassOpen = false; }
+
+void ShadowRowListChanged() {
+    if (++RowKeepStamp == 0) ++RowKeepStamp;
+}
 
 void ShadowCasterPassBegin() {
     // A stamp of 0 never matches: slots start empty.
     if (++CasterPassStamp == 0) ++CasterPassStamp;
+    if (++MirrKeepStamp == 0) ++MirrKeepStamp;
+    ShadowLineListsChanged();
     CasterPassOpen = true;
 }
 
@@ -124,6 +339,7 @@ void ShadowCasterMoveToFront(int light, int i) {
     int32_t* list = ShadowAllCasterList[light];
     MoveToFront(i, list);
     if (!CasterPassOpen) return;
+    KeepMoveToFront(MirrKeeps[light], MirrKeepStamp, i);
     // Positions before i move up one place; the entry at i goes to the front.
     for (CasterSlot& s : CasterSlots[light]) {
         if (s.stamp != CasterPassStamp) continue;
@@ -453,11 +669,12 @@ inline void AreaTerms(int o, const Segment& g, float* c) {
 }
 
 // kept: the candidates that pass the cache byte and caster flag, and their list positions
-// (count of them); the walk then leaves out those tests.
-template <int V, bool Kept = false>
+// (count of them); the walk then leaves out those tests. line: the casters of the line list
+// that can reach the point's segment, with their list positions; the skip rule still applies.
+template <int V, bool Kept = false, bool Line = false>
 void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* row, const int32_t* flagRow,
           uint8_t* shaRow, int column, float* rOut, float* gOut, float* bOut, const float* volLight = nullptr,
-          const CasterSlot* kept = nullptr) {
+          const CasterSlot* kept = nullptr, const LineKeep* line = nullptr, float near = 0) {
     constexpr bool area = (V & V_AREA) != 0;
     constexpr bool pass2 = (V & V_PASS2) != 0;
     constexpr bool mirr = (V & V_MIRR) != 0;
@@ -493,11 +710,18 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
         count = kept->count;
         ulen = std::sqrt(seg.ux2 + seg.uy2 + seg.uz2);
     }
+    if constexpr (Line) count = line->count;
     for (int k = 0; k < count; ++k) {
         int i = k, o;
         if constexpr (Kept) {
             i = kept->entry[k].pos;
             o = kept->entry[k].obj;
+        } else if constexpr (Line) {
+            // A caster whose ball lies farther from the anchor's segment than the point's
+            // segment can be from it is a miss.
+            if (line->entry[k].slack > near) continue;
+            i = line->entry[k].pos;
+            o = line->entry[k].obj;
         } else {
             o = list[k];
         }
@@ -588,13 +812,39 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
 
 void RayCalcShadowPass1(int count, int light, int* blocker, int32_t* list, uint8_t* shaRow, int column, int,
                         float* r, float* g, float* b) {
-    Walk<0>(count, light, 0, blocker, list, ShadowObjObjTable[RayHitState.HitObject], nullptr, shaRow, column, r, g,
-            b);
+    uint8_t* row = ShadowObjObjTable[RayHitState.HitObject];
+    // A walk that starts without light stops at its first tested occluder, hit or not: it
+    // takes the whole list.
+    if (CasterPassOpen && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
+        const int h = list == LineShadowLists[0][light] ? 0 : list == LineShadowLists[1][light] ? 1 : -1;
+        if (h >= 0 && count == LineShadowCounts[h][light]) {
+            const RayHitStateRec& s = RayHitState;
+            const double P[3] = {double(LightPosX[light]) - s.LightVec[0], double(LightPosY[light]) - s.LightVec[1],
+                                 double(LightPosZ[light]) - s.LightVec[2]};
+            float near = 0;
+            const LineKeep& line = KeepFor(LineKeeps[h][light], LineKeepStamp, light, count, list, P, &near);
+            Walk<0, false, true>(count, light, 0, blocker, list, row, nullptr, shaRow, column, r, g, b, nullptr, nullptr,
+                                 &line, near);
+            return;
+        }
+    }
+    Walk<0>(count, light, 0, blocker, list, row, nullptr, shaRow, column, r, g, b);
 }
 
 void RayCalcShadowPass2(int count, int light, int* blocker, int receiver, const int32_t* quadRow, int32_t* list,
                         float* r, float* g, float* b) {
-    Walk<V_PASS2>(count, light, 0, blocker, list, ShadowObjObjTable[receiver], quadRow, nullptr, 0, r, g, b);
+    uint8_t* row = ShadowObjObjTable[receiver];
+    if (RowPassOpen && list == Pass2ShadowList && count == Pass2ShadowCount && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
+        const RayHitStateRec& s = RayHitState;
+        const double P[3] = {double(LightPosX[light]) - s.LightVec[0], double(LightPosY[light]) - s.LightVec[1],
+                             double(LightPosZ[light]) - s.LightVec[2]};
+        float near = 0;
+        const LineKeep& keep = KeepFor(RowKeeps[light], RowKeepStamp, light, count, list, P, &near);
+        Walk<V_PASS2, false, true>(count, light, 0, blocker, list, row, quadRow, nullptr, 0, r, g, b, nullptr, nullptr,
+                                   &keep, near);
+        return;
+    }
+    Walk<V_PASS2>(count, light, 0, blocker, list, row, quadRow, nullptr, 0, r, g, b);
 }
 
 void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
@@ -602,6 +852,16 @@ void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, co
     uint8_t* row = ShadowObjObjTable[receiver];
     if (CasterPassOpen && list == ShadowAllCasterList[light] && casterRow == LightCasterFlag[light] &&
         count == ShadowAllCasterCount[light]) {
+        if (getenv("TMP_MIRRKEEP") && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
+            const RayHitStateRec& s = RayHitState;
+            const double P[3] = {double(LightPosX[light]) - s.LightVec[0], double(LightPosY[light]) - s.LightVec[1],
+                                 double(LightPosZ[light]) - s.LightVec[2]};
+            float near = 0;
+            const LineKeep& keep = KeepFor(MirrKeeps[light], MirrKeepStamp, light, count, list, P, &near);
+            Walk<V_MIRR, false, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b, nullptr,
+                                      nullptr, &keep, near);
+            return;
+        }
         const CasterSlot& kept = CasterSlotFor(light, receiver, count, list, row, casterRow);
         Walk<V_MIRR, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b, nullptr, &kept);
         return;
@@ -611,8 +871,19 @@ void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, co
 
 void RayCalcShadowMirrPass2(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
                             float* r, float* g, float* b) {
-    Walk<V_PASS2 | V_MIRR>(count, light, 0, blocker, list, ShadowObjObjTable[receiver], casterRow, nullptr, 0, r, g,
-                           b);
+    uint8_t* row = ShadowObjObjTable[receiver];
+    if (RowPassOpen && casterRow == LightCasterFlag[light] && list >= MirrorShadowList[0] &&
+        list < MirrorShadowList[0] + size_t(MaxObjects) * MaxObjects && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
+        const RayHitStateRec& s = RayHitState;
+        const double P[3] = {double(LightPosX[light]) - s.LightVec[0], double(LightPosY[light]) - s.LightVec[1],
+                             double(LightPosZ[light]) - s.LightVec[2]};
+        float near = 0;
+        const LineKeep& keep = KeepFor(MirrRowKeeps[light], MirrRowKeepStamp, light, count, list, P, &near);
+        Walk<V_PASS2 | V_MIRR, false, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b,
+                                            nullptr, nullptr, &keep, near);
+        return;
+    }
+    Walk<V_PASS2 | V_MIRR>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b);
 }
 
 void RayCalcShadowAreaPass1(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* shaRow, float* r,
