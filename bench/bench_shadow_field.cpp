@@ -115,7 +115,7 @@ bool Run(const fs::path& run, int frames, std::vector<double>* ms) {
     std::snprintf(s.scene, sizeof s.scene, "scn\\field\\field.lws");
     ReadSceneConfig();
     s.screenhalf = 0;
-    s.shadows = getenv("TMP_NOSHA") ? 0 : 1;
+    s.shadows = 1;
     s.reflection = 0;
     s.alias = 0;
     s.depthoffield = 0;
@@ -148,8 +148,6 @@ bool Run(const fs::path& run, int frames, std::vector<double>* ms) {
             const double t0 = ThreadMs();
             RenderFrame(W, H, 0, animFrame, 1, 0, float(animFrame));
             ms->push_back(ThreadMs() - t0);
-            if (k == 0 && getenv("TMP_PPM")) { FILE* f = fopen(getenv("TMP_PPM"), "wb"); fprintf(f, "P6 %d %d 255\n", W, H);
-              for (int y = 0; y < H; ++y) for (int x = 0; x < W; ++x) { uint32_t p = FramePos[size_t(y) * FramePitch + x]; unsigned char c[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p}; fwrite(c, 1, 3, f); } fclose(f); }
         }
         ClosePools();
         FreeBuffers();
