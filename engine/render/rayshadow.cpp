@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raybool.h"
@@ -145,8 +149,8 @@ struct LineKeep {
     int32_t count;
     const int32_t* src;   // the list it was filled from, and that list's count
     int32_t srcCount;
-    double anchor[3];
-    double reach;
+    float anchor[3];   // the anchor's vector to the light (light minus point)
+    float reach;
     // Per kept caster: the object, its list position, and how much farther than its ball the
     // anchor's segment passes (rounded down; below 0: it meets the ball).
     struct Entry {
@@ -170,9 +174,6 @@ KeepSet RowKeeps[MaxLights];
 // it is for the whole pass.
 KeepSet MirrRowKeeps[MaxLights];
 uint32_t MirrRowKeepStamp = 0;
-// And for the mirrored first pass's tests of the light's whole caster list, per light.
-KeepSet MirrKeeps[MaxLights];
-uint32_t MirrKeepStamp = 0;
 uint32_t RowKeepStamp = 0;
 bool RowPassOpen = false;
 
@@ -183,6 +184,9 @@ struct CasterBall {
     float c[3], r;
 };
 CasterBall CasterBalls[MaxLights][MaxObjects];
+
+// Scratch of a refill of a kept list, in the source list's order.
+float KeepW[3][MaxObjects], KeepR[MaxObjects], KeepGap[MaxObjects];
 
 // Share of the anchor's distance from the light within which a point may use the kept list.
 constexpr double KeepReachShare = 0.2;
@@ -224,48 +228,82 @@ const CasterBall& CasterBallFor(int l, int o) {
 // The kept list of line half h and light l for the segment from the light to P, refilled with P
 // as its anchor when P lies beyond the reach of the current one.
 // *near: how far P's segment may lie from the anchor's (with the margin), at most the reach.
-const LineKeep& KeepFor(KeepSet& set, uint32_t stamp, int l, int count, const int32_t* list, const double* P,
+// lv: the point's vector to the light (light minus point), as the test takes it. Two points'
+// segments share the light's end, so they lie within the difference of their vectors.
+const LineKeep& KeepFor(KeepSet& set, uint32_t stamp, int l, int count, const int32_t* list, const float* lv,
                         float* near) {
-    const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
-    const double v[3] = {P[0] - L[0], P[1] - L[1], P[2] - L[2]};
-    const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    const double margin = 1e-3 * std::sqrt(vv);
+    const float lv2 = lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2];
+    const float vlen = std::sqrt(lv2);
+    // Covers the float errors of the point's segment and of the differences below.
+    const float margin = 1.01e-3f * vlen;
     for (const LineKeep& k : set.slot) {
         if (k.stamp != stamp || k.src != list || k.srcCount != count) continue;
-        const double d[3] = {P[0] - k.anchor[0], P[1] - k.anchor[1], P[2] - k.anchor[2]};
-        const double apart = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + margin;
+        const float dx = k.anchor[0] - lv[0], dy = k.anchor[1] - lv[1], dz = k.anchor[2] - lv[2];
+        const float dd = dx * dx + dy * dy + dz * dz;
+        if (!(dd <= k.reach * k.reach)) continue;
+        const float apart = std::sqrt(dd) + margin;
         if (apart <= k.reach) {
-            *near = float(apart * (1.0 + 1e-6));
+            *near = apart * (1.0f + 1e-5f);
             return k;
         }
     }
     LineKeep& k = set.slot[set.next];
     set.next = (set.next + 1) % KeepSlots;
-    *near = float(margin * (1.0 + 1e-6));
+    *near = margin * (1.0f + 1e-5f);
     k.stamp = stamp;
     k.src = list;
     k.srcCount = count;
-    for (int a = 0; a < 3; ++a) k.anchor[a] = P[a];
-    k.reach = KeepReachShare * std::sqrt(vv);
+    for (int a = 0; a < 3; ++a) k.anchor[a] = lv[a];
+    k.reach = float(KeepReachShare) * vlen;
+    // The casters' balls relative to the light in list order, then the gap between each ball
+    // and the segment from the light to the point. Single precision: its errors, a few
+    // millionths of the lengths, are taken off the gap, and the balls' margins are far above them.
+    const float Lf[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
+    const float vx = -lv[0], vy = -lv[1], vz = -lv[2];
+    const float inv = lv2 > 0 ? 1.0f / lv2 : 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const CasterBall& b = CasterBallFor(l, list[i]);
+        KeepW[0][i] = b.c[0] - Lf[0];
+        KeepW[1][i] = b.c[1] - Lf[1];
+        KeepW[2][i] = b.c[2] - Lf[2];
+        KeepR[i] = b.r;
+    }
+    int i0 = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 Vx = _mm_set1_ps(vx), Vy = _mm_set1_ps(vy), Vz = _mm_set1_ps(vz), Inv = _mm_set1_ps(inv);
+        const __m128 Zero = _mm_setzero_ps(), One = _mm_set1_ps(1.0f), Tol = _mm_set1_ps(1e-5f),
+                     Vlen = _mm_set1_ps(vlen);
+        for (; i0 + 4 <= count; i0 += 4) {
+            const __m128 wx = _mm_loadu_ps(KeepW[0] + i0), wy = _mm_loadu_ps(KeepW[1] + i0),
+                         wz = _mm_loadu_ps(KeepW[2] + i0);
+            __m128 t = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, Vx), _mm_mul_ps(wy, Vy)), _mm_mul_ps(wz, Vz)), Inv);
+            t = _mm_min_ps(_mm_max_ps(t, Zero), One);
+            const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, Vx)), ey = _mm_sub_ps(wy, _mm_mul_ps(t, Vy)),
+                         ez = _mm_sub_ps(wz, _mm_mul_ps(t, Vz));
+            const __m128 ww = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
+            const __m128 e2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez));
+            const __m128 tol = _mm_mul_ps(Tol, _mm_add_ps(_mm_sqrt_ps(ww), Vlen));
+            _mm_storeu_ps(KeepGap + i0, _mm_sub_ps(_mm_sub_ps(_mm_sqrt_ps(e2), _mm_loadu_ps(KeepR + i0)), tol));
+        }
+    }
+#endif
+    for (int i = i0; i < count; ++i) {
+        const float wx = KeepW[0][i], wy = KeepW[1][i], wz = KeepW[2][i];
+        float t = (wx * vx + wy * vy + wz * vz) * inv;
+        t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+        const float ex = wx - t * vx, ey = wy - t * vy, ez = wz - t * vz;
+        const float ww = wx * wx + wy * wy + wz * wz;
+        KeepGap[i] = std::sqrt(ex * ex + ey * ey + ez * ez) - KeepR[i] - 1e-5f * (std::sqrt(ww) + vlen);
+    }
+    const float reach = k.reach;
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        const int o = list[i];
-        const CasterBall& b = CasterBallFor(l, o);
-        float slack = -INFINITY;
-        if (b.r < INFINITY && vv > 0) {
-            // The distance from the ball's centre to the segment from L to P.
-            const double w[3] = {double(b.c[0]) - L[0], double(b.c[1]) - L[1], double(b.c[2]) - L[2]};
-            double t = (w[0] * v[0] + w[1] * v[1] + w[2] * v[2]) / vv;
-            t = t < 0 ? 0 : t > 1 ? 1 : t;
-            const double e[3] = {w[0] - t * v[0], w[1] - t * v[1], w[2] - t * v[2]};
-            const double e2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2], lim = double(b.r) + k.reach;
-            if (e2 > lim * lim) continue;
-            const double gap = std::sqrt(e2) - double(b.r);
-            slack = float(gap - 1e-6 * std::fabs(gap));
-        }
-        k.entry[n].obj = o;
+        // Unbounded balls give -inf; a NaN is kept and walked.
+        if (KeepGap[i] > reach) continue;
+        k.entry[n].obj = list[i];
         k.entry[n].pos = i;
-        k.entry[n].slack = slack;
+        k.entry[n].slack = KeepGap[i];
         ++n;
     }
     k.count = n;
@@ -328,7 +366,6 @@ void ShadowRowListChanged() {
 void ShadowCasterPassBegin() {
     // A stamp of 0 never matches: slots start empty.
     if (++CasterPassStamp == 0) ++CasterPassStamp;
-    if (++MirrKeepStamp == 0) ++MirrKeepStamp;
     ShadowLineListsChanged();
     CasterPassOpen = true;
 }
@@ -339,7 +376,6 @@ void ShadowCasterMoveToFront(int light, int i) {
     int32_t* list = ShadowAllCasterList[light];
     MoveToFront(i, list);
     if (!CasterPassOpen) return;
-    KeepMoveToFront(MirrKeeps[light], MirrKeepStamp, i);
     // Positions before i move up one place; the entry at i goes to the front.
     for (CasterSlot& s : CasterSlots[light]) {
         if (s.stamp != CasterPassStamp) continue;
@@ -818,11 +854,9 @@ void RayCalcShadowPass1(int count, int light, int* blocker, int32_t* list, uint8
     if (CasterPassOpen && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
         const int h = list == LineShadowLists[0][light] ? 0 : list == LineShadowLists[1][light] ? 1 : -1;
         if (h >= 0 && count == LineShadowCounts[h][light]) {
-            const RayHitStateRec& s = RayHitState;
-            const double P[3] = {double(LightPosX[light]) - s.LightVec[0], double(LightPosY[light]) - s.LightVec[1],
-                                 double(LightPosZ[light]) - s.LightVec[2]};
             float near = 0;
-            const LineKeep& line = KeepFor(LineKeeps[h][light], LineKeepStamp, light, count, list, P, &near);
+            const LineKeep& line =
+                KeepFor(LineKeeps[h][light], LineKeepStamp, light, count, list, RayHitState.LightVec, &near);
             Walk<0, false, true>(count, light, 0, blocker, list, row, nullptr, shaRow, column, r, g, b, nullptr, nullptr,
                                  &line, near);
             return;
@@ -835,11 +869,8 @@ void RayCalcShadowPass2(int count, int light, int* blocker, int receiver, const 
                         float* r, float* g, float* b) {
     uint8_t* row = ShadowObjObjTable[receiver];
     if (RowPassOpen && list == Pass2ShadowList && count == Pass2ShadowCount && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
-        const RayHitStateRec& s = RayHitState;
-        const double P[3] = {double(LightPosX[light]) - s.LightVec[0], double(LightPosY[light]) - s.LightVec[1],
-                             double(LightPosZ[light]) - s.LightVec[2]};
         float near = 0;
-        const LineKeep& keep = KeepFor(RowKeeps[light], RowKeepStamp, light, count, list, P, &near);
+        const LineKeep& keep = KeepFor(RowKeeps[light], RowKeepStamp, light, count, list, RayHitState.LightVec, &near);
         Walk<V_PASS2, false, true>(count, light, 0, blocker, list, row, quadRow, nullptr, 0, r, g, b, nullptr, nullptr,
                                    &keep, near);
         return;
@@ -852,16 +883,6 @@ void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, co
     uint8_t* row = ShadowObjObjTable[receiver];
     if (CasterPassOpen && list == ShadowAllCasterList[light] && casterRow == LightCasterFlag[light] &&
         count == ShadowAllCasterCount[light]) {
-        if (getenv("TMP_MIRRKEEP") && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
-            const RayHitStateRec& s = RayHitState;
-            const double P[3] = {double(LightPosX[light]) - s.LightVec[0], double(LightPosY[light]) - s.LightVec[1],
-                                 double(LightPosZ[light]) - s.LightVec[2]};
-            float near = 0;
-            const LineKeep& keep = KeepFor(MirrKeeps[light], MirrKeepStamp, light, count, list, P, &near);
-            Walk<V_MIRR, false, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b, nullptr,
-                                      nullptr, &keep, near);
-            return;
-        }
         const CasterSlot& kept = CasterSlotFor(light, receiver, count, list, row, casterRow);
         Walk<V_MIRR, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b, nullptr, &kept);
         return;
@@ -874,11 +895,9 @@ void RayCalcShadowMirrPass2(int count, int light, int* blocker, int receiver, co
     uint8_t* row = ShadowObjObjTable[receiver];
     if (RowPassOpen && casterRow == LightCasterFlag[light] && list >= MirrorShadowList[0] &&
         list < MirrorShadowList[0] + size_t(MaxObjects) * MaxObjects && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
-        const RayHitStateRec& s = RayHitState;
-        const double P[3] = {double(LightPosX[light]) - s.LightVec[0], double(LightPosY[light]) - s.LightVec[1],
-                             double(LightPosZ[light]) - s.LightVec[2]};
         float near = 0;
-        const LineKeep& keep = KeepFor(MirrRowKeeps[light], MirrRowKeepStamp, light, count, list, P, &near);
+        const LineKeep& keep =
+            KeepFor(MirrRowKeeps[light], MirrRowKeepStamp, light, count, list, RayHitState.LightVec, &near);
         Walk<V_PASS2 | V_MIRR, false, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b,
                                             nullptr, nullptr, &keep, near);
         return;
