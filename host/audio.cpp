@@ -31,13 +31,7 @@ struct Output {
 };
 Output g_out;
 
-bool Failing(const char* service) {
-    if (headless::FailNow(service)) return true;
-    const char* f = std::getenv("LUMENFALL_FAIL");
-    if (!f) return false;
-    std::string list = std::string(",") + f + ",";
-    return list.find(std::string(",") + service + ",") != std::string::npos;
-}
+bool Failing(const char* service) { return ServiceFails(service); }
 
 bool FormatInRange(const AudioFormat& f) {
     return (f.bitsPerSample == 8 || f.bitsPerSample == 16) && (f.channels == 1 || f.channels == 2) &&

@@ -35,6 +35,14 @@ struct Backend {
     void (*LockAudio)(bool lock);
     int (*GetDisplayFormat)(WindowId);
     void (*PresentPixels)(WindowId, const void*, int, int, int, int);
+    // The screens of the machine (at least 1) and the name of one; the refresh rate (Hz) of
+    // the screen a window is on.
+    int (*ScreenCount)();
+    void (*ScreenName)(int index, char* out, size_t size);
+    int (*RefreshRate)(WindowId);
+    int32_t (*PresentStatus)(WindowId);
+    // Shows the menu; true with the chosen id.
+    bool (*PopupMenu)(WindowId, int, int, const MenuItem*, int, uint32_t*);
 };
 
 // For backends: fills one block of the open sound output (the program's mixer, MIDI, the
@@ -63,6 +71,9 @@ struct CdBackend {
 };
 const CdBackend* HeadlessCd();
 const CdBackend* SdlCd();
+
+// Whether LUMENFALL_FAIL names the service (headless: also what the tests set), in either backend.
+bool ServiceFails(const char* service);
 
 // For backends: input state kept by the common part.
 void SetKeyDown(int vk, bool down);

@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,17 @@ int64_t g_startCounter = 0;
 
 struct Timer { WindowId window; int id; int periodMs; int64_t nextDue; };
 std::vector<Timer> g_timers;
+
+// The scroll bars of the windows made with them.
+struct ScrollBar { bool present = false; ScrollInfo info; };
+std::map<WindowId, std::array<ScrollBar, 2>> g_scrollBars;
+
+// The display devices open: their off-screen pages so far; the device holding the exclusive
+// level and its window.
+std::map<int, int> g_devices;
+int g_nextDevice = 1;
+int g_exclusiveDevice = 0;
+WindowId g_exclusive = 0;
 
 // Programs started here and not yet collected. Only these are waited for, so a child that
 // another part of the program started and waits for itself keeps its status.
@@ -78,6 +92,14 @@ void Pump() {
 
 }  // namespace
 
+bool ServiceFails(const char* service) {
+    if (headless::FailNow(service)) return true;
+    const char* f = std::getenv("LUMENFALL_FAIL");
+    if (!f) return false;
+    const std::string list = std::string(",") + f + ",";
+    return list.find(std::string(",") + service + ",") != std::string::npos;
+}
+
 // ---- backend ---------------------------------------------------------------------------
 bool Init() {
     if (g_backend) return true;
@@ -105,6 +127,10 @@ bool Init() {
     std::memset(g_keyDown, 0, sizeof g_keyDown);
     std::memset(g_keyToggled, 0, sizeof g_keyToggled);
     g_timers.clear();
+    g_scrollBars.clear();
+    g_devices.clear();
+    g_exclusiveDevice = 0;
+    g_exclusive = 0;
     g_startCounter = PerformanceCounter();
     return true;
 }
@@ -128,9 +154,19 @@ const Backend* CurrentBackend() { return g_backend; }
 const char* BackendName() { return g_backend ? g_backend->name : "none"; }
 
 // ---- windows and messages ----------------------------------------------------------------
-WindowId CreateWindow(const WindowDesc& desc) { return g_backend ? g_backend->CreateWindow(desc) : 0; }
+WindowId CreateWindow(const WindowDesc& desc) {
+    WindowId w = g_backend ? g_backend->CreateWindow(desc) : 0;
+    if (w) {
+        auto& bars = g_scrollBars[w];
+        bars[SB_HORZ] = ScrollBar{desc.hscroll, ScrollInfo{}};
+        bars[SB_VERT] = ScrollBar{desc.vscroll, ScrollInfo{}};
+    }
+    return w;
+}
 void DestroyWindow(WindowId w) {
     if (!g_backend || !w) return;
+    g_scrollBars.erase(w);
+    if (g_exclusive == w) { g_exclusive = 0; g_exclusiveDevice = 0; }
     for (size_t i = 0; i < g_timers.size();)
         if (g_timers[i].window == w) g_timers.erase(g_timers.begin() + long(i)); else ++i;
     g_backend->DestroyWindow(w);
@@ -195,6 +231,54 @@ void KillTimer(WindowId w, int id) {
         if (g_timers[i].window == w && g_timers[i].id == id) { g_timers.erase(g_timers.begin() + long(i)); return; }
 }
 
+// ---- scroll bars ---------------------------------------------------------------------------
+namespace {
+ScrollBar* FindBar(WindowId w, int bar) {
+    auto it = g_scrollBars.find(w);
+    if (it == g_scrollBars.end() || bar < SB_HORZ || bar > SB_VERT || !it->second[size_t(bar)].present) return nullptr;
+    return &it->second[size_t(bar)];
+}
+int ClampPos(const ScrollInfo& i, int pos) {
+    const int last = i.page > 0 ? i.max - i.page : i.max;
+    if (pos > last) pos = last;
+    if (pos < i.min) pos = i.min;
+    return pos;
+}
+}  // namespace
+
+bool SetScrollInfo(WindowId w, int bar, const ScrollInfo& info) {
+    ScrollBar* b = FindBar(w, bar);
+    if (!b) return false;
+    b->info = info;
+    if (b->info.max < b->info.min) b->info.max = b->info.min;
+    if (b->info.page < 0) b->info.page = 0;
+    b->info.pos = ClampPos(b->info, info.pos);
+    b->info.trackPos = b->info.pos;
+    return true;
+}
+bool GetScrollInfo(WindowId w, int bar, ScrollInfo* out) {
+    ScrollBar* b = FindBar(w, bar);
+    if (!b || !out) return false;
+    *out = b->info;
+    return true;
+}
+void SetScrollTrackPos(WindowId w, int bar, int pos) {
+    if (ScrollBar* b = FindBar(w, bar)) b->info.trackPos = ClampPos(b->info, pos);
+}
+
+// ---- popup menus -----------------------------------------------------------------------------
+bool TrackPopupMenu(WindowId owner, int x, int y, const MenuItem* items, int count) {
+    if (!g_backend || !g_backend->PopupMenu || !items || count <= 0) return false;
+    uint32_t id = 0;
+    if (!g_backend->PopupMenu(owner, x, y, items, count, &id)) return false;
+    for (int i = 0; i < count; ++i)
+        if (items[i].id == id && !(items[i].flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) {
+            PostMessage(owner, WM_COMMAND, uintptr_t(id), 0);
+            return true;
+        }
+    return false;
+}
+
 // ---- input state -------------------------------------------------------------------------
 void SetKeyDown(int vk, bool down) { if (vk >= 0 && vk < 256) g_keyDown[vk] = down; }
 void SetKeyToggled(int vk, bool on) { if (vk >= 0 && vk < 256) g_keyToggled[vk] = on; }
@@ -225,13 +309,17 @@ int StandardDisplayModes(DisplayMode* out, int max) {
             if (n < max) out[n++] = DisplayMode{s[0], s[1], bpp};
     return n;
 }
-int EnumDisplayModes(DisplayMode* out, int max) { return g_backend ? g_backend->EnumDisplayModes(out, max) : 0; }
+int EnumDisplayModes(DisplayMode* out, int max) {
+    if (ServiceFails("enummodes")) return -1;
+    return g_backend ? g_backend->EnumDisplayModes(out, max) : 0;
+}
 int32_t SetDisplayMode(WindowId w, int width, int height, int bpp) {
     if (!g_backend) return DDERR_GENERIC;
     return g_backend->SetDisplayMode(w, width, height, bpp);
 }
 void GetDesktopMode(DisplayMode* out) {
     *out = DisplayMode{1920, 1080, 32};
+    if (ServiceFails("desktopmode")) { *out = DisplayMode{0, 0, 0}; return; }
     if (g_backend) g_backend->GetDesktopMode(out);
 }
 void Present(WindowId w, const uint32_t* px, int width, int height, int pitch) {
@@ -262,6 +350,126 @@ int GetDisplayFormat(WindowId w) {
 void PresentPixels(WindowId w, const void* px, int width, int height, int bytesPerLine, int format) {
     ++g_presents;
     if (g_backend && g_backend->PresentPixels) g_backend->PresentPixels(w, px, width, height, bytesPerLine, format);
+}
+
+// ---- the display device ----------------------------------------------------------------------
+int EnumDisplayDrivers(DisplayDriver* out, int max) {
+    if (!g_backend || !out) return 0;
+    int screens = g_backend->ScreenCount ? g_backend->ScreenCount() : 1;
+    if (screens < 1) screens = 1;
+    int n = 0;
+    for (int i = 0; i < screens && n < max; ++i, ++n) {
+        DisplayDriver& d = out[n];
+        std::memset(&d, 0, sizeof d);
+        // The primary display's GUID is zero; the others carry their screen number.
+        if (i > 0) { d.guid[0] = 'L'; d.guid[1] = 'F'; d.guid[15] = uint8_t(i); }
+        std::snprintf(d.name, sizeof d.name, i == 0 ? "display" : "display%d", i + 1);
+        char screen[200] = "";
+        if (g_backend->ScreenName) g_backend->ScreenName(i, screen, sizeof screen);
+        std::snprintf(d.description, sizeof d.description, "%s%s", i == 0 ? "Primary Display Driver: " : "Display: ",
+                      screen);
+    }
+    return n;
+}
+int32_t CreateDisplayDevice(const uint8_t* guid, int* device) {
+    if (device) *device = 0;
+    if (!g_backend || !device || ServiceFails("displaydevice")) return DDERR_GENERIC;
+    bool zero = true;
+    for (int i = 0; guid && i < 16; ++i) zero = zero && guid[i] == 0;
+    if (!zero) {
+        DisplayDriver list[16];
+        int n = EnumDisplayDrivers(list, 16);
+        bool found = false;
+        for (int i = 0; i < n && !found; ++i) found = std::memcmp(list[i].guid, guid, 16) == 0;
+        if (!found) return DDERR_NOTFOUND;
+    }
+    *device = g_nextDevice++;
+    g_devices[*device] = 0;
+    return DD_OK;
+}
+void ReleaseDisplayDevice(int device) {
+    g_devices.erase(device);
+    if (g_exclusiveDevice == device) { g_exclusiveDevice = 0; g_exclusive = 0; }
+}
+int32_t SetCooperativeLevel(int device, WindowId w, uint32_t flags) {
+    if (!g_devices.count(device)) return DDERR_INVALIDOBJECT;
+    if (!WindowExists(w)) return DDERR_INVALIDPARAMS;
+    if (ServiceFails("cooplevel")) return DDERR_GENERIC;
+    if (flags & DDSCL_EXCLUSIVE) {
+        if (!(flags & DDSCL_FULLSCREEN)) return DDERR_INVALIDPARAMS;
+        if (ServiceFails("exclusivelevel")) return DDERR_NOEXCLUSIVEMODE;
+        if (g_exclusiveDevice && g_exclusiveDevice != device) return DDERR_EXCLUSIVEMODEALREADYSET;
+        g_exclusiveDevice = device;
+        g_exclusive = w;
+        return DD_OK;
+    }
+    if (!(flags & DDSCL_NORMAL)) return DDERR_INVALIDPARAMS;
+    if (g_exclusiveDevice == device) { g_exclusiveDevice = 0; g_exclusive = 0; }
+    return DD_OK;
+}
+WindowId ExclusiveOwner() { return g_exclusive; }
+int32_t GetDisplayCaps(int device, DisplayCaps* driver, DisplayCaps* emulation) {
+    if (!g_devices.count(device)) return DDERR_INVALIDOBJECT;
+    if (ServiceFails("displaycaps")) return DDERR_GENERIC;
+    // Pages live in memory: blits and flips are the host's, no video memory of its own.
+    const uint32_t blt = 0x40, flip = 0x2000;
+    if (driver) *driver = DisplayCaps{380, blt | flip, 0, 0};
+    if (emulation) *emulation = DisplayCaps{380, blt | flip, 0, 0};
+    return DD_OK;
+}
+int32_t CreateSurface(int device, uint32_t caps, int width, int height) {
+    auto it = g_devices.find(device);
+    if (it == g_devices.end()) return DDERR_INVALIDOBJECT;
+    if (width <= 0 || height <= 0) return DDERR_INVALIDPARAMS;
+    if (caps & DDSCAPS_PRIMARYSURFACE) return ServiceFails("primarysurface") ? DDERR_OUTOFMEMORY : DD_OK;
+    if (caps & DDSCAPS_BACKBUFFER) return ServiceFails("backbuffer") ? DDERR_OUTOFMEMORY : DD_OK;
+    const int page = ++it->second;
+    if (ServiceFails("offscreensurface") || (page >= 2 && ServiceFails("offscreensurface2")))
+        return DDERR_OUTOFMEMORY;
+    return DD_OK;
+}
+int32_t GetPresentStatus(WindowId w) {
+    return g_backend && g_backend->PresentStatus ? g_backend->PresentStatus(w) : DD_OK;
+}
+
+namespace {
+// Where the beam is: a frame of the refresh period, the last 20th of it the blank.
+struct Beam { int64_t pos, period; };
+Beam BeamOf(WindowId w) {
+    int rate = g_backend && g_backend->RefreshRate ? g_backend->RefreshRate(w) : 60;
+    if (rate <= 0) rate = 60;
+    int64_t period = PerformanceFrequency() / rate;
+    if (period < 20) period = 20;
+    return Beam{PerformanceCounter() % period, period};
+}
+// The picture's part of the period; the rest is the blank.
+int64_t ActivePart(const Beam& b) { return (b.period * 19 + 19) / 20; }
+bool InBlank(const Beam& b) { return b.pos >= ActivePart(b); }
+}  // namespace
+
+bool InVerticalBlank(WindowId w) { return InBlank(BeamOf(w)); }
+int GetScanLine(WindowId w) {
+    int cw = 0, ch = 0;
+    GetClientSize(w, &cw, &ch);
+    if (ch <= 0) ch = 480;
+    const Beam b = BeamOf(w);
+    // The lines of the picture, then those of the blank.
+    const int64_t active = ActivePart(b);
+    if (b.pos < active) return int(b.pos * ch / active);
+    return ch + int((b.pos - active) * (ch / 19 + 1) / (b.period - active));
+}
+void WaitVerticalBlank(WindowId w, bool end) {
+    // First out of the state waited for, then into it: the next edge, not the one behind.
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool want = pass == 0 ? end : !end;
+        for (int guard = 0; guard < 1000000; ++guard) {
+            Beam b = BeamOf(w);
+            if (InBlank(b) == want) break;
+            const int64_t edge = want ? ActivePart(b) : b.period;
+            const int64_t ms = (edge - b.pos) * 1000 / PerformanceFrequency();
+            if (ms >= 2) Sleep(int(ms - 1));
+        }
+    }
 }
 
 int MessageBox(WindowId owner, const char* text, const char* caption, unsigned type) {

@@ -63,6 +63,15 @@ enum : int32_t {
     DDERR_INVALIDMODE = int32_t(0x88760078u), DDERR_INVALIDOBJECT = int32_t(0x88760082u),
     DDERR_SURFACEBUSY = int32_t(0x887601AEu), DDERR_SURFACELOST = int32_t(0x887601C2u),
     DDERR_WASSTILLDRAWING = int32_t(0x8876021Cu), DDERR_NOEXCLUSIVEMODE = int32_t(0x887600E1u),
+    DDERR_EXCLUSIVEMODEALREADYSET = int32_t(0x88760245u), DDERR_DCALREADYCREATED = int32_t(0x8876026Cu),
+    DDERR_NOTFOUND = int32_t(0x887600FFu),
+};
+
+// Window styles the stand-in honours (others are kept but change nothing).
+enum : uint32_t {
+    WS_POPUP = 0x80000000u, WS_CAPTION = 0x00C00000u, WS_VSCROLL = 0x00200000u, WS_HSCROLL = 0x00100000u,
+    WS_SYSMENU = 0x00080000u, WS_THICKFRAME = 0x00040000u, WS_MINIMIZEBOX = 0x00020000u,
+    WS_MAXIMIZEBOX = 0x00010000u, WS_EX_APPWINDOW = 0x00040000u,
 };
 
 // ---- Backend --------------------------------------------------------------------------
@@ -82,6 +91,7 @@ struct WindowDesc {
     bool fullscreen = false;
     bool resizable = false;
     bool visible = true;
+    bool hscroll = false, vscroll = false;   // the window has that scroll bar
 };
 WindowId CreateWindow(const WindowDesc& desc);
 void DestroyWindow(WindowId w);
@@ -117,6 +127,29 @@ int SetTimer(WindowId w, int id, int periodMs);
 void KillTimer(WindowId w, int id);
 inline intptr_t MakeLParam(int lo, int hi) { return intptr_t(uint32_t(uint16_t(lo)) | (uint32_t(uint16_t(hi)) << 16)); }
 
+// ---- Scroll bars of a window ------------------------------------------------------------
+// The state of a window's scroll bars, as the scroll-bar calls keep it; the window must have
+// been made with that bar. The track position is where a dragged thumb stands now.
+enum : int { SB_HORZ = 0, SB_VERT = 1 };
+enum : int { SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2, SB_PAGELEFT = 2,
+             SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6,
+             SB_BOTTOM = 7, SB_ENDSCROLL = 8 };
+struct ScrollInfo { int min = 0, max = 0, page = 0, pos = 0, trackPos = 0; };
+// False when the window has no such bar. Setting keeps the position inside the range.
+bool SetScrollInfo(WindowId w, int bar, const ScrollInfo& info);
+bool GetScrollInfo(WindowId w, int bar, ScrollInfo* out);
+// A thumb dragged to pos (the backend while the user drags; tests).
+void SetScrollTrackPos(WindowId w, int bar, int pos);
+
+// ---- Popup menus ----------------------------------------------------------------------
+enum : uint32_t { MF_GRAYED = 0x0001, MF_DISABLED = 0x0002, MF_CHECKED = 0x0008, MF_SEPARATOR = 0x0800 };
+struct MenuItem { uint32_t id; const char* text; uint32_t flags; };   // text in Windows-1252
+// Shows a popup menu at a client point of the owner and waits for the user. A chosen item
+// (enabled, not a separator) is posted to the owner as WM_COMMAND with its id in wParam, as
+// a menu without TPM_RETURNCMD does; returns whether one was chosen. Headless: scripted
+// answers (host/headless/headless.h); sdl: a message box with one button per item.
+bool TrackPopupMenu(WindowId owner, int x, int y, const MenuItem* items, int count);
+
 // ---- Input state ----------------------------------------------------------------------
 bool IsKeyDown(int vk);      // GetAsyncKeyState: down right now
 bool IsKeyToggled(int vk);   // GetKeyState low bit (Caps Lock and friends)
@@ -127,9 +160,9 @@ void GetCursorPos(WindowId w, int* clientX, int* clientY);
 
 // ---- Display modes and presenting -----------------------------------------------------
 struct DisplayMode { int width, height, bitsPerPixel; };
-int EnumDisplayModes(DisplayMode* out, int max);          // count written
+int EnumDisplayModes(DisplayMode* out, int max);          // count written; -1 when the listing fails
 int32_t SetDisplayMode(WindowId w, int width, int height, int bitsPerPixel);  // DD_OK or DDERR_*
-void GetDesktopMode(DisplayMode* out);
+void GetDesktopMode(DisplayMode* out);                    // all 0 when it cannot be read
 // Shows a page of 32-bit 0x00RRGGBB pixels (pitch in pixels) in the window, scaled to it.
 void Present(WindowId w, const uint32_t* pixels, int width, int height, int pitch);
 uint64_t PresentCount();     // frames presented since Init()
@@ -141,6 +174,43 @@ uint64_t PresentCount();     // frames presented since Init()
 int GetDisplayFormat(WindowId w);
 // Shows a page in layout 15, 24 or 32, rows bytesPerLine apart, as Present does.
 void PresentPixels(WindowId w, const void* pixels, int width, int height, int bytesPerLine, int format);
+
+// ---- The display device: drivers, cooperative levels, page surfaces, presenting state ------
+// The stand-in's side of the display object the library sets its modes and pages up with.
+// Fault injection: LUMENFALL_FAIL=displaydevice (no object), cooplevel (no level at all),
+// exclusivelevel (only the exclusive one refused), displaycaps, enummodes, desktopmode,
+// primarysurface, backbuffer, offscreensurface (every off-screen page), offscreensurface2
+// (the second off-screen page of a device and later ones).
+struct DisplayDriver { uint8_t guid[16]; char name[128]; char description[256]; };
+// The primary display first (its GUID all zero); one driver per screen of the machine.
+int EnumDisplayDrivers(DisplayDriver* out, int max);
+// Opens a device object (out: its id, 1 and up). guid null or all zero: the primary display;
+// DDERR_NOTFOUND for a GUID no driver has.
+int32_t CreateDisplayDevice(const uint8_t* guid, int* device);
+// Gives the exclusive level back when the device holds it.
+void ReleaseDisplayDevice(int device);
+enum : uint32_t { DDSCL_FULLSCREEN = 0x01, DDSCL_ALLOWREBOOT = 0x02, DDSCL_NORMAL = 0x08, DDSCL_EXCLUSIVE = 0x10 };
+// The exclusive level (DDSCL_EXCLUSIVE with DDSCL_FULLSCREEN) belongs to one device at a time:
+// another asking gets DDERR_EXCLUSIVEMODEALREADYSET until the holder returns to the normal
+// level, is released or its window is destroyed. DDERR_INVALIDPARAMS without a window.
+int32_t SetCooperativeLevel(int device, WindowId w, uint32_t flags);
+WindowId ExclusiveOwner();   // the window of the device holding the exclusive level, 0: none
+struct DisplayCaps { uint32_t size = 380; uint32_t caps = 0; uint32_t videoMemoryTotal = 0; uint32_t videoMemoryFree = 0; };
+int32_t GetDisplayCaps(int device, DisplayCaps* driver, DisplayCaps* emulation);
+enum : uint32_t { DDSCAPS_BACKBUFFER = 0x4, DDSCAPS_COMPLEX = 0x8, DDSCAPS_FLIP = 0x10, DDSCAPS_OFFSCREENPLAIN = 0x40,
+                  DDSCAPS_PRIMARYSURFACE = 0x200, DDSCAPS_SYSTEMMEMORY = 0x800, DDSCAPS_3DDEVICE = 0x2000 };
+// Grants a page surface of the device (the memory is the caller's); by caps: the primary,
+// its attached back buffer, or an off-screen page.
+int32_t CreateSurface(int device, uint32_t caps, int width, int height);
+// Whether the display has taken the page presented last: DD_OK, or DDERR_WASSTILLDRAWING
+// while it is still being taken (sdl: presenting returns once the page is uploaded, so
+// always DD_OK; headless: see SetPresentLatency).
+int32_t GetPresentStatus(WindowId w);
+// The vertical blank of the screen the window is on, from its refresh rate and the clock.
+bool InVerticalBlank(WindowId w);
+int GetScanLine(WindowId w);
+// Waits until the next blank begins (end = false) or ends (end = true).
+void WaitVerticalBlank(WindowId w, bool end);
 
 // ---- Message box ----------------------------------------------------------------------
 int MessageBox(WindowId owner, const char* text, const char* caption, unsigned type);  // IDOK ...

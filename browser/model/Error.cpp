@@ -14,11 +14,14 @@ std::string ComposeReport(const char* heading, const std::string& context) {
 }  // namespace
 
 std::string CError::Text() const {
+    std::string text;
     switch (Kind) {
-        case 0: return ComposeReport(GetString(IDS_ERROR_MEMORY), Context);
-        case 1: return ComposeReport(GetString(IDS_ERROR_INTERNAL), Context);
+        case 0: text = ComposeReport(GetString(IDS_ERROR_MEMORY), Context); break;
+        case 1: text = ComposeReport(GetString(IDS_ERROR_INTERNAL), Context); break;
         default: return ComposeReport(GetString(IDS_ERROR_UNDEFINED), "DUMMY");
     }
+    if (!Reason.empty()) text += "\n" + Reason;
+    return text;
 }
 
 void CError::Report() const { AppMessageBox(Text(), host::MB_OK | host::MB_ICONHAND); }

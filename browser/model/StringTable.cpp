@@ -162,6 +162,13 @@ const StringEntry kStrings[] = {
     {231, "Screenmode"},
     {232, "Mark minimal and maxmal fraterates"},
     {280, "Database update successful"},
+    {290, "The log holds more frame times than its FramesRendered=%d."},
+    {291, "The log holds %d frame times for FramesRendered=%d: it is incomplete."},
+    {292, "The log ends inside frame time %d of %d: the file was cut."},
+    {293, "A frame time or the total time AllFrameTime of the log is 0."},
+    {294, "The frame times of the log add up to %.2f ms, its AllFrameTime=%.0f does not agree."},
+    {295, "FramesRendered=%d: a log holds at most 10000 frame times."},
+    {296, "The line \"%s\" of the log has no value."},
     {57344, "Tallyscope"},
 };
 

@@ -34,6 +34,14 @@ enum BrowserStringId {
     IDS_NO_DESCRIPTION = 181,
     IDS_CONVERSION_DONE = 185,
     IDS_UPDATE_DONE = 280,
+    // Why a results log is refused, shown under the internal error.
+    IDS_LOG_TOO_MANY_FRAMES = 290,
+    IDS_LOG_TOO_FEW_FRAMES = 291,
+    IDS_LOG_CUT = 292,
+    IDS_LOG_ZERO_TIME = 293,
+    IDS_LOG_TOTAL_DISAGREES = 294,
+    IDS_LOG_FRAME_LIMIT = 295,
+    IDS_LOG_NO_VALUE = 296,
     IDS_APP_TITLE = 57344,
 };
 

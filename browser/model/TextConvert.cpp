@@ -61,8 +61,10 @@ bool ExtractValue(const std::string& line, std::string* value) {
     return !value->empty();
 }
 
-TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines, std::string* error) {
+TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines, std::string* error,
+                       bool* lastEnded) {
     lines->clear();
+    if (lastEnded) *lastEnded = true;
     FILE* f = host::OpenFile(path.c_str(), "rb");
     if (!f) {
         *error = std::strerror(errno);
@@ -88,6 +90,7 @@ TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines,
         lines->push_back(text.substr(start, stop - start));
         start = end + 1;
     }
+    if (lastEnded) *lastEnded = text.empty() || text.back() == '\n';
     return TextRead::Ok;
 }
 

@@ -17,9 +17,12 @@ double AtoF(const char* text);
 bool ExtractValue(const std::string& line, std::string* value);
 
 // Reads a whole file as a text-mode file does: lines end at a line feed, and a carriage
-// return just before it is dropped. On failure error holds the system's message.
+// return just before it is dropped. On failure error holds the system's message. When
+// lastEnded is given it tells whether the last line had its line feed (a file cut inside a
+// line has none).
 enum class TextRead { Ok, OpenFailed, ReadFailed };
-TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines, std::string* error);
+TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines, std::string* error,
+                       bool* lastEnded = nullptr);
 
 // Removes the leading space characters (code 32 only; tabs stay).
 std::string StripLeadingSpaces(const std::string& line);

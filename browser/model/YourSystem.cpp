@@ -1,5 +1,7 @@
 #include "YourSystem.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -16,11 +18,31 @@ bool StartsWith(const std::string& line, const char* key) { return line.compare(
 
 float ToFloat(const std::string& text) { return NarrowToFloat(AtoF(text.c_str())); }
 
+// The reason of a refused log, formatted from its string.
+std::string Reason(int id, ...) {
+    char buf[512];
+    va_list args;
+    va_start(args, id);
+    std::vsnprintf(buf, sizeof buf, GetString(id), args);
+    va_end(args);
+    return buf;
+}
+
+// The stages are timed inside each frame, so their total can exceed the frames' own sum
+// only by the truncation of each line and of the total (and the float sums behind them);
+// below it lie the few clock reads between the stages. A total under half of the frames
+// belongs to some other run.
+bool TotalAgrees(double allFrameTime, double timelineSum, int frames) {
+    const double slack = 0.01 * frames + 1.0 + 0.001 * timelineSum;
+    return allFrameTime <= timelineSum + slack && allFrameTime >= 0.5 * timelineSum;
+}
+
 }  // namespace
 
 std::string CYourSystem::ExtractValueStr(const std::string& line) {
     std::string value;
-    if (!ExtractValue(line, &value)) throw CError(1, "CYourSystem::ExtractValueStr");
+    if (!ExtractValue(line, &value))
+        throw CError(1, "CYourSystem::ExtractValueStr", Reason(IDS_LOG_NO_VALUE, line.substr(0, 64).c_str()));
     return value;
 }
 
@@ -56,7 +78,8 @@ void CYourSystem::AnalyseResults(const std::string& line) {
         AllVGATime = ToFloat(ExtractValueStr(line));
     } else if (StartsWith(line, "FramesRendered=")) {
         FramesRendered = AtoI(ExtractValueStr(line).c_str());
-        if (FramesRendered > MaxTimelineFrames) throw CError(1, "CYourSystem::AnalyseResults");
+        if (FramesRendered > MaxTimelineFrames)
+            throw CError(1, "CYourSystem::AnalyseResults", Reason(IDS_LOG_FRAME_LIMIT, int(FramesRendered)));
     }
 }
 
@@ -87,8 +110,9 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     const std::string path = host::ResolvePath(name.c_str());
     std::vector<std::string> lines;
     std::string error;
+    bool lastEnded = true;
     try {
-        switch (ReadTextLines(path, &lines, &error)) {
+        switch (ReadTextLines(path, &lines, &error, &lastEnded)) {
             case TextRead::Ok: break;
             case TextRead::OpenFailed: throw CInfo(0, path);
             case TextRead::ReadFailed:
@@ -101,8 +125,10 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
 
     std::string section;
     int timelineCount = 0;
-    for (const std::string& raw : lines) {
-        const std::string line = StripLeadingSpaces(raw);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = StripLeadingSpaces(lines[i]);
+        // A last line without its line feed: the file was cut there.
+        const bool cut = i + 1 == lines.size() && !lastEnded;
         if (!line.empty() && line[0] == '[') {
             section = line;
             continue;
@@ -116,13 +142,25 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
         } else if (section == "[detailed Results]") {
             ReadDetailedResults(line);
         } else if (section == "[Timeline]") {
+            if (cut && !line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty()) continue;
-            if (timelineCount >= FramesRendered) throw CError(1, "CYourSystem::ReadData #01");
+            // A cut frame time still reads as a number ("1" of "11.04"): it is no frame time.
+            if (cut && timelineCount < FramesRendered)
+                throw CError(1, "CYourSystem::ReadData #02",
+                             Reason(IDS_LOG_CUT, timelineCount + 1, int(FramesRendered)));
+            if (timelineCount >= FramesRendered)
+                throw CError(1, "CYourSystem::ReadData #01", Reason(IDS_LOG_TOO_MANY_FRAMES, int(FramesRendered)));
             Timeline[timelineCount++] = ToFloat(line);
         }
     }
-    if (timelineCount != FramesRendered) throw CError(1, "CYourSystem::ReadData #02");
-    if (!CalcFPS()) throw CError(1, "CYourSystem::ReadData #03");
+    if (timelineCount != FramesRendered)
+        throw CError(1, "CYourSystem::ReadData #02",
+                     Reason(IDS_LOG_TOO_FEW_FRAMES, timelineCount, int(FramesRendered)));
+    if (!CalcFPS()) throw CError(1, "CYourSystem::ReadData #03", GetString(IDS_LOG_ZERO_TIME));
+    double sum = 0.0;
+    for (int i = 0; i < FramesRendered; ++i) sum += double(Timeline[i]);
+    if (!TotalAgrees(double(AllFrameTime), sum, FramesRendered))
+        throw CError(1, "CYourSystem::ReadData #04", Reason(IDS_LOG_TOTAL_DISAGREES, sum, double(AllFrameTime)));
     Score = ComputeScore();
     return true;
 }

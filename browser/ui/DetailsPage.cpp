@@ -29,8 +29,9 @@ std::vector<CListPage::ColumnDef> CDetailsPage::ColumnDefs() const {
 }
 
 void CDetailsPage::CalcPercentBases(float* baseFactor, float* refFactor) const {
-    // A record without a whole time (an entry with zeros) has no shares: "N/A", not a
-    // division by zero.
+    // A record without a whole time (an entry with zeros, which a database file may hold) has
+    // no shares: "N/A". Ending the program here would lose the unsaved work of the session
+    // and keep the entry from ever being looked at or removed.
     *baseFactor = NoBase() || BaseRecord.AllFrameTime == 0.0f ? 0.0f : 100.0f / BaseRecord.AllFrameTime;
     *refFactor = NoRef() || RefRecord.AllFrameTime == 0.0f ? 0.0f : 100.0f / RefRecord.AllFrameTime;
 }

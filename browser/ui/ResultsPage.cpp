@@ -47,9 +47,10 @@ void CResultsPage::Refresh() {
 }
 
 void CResultsPage::DrawFPSBar(CPainter& p, int control, float value, uint32_t colour) {
-    // Without any rate there is no scale: no bar rather than a division by zero.
-    // A rate of 0 is one that was not measured: no bar for it either.
-    if (!(MaxFPSAll > 0.0f) || !(value > 0.0f)) return;
+    // Without any rate there is no scale: no bar, rather than ending the program (and the
+    // session's unsaved work) over a painting. Any rate on a scale, 0 too, is at least one
+    // pixel wide.
+    if (!(MaxFPSAll > 0.0f)) return;
     const CRect R = GetControlRect(control);
     int x = TruncToInt(RoundFloat(double(R.Width()) / double(MaxFPSAll) * double(value) + R.left, 0));
     if (x < R.left + 1) x = R.left + 1;

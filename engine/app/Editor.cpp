@@ -374,6 +374,7 @@ void ApplyEditMaterial(int o) {
         ObjMatPhm[obj] = m.phm;
         ObjMatDii[obj] = float(m.dii) * 0.01f;
         ObjMatDim[obj] = m.dim;
+        MarkSideFileObject(obj);
         SetupTextureAxes(obj);
     }
     CalcTextureAdd();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "app/Editor.h"
 #include "app/Effects.h"
@@ -13,6 +14,7 @@
 #include "app/RenderFrame.h"
 #include "app/ResultsLog.h"
 #include "app/WinMain.h"
+#include "platform/WinInfoMsg.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
@@ -20,6 +22,7 @@
 #include "render/raypreselect.h"
 #include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
+#include "scene/SceneReport.h"
 #include "scene/SceneTables.h"
 #include "scene/TextureSetup.h"
 
@@ -89,6 +92,25 @@ uint32_t* FramePosition(uint32_t* page, int pitch, int w, int h) {
     return page + size_t((DisplayHeight - h) / 2) * size_t(pitch) + size_t((DisplayWidth - w) / 2);
 }
 
+// A picture pool that did not open: its pictures are not shown, the run goes on.
+void ReportPool(const char* name, int opened) {
+    if (opened) return;
+    const char* what = ErrorCode == 8 ? "does not open" : ErrorCode == 9 ? "ends inside its header"
+                                                                           : "is not a picture pool";
+    SceneReport("picture pool \"%s\" %s: its pictures are not shown", name, what);
+    ErrorCode = 0;
+}
+
+void ReportPictures(const char* name, Picture* const* pictures, int count) {
+    int missing = 0, first = -1;
+    for (int i = 0; i < count && i < MaxPoolPictures; ++i)
+        if (!pictures[i] && missing++ == 0) first = i;
+    if (missing)
+        SceneReport("picture pool \"%s\": %d of its %d pictures do not load (the first is %d): they are not shown",
+                    name, missing, count, first);
+    ErrorCode = 0;
+}
+
 }  // namespace
 
 int LetterboxHeight(int height) {
@@ -99,6 +121,10 @@ int LetterboxHeight(int height) {
 }
 
 void PrepareSceneObjects() {
+    // Area samples are laid out per frame only while area lights are allowed; without them every
+    // light is a point light, whatever samples an earlier run of this process left.
+    std::memset(AreaSampleCount, 0, sizeof AreaSampleCount);
+    std::memset(AreaShadowSampleCount, 0, sizeof AreaShadowSampleCount);
     if (EngineSettings.showvolsphere)
         for (int i = 0; i < ObjCount; ++i)
             if (ObjType[i] == OBJ_SPHERE) ObjEnabled[i] = 1;
@@ -117,6 +143,18 @@ void PrepareSceneObjects() {
         LightColG[l] *= float(LightCount);
         LightColB[l] *= float(LightCount);
     }
+}
+
+void ShowSceneLoadReport() {
+    int count = 0;
+    std::string reports = TakeCollectedReports(&count);
+    if (count == 0) return;
+    if (!reports.empty() && reports.back() == '\n') reports.pop_back();
+    std::string text = SceneLoadedWhole ? std::string("Loading scene \"") + EngineSettings.scene + "\":\n"
+                                        : std::string("Scene \"") + EngineSettings.scene + "\" loaded only in part:\n";
+    text += reports;
+    if (!SceneLoadedWhole) text += "\nIts side files are left as they are.";
+    host::MessageBox(InfoBoxWindow, text.c_str(), "INFO", host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 
 void ResetRunState() {
@@ -177,8 +215,9 @@ void MainLoop(host::WindowId window) {
     const int sizefactor = s.sizefactor;
     const int filtering = s.filtering;
     int framestep = s.framestep;
-    // A frame speed of 0 would leave a real-time run standing still for ever.
-    const float framespeed = s.framespeed > 0.0f ? s.framespeed : 40.0f;
+    // A frame speed of 0 would leave a real-time run standing still for ever; the settings
+    // reader takes it at 1 already.
+    const float framespeed = s.framespeed >= 1.0f ? s.framespeed : 1.0f;
 
     int rw, rh;
     ScreenSizeFor(s.scrmode, &rw, &rh);
@@ -200,19 +239,24 @@ void MainLoop(host::WindowId window) {
 
     input.HideMouse();
     input.HideSysCursor();
-    LoadEngineFont();
+    // What fails to load from here on is said once, in one box before the first frame.
+    CollectSceneReports();
+    if (!LoadEngineFont()) SceneReport("font \"data\\chars.tff\" does not load: the built-in font is used");
     AllocBuffers(rw, rh, DisplayWidth, DisplayHeight);
     BuildMathTables();
-    OpenGfxPool();
+    ReportPool("data\\gfx.dat", OpenGfxPool());
     for (int i = 0; i < GfxCount && i < MaxPoolPictures; ++i) GfxPictures[i] = LoadPoolPicture(GfxPool, i);
-    OpenMenuPool();
+    ReportPictures("data\\gfx.dat", GfxPictures, GfxCount);
+    ReportPool("data\\menu.dat", OpenMenuPool());
     for (int i = 0; i < MenuCount && i < MaxPoolPictures; ++i) MenuPictures[i] = LoadPoolPicture(MenuPool, i);
+    ReportPictures("data\\menu.dat", MenuPictures, MenuCount);
     LoadingScreenHook = DrawLoadingScreen;
     LoadScene(0.0f);
     PrepareSceneObjects();
-    OpenRayPool();
+    ReportPool(s.data, OpenRayPool());
     SetupTextures(s.editor);
     SetupProcedurals();
+    ShowSceneLoadReport();
     SetupViewPyramid(float(s.zoomfaktor) * 0.01f);
     if (s.editor) StartEditorCamera(window, s.startframe);
 
@@ -347,7 +391,7 @@ void MainLoop(host::WindowId window) {
             if (end) {
                 key = 27;
                 if (RunActive) {
-                    WriteResultsLog();
+                    FinishBenchmarkRun();
                     RunActive = 0;
                 }
             }
@@ -356,8 +400,9 @@ void MainLoop(host::WindowId window) {
 
     // ---- clean-up ----
     KeyStateRec.key = 0;
-    // A scene that did not load has no values to give back: its side files stay as they are.
-    if (SceneFileLoaded) SaveSceneSideFiles();
+    // A scene that loaded only in part numbers its objects differently from its side files:
+    // they stay as they are. A whole one gives its values back (unchanged ones byte for byte).
+    if (SceneLoadedWhole) SaveSceneSideFiles();
     FreeProcedurals();
     FreeTextures();
     // The pictures and pools go with the run too: the memory manager and the file layer

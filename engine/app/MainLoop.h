@@ -36,3 +36,6 @@ int LetterboxHeight(int height);
 void ResetRunState();
 // After the scene has loaded: side files, texture axes, see-through flags, light colours.
 void PrepareSceneObjects();
+// The problems met while the scene and its side files loaded, each once, in one "INFO" box
+// naming the scene; nothing when there were none. The run goes on with what loaded.
+void ShowSceneLoadReport();

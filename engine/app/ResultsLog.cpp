@@ -7,8 +7,11 @@
 #include "app/MainLoop.h"
 #include "app/RenderFrame.h"
 #include "app/WinMain.h"
+#include "host/host.h"
 #include "host/paths.h"
+#include "platform/WinInfoMsg.h"
 #include "scene/EngineSettings.h"
+#include "scene/SceneTables.h"
 
 namespace {
 
@@ -98,4 +101,13 @@ bool WriteResultsLog() {
     if (host::WriteFileAtomic(name, log.data(), log.size())) return true;
     host::MakeParentDirs(name);
     return host::WriteFileAtomic(name, log.data(), log.size());
+}
+
+bool FinishBenchmarkRun() {
+    if (ObjCount > 0) return WriteResultsLog();
+    char text[160];
+    std::snprintf(text, sizeof text, "No results log written:\nthe scene \"%s\" has no object to render.",
+                  EngineSettings.scene);
+    host::MessageBox(InfoBoxWindow, text, "ERROR", host::MB_OK | host::MB_ICONHAND);
+    return false;
 }

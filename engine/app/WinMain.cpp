@@ -38,25 +38,29 @@ void SetupTimer(int64_t frequency) {
 }
 
 bool ScreenSizeFor(int scrmode, int* width, int* height) {
+    // The settings reader already takes a mode outside the table at the nearest one.
     bool known = scrmode >= 0 && scrmode <= 6;
-    int m = known ? scrmode : 2;
+    int m = scrmode < 0 ? 0 : scrmode > 6 ? 6 : scrmode;
     *width = kScreenSizes[m][0];
     *height = kScreenSizes[m][1];
     return known;
 }
 
-void LoadEngineFont() {
-    if (!LibMemory) return;
+bool LoadEngineFont() {
+    if (!LibMemory) return false;
     if (EngineFont) EngineFont = static_cast<TffFont*>(LibMemory->Free(EngineFont));
     LibMemory->tff_adr("data\\chars.tff", &EngineFont);
     if (ErrorCode == 0 && EngineFont && LibNormalWin) {
         LibNormalWin->SetTextFont(EngineFont);
         LibNormalWin->SetTextStep(4, 0);
-    } else if (LibNormalWin) {
+        return true;
+    }
+    if (LibNormalWin) {
         // The built-in font stays current, with its own step.
         LibNormalWin->SetTextFont(BuiltInFont);
         LibNormalWin->SetTextStep(6, 0);
     }
+    return false;
 }
 
 void ProbeScreenModes(host::WindowId window) {
@@ -111,6 +115,7 @@ int WinMain(void*, void*, const char*, int) {
         TexturePathPrefix[0] = 0;
         EffectPathPrefix[0] = 0;
         ReadSceneConfig();
+        ReportSettingNotes();
         LoadEngineFont();
         ProbeScreenModes(window);
         DisplayPixelFormat = LibNormalWin->GetPixelformat();

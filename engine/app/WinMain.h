@@ -36,7 +36,7 @@ void SetupTimer(int64_t frequency);
 // Width and height of a screen mode; false (and 640 x 480) for a mode outside 0 to 6.
 bool ScreenSizeFor(int scrmode, int* width, int* height);
 // Frees the current font and loads "data\chars.tff"; the built-in font stays on failure.
-void LoadEngineFont();
+bool LoadEngineFont();
 void ProbeScreenModes(host::WindowId window);
 // One WM_TIMER peeked and dispatched, then every waiting message removed and dispatched.
 void PumpMessages(host::WindowId window);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/paths.h"
+#include "platform/NormalWin.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ int16_t Le16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 // The bytes a WAV header is read from: an open stream or a block in memory.
 class WaveSource {
 public:
-    WaveSource(FILE* f) : file_(f) {
+    // A stream that cannot tell its end (a callback source) is read until it ends.
+    WaveSource(FILE* f) : file_(f), size_(UINT64_MAX) {
         long here = std::ftell(f);
         if (here >= 0 && std::fseek(f, 0, SEEK_END) == 0) {
             long end = std::ftell(f);
@@ -65,7 +67,10 @@ public:
     WaveSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool Read(uint8_t* out, uint64_t n) {
         if (n > size_ - pos_) return false;
-        if (file_ && std::fread(out, 1, size_t(n), file_) != n) return false;
+        if (file_ && std::fread(out, 1, size_t(n), file_) != n) {
+            size_ = pos_;   // a source of unknown length has ended here
+            return false;
+        }
         if (data_) std::memcpy(out, data_ + pos_, size_t(n));
         pos_ += n;
         return true;
@@ -87,6 +92,13 @@ private:
 
 // The error info is kept as a pointer: the text lives here.
 char g_waveErrorText[64];
+char g_fileErrorText[256];
+
+// A sound file that does not open: code 8, the name as the error info.
+void OpenError(const char* name) {
+    std::snprintf(g_fileErrorText, sizeof g_fileErrorText, "%s", name ? name : "");
+    SetLibraryError(8, g_fileErrorText);
+}
 
 void WaveError(const char* what) {
     std::snprintf(g_waveErrorText, sizeof g_waveErrorText, "Wave Format Error '%s'", what);
@@ -96,8 +108,8 @@ void WaveError(const char* what) {
 // Reads the header up to the sound data: chunks are walked by their sizes (odd sizes
 // padded by one byte), only the first 16 bytes of "fmt " fill the record, and the format
 // must be one the mixer plays. Returns the data length (whole frames, no more than the
-// bytes present) or -1.
-int32_t ReadWave(WaveSource& src, WaveFormat* out) {
+// bytes present) or -1; stated: the length the chunk gives, in whole frames.
+int32_t ReadWave(WaveSource& src, WaveFormat* out, uint32_t* stated = nullptr) {
     uint8_t head[12];
     if (!src.Read(head, 12) || std::memcmp(head, "RIFF", 4) != 0) {
         WaveError("RIFF");
@@ -141,6 +153,7 @@ int32_t ReadWave(WaveSource& src, WaveFormat* out) {
             }
             uint64_t n = size < src.Left() ? size : src.Left();
             n -= n % uint64_t(f.blockAlign);
+            if (stated) *stated = size - size % uint32_t(f.blockAlign);
             if (n > 0x7FFFFFFF) n = 0x7FFFFFFF - 0x7FFFFFFF % uint64_t(f.blockAlign);
             *out = f;
             return int32_t(n);
@@ -215,6 +228,7 @@ bool SoundSystem::OpenOutput(int index) {
 
 int SoundSystem::Start(host::WindowId window) {
     SetWindow(window);
+    cd_.SetWindow(window);
     window_ = window;
     if (started_) return 1;
     if (!host::AudioDeviceAvailable()) {
@@ -272,15 +286,26 @@ int SoundSystem::FreeSlot() {
 
 int SoundSystem::LoadInto(int id, FILE* f) {
     WaveFormat fmt;
-    int32_t len = ReadWaveHeader(f, &fmt);
+    uint32_t stated = 0;
+    WaveSource src(f);
+    int32_t len = ReadWave(src, &fmt, &stated);
     if (len < 0) return -1;
+    // The data the header promises must all be there: a short read loads nothing.
+    if (uint32_t(len) < stated) {
+        ErrorCode = 9;
+        return -1;
+    }
     uint8_t* data = static_cast<uint8_t*>(std::malloc(len > 0 ? size_t(len) : 1));
     if (!data) {
         Fail(nullptr, DSERR_OUTOFMEMORY);
         return -1;
     }
     size_t got = len > 0 ? std::fread(data, 1, size_t(len), f) : 0;
-    got -= got % size_t(fmt.blockAlign);
+    if (got < size_t(len)) {
+        std::free(data);
+        ErrorCode = 9;
+        return -1;
+    }
     slots_[id].inUse = 1;
     slots_[id].size = uint32_t(got);
     slots_[id].data = data;
@@ -297,8 +322,7 @@ int SoundSystem::LoadSample(const char* fileName) {
     }
     FILE* f = fileName ? host::OpenFile(fileName, "rb") : nullptr;
     if (!f) {
-        ErrorCode = 20;
-        SetErrorInfo("Wave Format Error 'RIFF'");
+        OpenError(fileName);
         return -1;
     }
     int r = LoadInto(id, f);
@@ -350,7 +374,7 @@ void SoundSystem::StartVoice(int ch, const uint8_t* data, uint32_t bytes, const 
     v.frames = bytes / uint32_t(f.blockAlign);
     v.frequency = int32_t(f.samplesPerSec);
     v.step = StepOf(v.frequency, outRate_);
-    v.remaining = count >= EndlessCount ? EndlessCount : (count < 1 ? 0 : count - 1);
+    v.remaining = count;
     v.level = channels_[ch].volume;
     v.pan = channels_[ch].pan;
     v.active = true;
@@ -389,7 +413,8 @@ int SoundSystem::Play(int channel, int sample, int count) {
     c.fadeKind = 0;
     c.count = count;
     c.frequency = int32_t(s.format.samplesPerSec);
-    StartVoice(channel, s.data, s.size, s.format, count);
+    // The buffer loops for the endless count alone; any other count plays it once.
+    StartVoice(channel, s.data, s.size, s.format, count == EndlessCount ? EndlessCount : 0);
     c.playing = int16_t(sample);
     c.paused = -1;
     return 1;
@@ -595,7 +620,10 @@ void SoundSystem::FillHalf(int channel, int half) {
         if (s.remaining == 0) {
             if (s.loops != EndlessCount && s.loops <= 1) break;
             if (s.loops != EndlessCount) --s.loops;
-            if (std::fseek(s.file, s.dataStart, SEEK_SET) != 0) break;
+            if (std::fseek(s.file, s.dataStart, SEEK_SET) != 0) {
+                s.loops = 1;   // a source that cannot go back ends here
+                break;
+            }
             s.remaining = s.dataLength;
             if (s.remaining == 0) break;
         }
@@ -666,16 +694,120 @@ int SoundSystem::PlayStream(const char* fileName, int channel, int count) {
     if (!started_) return 0;
     FILE* f = fileName ? host::OpenFile(fileName, "rb") : nullptr;
     if (!f) {
-        ErrorCode = 20;
-        SetErrorInfo("Wave Format Error 'RIFF'");
+        OpenError(fileName);
         return 0;
     }
+    return PlayOwnedStream(f, channel, count);
+}
+
+int SoundSystem::PlayOwnedStream(FILE* f, int channel, int count) {
     if (!PlayStreamFrom(f, channel, count)) {
         if (streams_[0].file != f && streams_[1].file != f) std::fclose(f);
         return 0;
     }
     streams_[channel - SampleChannels].ownsFile = true;
     return 1;
+}
+
+namespace {
+
+// A callback source read as a stream: forward moves without a seek callback read and drop.
+struct SourceCookie {
+    SoundSource source;
+    long pos = 0;
+};
+
+ssize_t SourceRead(void* c, char* out, size_t n) {
+    SourceCookie* k = static_cast<SourceCookie*>(c);
+    long got = k->source.read ? k->source.read(k->source.user, reinterpret_cast<uint8_t*>(out), long(n)) : -1;
+    if (got < 0) return -1;
+    k->pos += got;
+    return ssize_t(got);
+}
+
+int SourceSeek(void* c, off64_t* offset, int whence) {
+    SourceCookie* k = static_cast<SourceCookie*>(c);
+    long to;
+    if (whence == SEEK_SET) to = long(*offset);
+    else if (whence == SEEK_CUR) to = k->pos + long(*offset);
+    else return -1;
+    if (to < 0) return -1;
+    if (to != k->pos) {
+        if (k->source.seek) {
+            if (k->source.seek(k->source.user, to) != 0) return -1;
+        } else {
+            if (to < k->pos) return -1;
+            uint8_t drop[256];
+            while (k->pos < to) {
+                long want = to - k->pos < long(sizeof drop) ? to - k->pos : long(sizeof drop);
+                long got = k->source.read(k->source.user, drop, want);
+                if (got <= 0) return -1;
+                k->pos += got;
+            }
+        }
+        k->pos = to;
+    }
+    *offset = off64_t(k->pos);
+    return 0;
+}
+
+int SourceClose(void* c) {
+    delete static_cast<SourceCookie*>(c);
+    return 0;
+}
+
+}  // namespace
+
+int SoundSystem::PlayStreamFrom(const SoundSource& source, int channel, int count) {
+    if (!started_) return 0;
+    if (!source.read) {
+        Fail("Start Playing");
+        return 0;
+    }
+    cookie_io_functions_t io{SourceRead, nullptr, SourceSeek, SourceClose};
+    SourceCookie* cookie = new SourceCookie{source, 0};
+    FILE* f = fopencookie(cookie, "rb", io);
+    if (!f) {
+        delete cookie;
+        Fail(nullptr, DSERR_OUTOFMEMORY);
+        return 0;
+    }
+    // Unbuffered: a skip forward is then a skip from where the source stands, never a
+    // step back over read-ahead bytes that a source without seek cannot make.
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    return PlayOwnedStream(f, channel, count);
+}
+
+namespace {
+int g_menuChoice = 0;
+int FormatMenuCommand(host::WindowId, uintptr_t wParam, intptr_t) {
+    const int id = int(wParam & 0xFFFF);
+    if (id >= 100 && id <= 115) g_menuChoice = id;
+    return 0;
+}
+}  // namespace
+
+int SoundSystem::FormatMenu() {
+    if (!started_) return format_;
+    static const char* const kTitle = "      Set Digital Output";
+    static const char* const kCancel = "            CANCEL";
+    host::MenuItem items[FormatCount + 4];
+    int n = 0;
+    items[n++] = host::MenuItem{0, kTitle, host::MF_DISABLED | host::MF_GRAYED};
+    items[n++] = host::MenuItem{0, "", host::MF_SEPARATOR};
+    for (int i = 0; i < FormatCount; ++i)
+        if (formatFlags_[i])
+            items[n++] = host::MenuItem{uint32_t(100 + i), FormatTexts[i], i == format_ ? uint32_t(host::MF_CHECKED) : 0u};
+    items[n++] = host::MenuItem{0, "", host::MF_SEPARATOR};
+    items[n++] = host::MenuItem{2, kCancel, 0};
+    MsgHandler previous = NormalWin::GetHandler(host::WM_COMMAND);
+    NormalWin::SetHandler(host::WM_COMMAND, FormatMenuCommand);
+    g_menuChoice = 0;
+    host::TrackPopupMenu(window_, 100, 40, items, n);
+    PumpWindowMessages();
+    NormalWin::SetHandler(host::WM_COMMAND, previous);
+    if (g_menuChoice) SetFormat(g_menuChoice - 100);
+    return format_;
 }
 
 void SoundSystem::StopStream(int channel) {
@@ -875,7 +1007,7 @@ int32_t SoundSystem::ReadWaveHeader(FILE* stream, WaveFormat* out) {
 int32_t SoundSystem::ReadWaveFile(const char* fileName, WaveFormat* out, long* dataStart) {
     FILE* f = fileName ? host::OpenFile(fileName, "rb") : nullptr;
     if (!f) {
-        WaveError("RIFF");
+        OpenError(fileName);
         return -1;
     }
     int32_t len = ReadWaveHeader(f, out);

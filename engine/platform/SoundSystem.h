@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/CdAudio.h"
 #include "platform/ErrorBase.h"
 #include "platform/MidiSequencer.h"
 
@@ -36,6 +37,15 @@ enum : uint32_t {
     DSERR_INVALIDCALL = 0x88780032u, DSERR_PRIOLEVELNEEDED = 0x88780046u, DSERR_BADFORMAT = 0x88780064u,
     DSERR_NODRIVER = 0x88780078u, DSERR_ALREADYINITIALIZED = 0x88780082u, DSERR_BUFFERLOST = 0x88780096u,
     DSERR_OTHERAPPHASPRIO = 0x887800A0u, DSERR_UNINITIALIZED = 0x887800AAu,
+};
+
+// A sound a stream reads through callbacks: read gives up to n bytes (0 at the end, -1 on
+// an error); seek (may be null) moves to an offset from the start, 0 on success. Without
+// seek the stream can neither skip back nor loop.
+struct SoundSource {
+    void* user = nullptr;
+    long (*read)(void* user, uint8_t* out, long n) = nullptr;
+    int (*seek)(void* user, long offset) = nullptr;
 };
 
 // The output format of index 0 to 15.
@@ -80,6 +90,7 @@ public:
 
     int PlayStream(const char* fileName, int channel, int count);
     int PlayStreamFrom(FILE* stream, int channel, int count);
+    int PlayStreamFrom(const SoundSource& source, int channel, int count);
     void StopStream(int channel);
 
     void ProbeFormats();
@@ -90,6 +101,9 @@ public:
     const int16_t* GetFormatFlags();
     int SetSampleRate(int hz);
     int TryFormat(int index);
+    // The popup menu of the accepted formats; returns the format after the choice.
+    int FormatMenu();
+    CdAudio& Cd() { return cd_; }
 
     void SetWaveVolume(int value);
     int GetWaveVolume();
@@ -170,8 +184,11 @@ private:
     void FillHalf(int channel, int half);
     void Mix(uint8_t* out, int bytes);
     bool OpenOutput(int index);
+    // A stream the system closes when it ends; a file that does not play is closed here.
+    int PlayOwnedStream(FILE* f, int channel, int count);
     void Fail(const char* text, uint32_t result = 0);
 
+    CdAudio cd_;
     Slot slots_[MaxSamples];
     Channel channels_[SoundChannels];
     Voice voices_[SoundChannels];

@@ -24,6 +24,12 @@ DisplayRec* g_display = nullptr;
 svgahi* g_instance = nullptr;
 int g_viewX = 0, g_viewY = 0;   // start of the page rectangle (desktop window's scroll position)
 const uint8_t* g_lastShown = nullptr;   // page the screen shows (pages 0 and 1)
+uint8_t* g_backHolds = nullptr;          // full screen: the drawing page the back buffer holds
+// The page and screen rectangles of the page blits; the desktop window's scroll position
+// moves them.
+GdiRect g_pageRect{0, 0, 640, 480};
+GdiRect g_screenRect{0, 0, 640, 480};
+const ScreenDesc* g_pageDC[4] = {};      // the pages' drawing contexts given out
 int g_logLevel = 0;             // "SVGAHI.LOG": 1 failures and the pixel format, 10 page addresses
 const char* kLog = "SVGAHI.LOG";
 
@@ -125,8 +131,9 @@ DisplayRec* svgahi::SetDisplay(DisplayRec* rec) {
     SetBoxWindow(rec->window);
     // 15 only for a screen in the RGB555 layout; 16 for every other (24 and 32 bits too).
     if (rec->ddraw) {
-        if (int format = host::GetDisplayFormat(rec->window)) {
-            g_pixelFormat = format == 15 ? 15 : 16;
+        PixelFormatRecord f;
+        if (GetPixelFormatRecord(&f) == host::DD_OK) {
+            g_pixelFormat = f.redMask == 0x7C00 || f.bitCount == 15 ? 15 : 16;
             if (g_logLevel == 1) WriteLog(kLog, "Pixelformat: %d (svgahi) \n ", g_pixelFormat);
         } else if (g_logLevel == 1) {
             WriteLog(kLog, "Get Pixelformat (svgahi)......FAILED \n ");
@@ -134,6 +141,9 @@ DisplayRec* svgahi::SetDisplay(DisplayRec* rec) {
         FlipToGDI();
     }
     g_clipX1 = 0; g_clipY1 = 0; g_clipX2 = g_width; g_clipY2 = g_height;
+    g_pageRect = GdiRect{0, 0, g_width, g_height};
+    g_screenRect = GdiRect{rec->originX, rec->originY, rec->originX + g_width, rec->originY + g_height};
+    g_viewX = g_viewY = 0;
     return rec;
 }
 
@@ -184,15 +194,94 @@ int svgahi::GetPage(ScreenDesc* out, int page) {
     return 1;
 }
 
+int svgahi::GetFrontPageNr() { return g_display && !g_display->windowed && g_display->visiblePage == 0 ? 1 : 0; }
+int svgahi::GetShowPageNr() {
+    if (g_display && (g_display->pageMode == 1 || g_display->pageMode == 2)) return GetOtherPageNr();
+    return GetFrontPageNr();
+}
+
+namespace {
+
+// Pages 0 and 1 from the flip chain: its own memory where it has some, otherwise the page
+// the screen shows and the page the back buffer holds (both drawing pages, without a copy).
+void ReadScreenPages(DisplayRec* d) {
+    if (d->flipMemory[0]) {
+        const int front = d->flipMemory[1] ? d->frontBuffer : 0;
+        d->page[0].address = d->flipMemory[front];
+        d->page[1].address = d->flipMemory[1] && !d->windowed ? d->flipMemory[front ^ 1] : d->flipMemory[front];
+        return;
+    }
+    uint8_t* shown = const_cast<uint8_t*>(g_lastShown ? g_lastShown : d->page[2].address);
+    d->page[0].address = shown;
+    d->page[1].address = !d->windowed && g_backHolds ? g_backHolds : shown;
+}
+
+// Waits as a blit or flip with the wait flag does: until the display has taken the page
+// before. Polls without a limit, as the display reports.
+void WaitTaken(const DisplayRec* d) {
+    for (;;) {
+        const int32_t r = host::GetPresentStatus(d->window);
+        if (r != host::DDERR_WASSTILLDRAWING && r != host::DDERR_SURFACEBUSY) return;
+    }
+}
+
+// Shows a page in the window: on a desktop window the page rectangle of it (the scroll
+// position), clipped to the page; the screen scales what it gets to the window.
+void Show(const DisplayRec* d, const ScreenDesc& p, bool screenLayout) {
+    if (!p.address) return;
+    int x0 = 0, y0 = 0, x1 = p.width, y1 = p.height;
+    if (d->windowed) {
+        x0 = g_pageRect.left > 0 ? g_pageRect.left : 0;
+        y0 = g_pageRect.top > 0 ? g_pageRect.top : 0;
+        if (g_pageRect.right < x1) x1 = g_pageRect.right;
+        if (g_pageRect.bottom < y1) y1 = g_pageRect.bottom;
+        if (x1 <= x0 || y1 <= y0) return;
+    }
+    const int w = x1 - x0, h = y1 - y0;
+    if (screenLayout && d->screenBits == 15) {
+        host::PresentPixels(d->window, p.address + size_t(y0) * size_t(p.bytesPerLine) + size_t(x0) * 2, w, h,
+                            p.bytesPerLine, 15);
+    } else if (d->bitsPerPixel >= 24 && d->screenBits == 24) {
+        // The page holds the packed rows the presentation made of it.
+        const size_t row = size_t(p.width) * 3;
+        host::PresentPixels(d->window, p.address + size_t(y0) * row + size_t(x0) * 3, w, h, int(row), 24);
+    } else if (d->bitsPerPixel >= 24) {
+        const int pitch = p.bytesPerLine / 4;
+        host::Present(d->window, reinterpret_cast<const uint32_t*>(p.address) + size_t(y0) * size_t(pitch) + size_t(x0),
+                      w, h, pitch);
+    } else {
+        host::Present(d->window, nullptr, w, h, w);
+    }
+}
+
+// Scaled copy of a rectangle between pages of the same depth; colour key: pixels of that
+// value are left out (key < 0: none).
+void CopyRect(const ScreenDesc& dst, const GdiRect& dr, const ScreenDesc& src, const GdiRect& sr, int64_t key) {
+    const int bpp = src.bytesPerLine >= 2 * src.width * 2 ? 4 : 2;
+    const int dw = dr.right - dr.left, dh = dr.bottom - dr.top, sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+    for (int y = 0; y < dh; ++y) {
+        const int ty = dr.top + y, fy = sr.top + int(int64_t(y) * sh / dh);
+        if (ty < 0 || ty >= dst.height || fy < 0 || fy >= src.height) continue;
+        for (int x = 0; x < dw; ++x) {
+            const int tx = dr.left + x, fx = sr.left + int(int64_t(x) * sw / dw);
+            if (tx < 0 || tx >= dst.width || fx < 0 || fx >= src.width) continue;
+            const uint8_t* from = src.address + size_t(fy) * size_t(src.bytesPerLine) + size_t(fx) * size_t(bpp);
+            uint8_t* to = dst.address + size_t(ty) * size_t(dst.bytesPerLine) + size_t(tx) * size_t(bpp);
+            uint32_t v = 0;
+            std::memcpy(&v, from, size_t(bpp));
+            if (key >= 0 && v == uint32_t(key)) continue;
+            std::memcpy(to, &v, size_t(bpp));
+        }
+    }
+}
+
+}  // namespace
+
 void svgahi::SetPageAdr() {
     DisplayRec* d = g_display;
     if (!d || !d->ddraw) return;
-    // What the screen shows is the page presented last; a 15-bit screen has pages of its own.
-    if (d->screenBits != 15) {
-        uint8_t* shown = const_cast<uint8_t*>(g_lastShown ? g_lastShown : d->page[2].address);
-        d->page[0].address = shown;
-        d->page[1].address = shown;
-    }
+    ReadScreenPages(d);
     int target = d->pageMode >= 1 ? d->drawPage : ((!d->windowed && d->visiblePage == 0) ? 1 : 0);
     if (target < 0 || target > 3) target = 2;
     if (g_logLevel == 10) {
@@ -208,20 +297,68 @@ void svgahi::SetPageAdr() {
 void svgahi::BltPage() {
     DisplayRec* d = g_display;
     if (!d || !d->ddraw) return;
-    const ScreenDesc& src = d->page[d->pageMode >= 1 ? d->drawPage : 1];
-    if (src.address) {
-        if (d->bitsPerPixel >= 24 && d->screenBits == 24) {
-            // The page holds the packed rows the presentation made of it.
-            host::PresentPixels(d->window, src.address, src.width, src.height, src.width * 3, 24);
-        } else if (d->bitsPerPixel >= 24) {
-            host::Present(d->window, reinterpret_cast<const uint32_t*>(src.address), src.width, src.height,
-                          src.bytesPerLine / 4);
-        } else {
-            host::Present(d->window, nullptr, src.width, src.height, src.width);
+    if (d->pageMode >= 1) {
+        const ScreenDesc& src = d->page[d->drawPage];
+        if (src.address) {
+            if (d->windowed) {
+                // The screen is the window: the page shows at once.
+                WaitTaken(d);
+                Show(d, src, false);
+                g_lastShown = src.address;
+            } else {
+                // The back buffer holds the page from now on; the flip shows it.
+                g_backHolds = src.address;
+            }
         }
-        g_lastShown = src.address;
+        d->drawPage = int16_t(d->drawPage == 2 ? 3 : 2);
+    } else if (!d->windowed && d->page[0].address && d->page[1].address && d->page[0].address != d->page[1].address) {
+        // Page mode 0: the back buffer onto the screen.
+        WaitTaken(d);
+        std::memcpy(d->page[0].address, d->page[1].address, size_t(d->page[1].bytesPerLine) * size_t(d->page[1].height));
+        Show(d, d->page[0], true);
+    }
+    SetPageAdr();
+}
+
+void svgahi::BltPageRect(const GdiRect* dst, const GdiRect* src) {
+    DisplayRec* d = g_display;
+    if (!d || !d->ddraw) return;
+    const int from = d->pageMode >= 1 ? d->drawPage : 1;
+    const ScreenDesc source = d->page[from];
+    ReadScreenPages(d);
+    // What the screen shows now is where the rectangle goes.
+    const ScreenDesc screen = d->page[d->windowed ? 0 : (d->pageMode >= 1 ? 1 : 0)];
+    if (source.address && screen.address && source.address != screen.address &&
+        (d->screenBits != 15 || d->pageMode == 0)) {
+        const GdiRect sr = src ? *src : g_pageRect;
+        const GdiRect dr = dst ? *dst : GdiRect{0, 0, g_pageRect.right - g_pageRect.left, g_pageRect.bottom - g_pageRect.top};
+        WaitTaken(d);
+        CopyRect(screen, dr, source, sr, -1);
+        if (d->windowed || d->pageMode == 0) {
+            Show(d, screen, true);
+            if (!d->flipMemory[0]) g_lastShown = screen.address;
+        } else {
+            g_backHolds = screen.address;
+        }
     }
     if (d->pageMode >= 1) d->drawPage = int16_t(d->drawPage == 2 ? 3 : 2);
+    SetPageAdr();
+}
+
+void svgahi::Flip() {
+    DisplayRec* d = g_display;
+    if (!d || !d->ddraw || d->windowed) return;
+    ReadScreenPages(d);
+    WaitTaken(d);
+    Show(d, d->page[1], true);
+    if (d->flipMemory[0]) {
+        if (d->flipMemory[1]) d->frontBuffer = int16_t(d->frontBuffer ^ 1);
+    } else {
+        // The buffers change places: the screen shows what the back buffer held.
+        const uint8_t* front = d->page[0].address;
+        g_lastShown = d->page[1].address;
+        g_backHolds = const_cast<uint8_t*>(front);
+    }
     SetPageAdr();
 }
 
@@ -231,7 +368,7 @@ void svgahi::FlipPage() {
     if (d->pageMode == 2) BltPage();
     if (d->windowed) return;
     SyncBlt();
-    SetPageAdr();
+    Flip();
 }
 
 void svgahi::FlipPage15() {
@@ -239,7 +376,7 @@ void svgahi::FlipPage15() {
     if (!d || !d->ddraw) return;
     if (d->pageMode == 2) CopyPage15(g_height);
     if (d->windowed) return;
-    SetPageAdr();
+    Flip();
 }
 
 void svgahi::CopyPage15(int lines) {
@@ -247,6 +384,7 @@ void svgahi::CopyPage15(int lines) {
     if (!d || !d->ddraw) return;
     if (lines < 0) lines = 0;
     if (lines > g_height) lines = g_height;
+    ReadScreenPages(d);
     ScreenDesc& screen = d->page[1];
     if (d->screenBits != 15 || !screen.address || !g_addr || screen.width < g_width) {
         BltPage();   // no 15-bit screen: the page goes out as it is
@@ -268,7 +406,11 @@ void svgahi::CopyPage15(int lines) {
             for (int x = 0; x < g_width; ++x) dst[x] = uint16_t(((s[x] & 0xFFC0) >> 1) | (s[x] & 0x001F));
         }
     }
-    host::PresentPixels(d->window, screen.address, screen.width, screen.height, screen.bytesPerLine, 15);
+    // On a desktop window the copy is the screen; full screen the flip shows it.
+    if (d->windowed) {
+        WaitTaken(d);
+        Show(d, screen, true);
+    }
     if (d->pageMode >= 1) d->drawPage = int16_t(d->drawPage == 2 ? 3 : 2);
     SetPageAdr();
 }
@@ -281,12 +423,68 @@ void svgahi::FlipToGDI() {
     SetPageAdr();
 }
 
-void svgahi::ClearTarget() { g_addr = nullptr; g_lastShown = nullptr; }
+void svgahi::ClearTarget() {
+    g_addr = nullptr;
+    g_lastShown = nullptr;
+    g_backHolds = nullptr;
+    for (const ScreenDesc*& dc : g_pageDC) dc = nullptr;
+}
 
-void svgahi::SyncBlt() {}
-void svgahi::WaitBltDone(int) {}
-void svgahi::WaitFlipDone() {}
+// The one-pixel blits that make the caller wait for the blitter: over the host, the wait
+// itself. No pixel of the page about to be shown changes.
+void svgahi::SyncBlt() {
+    DisplayRec* d = g_display;
+    if (!d || !d->ddraw) return;
+    WaitTaken(d);
+    ReadScreenPages(d);
+}
 
+void svgahi::SyncAll() {
+    DisplayRec* d = g_display;
+    if (!d || !d->ddraw) return;
+    WaitTaken(d);
+    ReadScreenPages(d);
+}
+
+void svgahi::WaitBltDone(int page) {
+    DisplayRec* d = g_display;
+    if (!d || !d->ddraw) return;
+    if (d->pageMode == 1 || d->pageMode == 2) {
+        if (page < 0 || page > 3) page = 0;
+    } else if (page < 0 || page > 1) {
+        page = 1;
+    }
+    if (!d->page[page].address) return;
+    WaitTaken(d);
+}
+
+void svgahi::WaitFlipDone() {
+    DisplayRec* d = g_display;
+    if (!d || !d->ddraw || (d->windowed && d->pageMode != 2)) return;
+    WaitTaken(d);
+}
+
+void svgahi::WaitAll() {
+    for (int p = 0; p < 4; ++p) WaitBltDone(p);
+    WaitFlipDone();
+}
+
+int32_t svgahi::BltColorKey(const ScreenDesc* destination, const GdiRect* rect, const ScreenDesc* source, uint32_t,
+                            uint32_t keyColour) {
+    DisplayRec* d = g_display;
+    if (!d || !d->ddraw) return host::DDERR_INVALIDOBJECT;
+    ReadScreenPages(d);
+    const ScreenDesc dst = destination ? *destination : d->page[1];
+    const ScreenDesc src = source ? *source : d->page[d->pageMode >= 1 ? d->drawPage : 1];
+    if (!dst.address || !src.address) {
+        if (g_logLevel == 1) WriteLog(kLog, "out->SetColorKey Failed! \n ");
+        return host::DDERR_INVALIDOBJECT;
+    }
+    if ((src.bytesPerLine >= 4 * src.width) != (dst.bytesPerLine >= 4 * dst.width)) return host::DDERR_INVALIDPARAMS;
+    const GdiRect dr = rect ? *rect : GdiRect{0, 0, dst.width, dst.height};
+    CopyRect(dst, dr, src, GdiRect{0, 0, src.width, src.height}, int64_t(keyColour));
+    return host::DD_OK;
+}
 void svgahi::ClearScreen(uint16_t colour) {
     if (!g_addr) return;
     colour = ConvertColour(colour);
@@ -294,6 +492,91 @@ void svgahi::ClearScreen(uint16_t colour) {
     if (colour == 0) { std::memset(g_addr, 0, bytes); return; }
     for (int y = 0; y < g_height; ++y)
         for (int x = 0; x < g_pitch * 2 / g_bytesPerPixel; ++x) Store(x, y, colour, 0);
+}
+
+void svgahi::ClearAllPages(uint16_t colour) {
+    DisplayRec* d = g_display;
+    if (!d) return;
+    ScreenDesc kept;
+    GetScreen(&kept);
+    for (const ScreenDesc& p : d->page) {
+        if (!p.address) continue;
+        SetScreen(&p);
+        ClearScreen(colour);
+    }
+    SetScreen(&kept);
+}
+
+// Page memory is the host's stand-in's own and is never lost: nothing to restore but the
+// addresses.
+int32_t svgahi::RestoreSurfaces() {
+    DisplayRec* d = g_display;
+    if (!d || !d->ddraw) return host::DDERR_INVALIDOBJECT;
+    SetPageAdr();
+    return host::DD_OK;
+}
+
+void svgahi::WaitVblStart() { if (g_display) host::WaitVerticalBlank(g_display->window, false); }
+void svgahi::WaitVblEnd() { if (g_display) host::WaitVerticalBlank(g_display->window, true); }
+void svgahi::WaitVbl(int count) {
+    for (int i = 0; i < count; ++i) {
+        WaitVblStart();
+        WaitVblEnd();
+    }
+}
+int svgahi::GetVblStatus() { return g_display && host::InVerticalBlank(g_display->window) ? 1 : 0; }
+int svgahi::GetScanLine() { return g_display ? host::GetScanLine(g_display->window) : 0; }
+
+namespace {
+// Tries for up to 800 clock ticks while the page's context is taken.
+template <class Try> bool Retry(Try attempt) {
+    const uint32_t start = host::TickCount();
+    for (;;) {
+        if (attempt()) return true;
+        if (host::TickCount() - start >= 800) return false;
+        host::Sleep(1);
+    }
+}
+}  // namespace
+
+const ScreenDesc* svgahi::GetPageDC(int page) {
+    DisplayRec* d = g_display;
+    if (!d || !d->ddraw || page < 0 || page > 3 || (page == 1 && d->windowed)) return nullptr;
+    ReadScreenPages(d);
+    if (!d->page[page].address) return nullptr;
+    const ScreenDesc* dc = &d->page[page];
+    if (!Retry([&] { return g_pageDC[page] == nullptr; })) return nullptr;
+    g_pageDC[page] = dc;
+    return dc;
+}
+
+int svgahi::ReleasePageDC(int page, const ScreenDesc* context) {
+    if (page < 0 || page > 3 || !context) return 0;
+    if (!Retry([&] { return g_pageDC[page] == context; })) return 0;
+    g_pageDC[page] = nullptr;
+    return 1;
+}
+
+void svgahi::CopyText(char* target, const char* source, int) {
+    if (target && source) std::strcpy(target, source);
+}
+
+int32_t svgahi::GetPixelFormatRecord(PixelFormatRecord* out) {
+    DisplayRec* d = g_display;
+    if (!out) return host::DDERR_INVALIDPARAMS;
+    std::memset(out, 0, sizeof *out);
+    out->size = 32;
+    if (!d || !d->ddraw) return host::DDERR_INVALIDOBJECT;
+    const int bits = host::GetDisplayFormat(d->window);
+    if (bits == 0) return host::DDERR_GENERIC;
+    out->flags = 0x40;   // DDPF_RGB
+    switch (bits) {
+        case 15: out->bitCount = 16; out->redMask = 0x7C00; out->greenMask = 0x03E0; out->blueMask = 0x001F; break;
+        case 16: out->bitCount = 16; out->redMask = 0xF800; out->greenMask = 0x07E0; out->blueMask = 0x001F; break;
+        case 24: out->bitCount = 24; out->redMask = 0xFF0000; out->greenMask = 0xFF00; out->blueMask = 0xFF; break;
+        default: out->bitCount = 32; out->redMask = 0xFF0000; out->greenMask = 0xFF00; out->blueMask = 0xFF; break;
+    }
+    return host::DD_OK;
 }
 
 void svgahi::DDErrorText(char* end, int32_t result) {
@@ -428,7 +711,9 @@ void svgahi::PrintfXY(int x, int y, uint16_t colour, uint16_t background, const 
             continue;
         }
         if (c != '%') {
-            if (c >= g_firstCode && c <= g_lastCode) DrawGlyph(c, colour, background);
+            // A character the font does not hold takes no room either.
+            if (c < g_firstCode || c > g_lastCode) continue;
+            DrawGlyph(c, colour, background);
             g_textX = int16_t(g_textX + g_stepX);
             g_textY = int16_t(g_textY + g_stepY);
             continue;
@@ -501,8 +786,26 @@ void svgahi::AdvanceText() {
 }
 
 // ---- view and saved images ---------------------------------------------------------------------
-void svgahi::SetViewX(int x) { g_viewX = x; }
-void svgahi::SetViewY(int y) { g_viewY = y; }
+void svgahi::SetViewX(int x) {
+    g_viewX = x;
+    if (!g_display) return;
+    int cw = 0, ch = 0;
+    host::GetClientSize(g_display->window, &cw, &ch);
+    g_screenRect.left = g_display->originX;
+    g_screenRect.right = g_display->originX + cw;
+    g_pageRect.left = x;
+    g_pageRect.right = x + cw;
+}
+void svgahi::SetViewY(int y) {
+    g_viewY = y;
+    if (!g_display) return;
+    int cw = 0, ch = 0;
+    host::GetClientSize(g_display->window, &cw, &ch);
+    g_screenRect.top = g_display->originY;
+    g_screenRect.bottom = g_display->originY + ch;
+    g_pageRect.top = y;
+    g_pageRect.bottom = y + ch;
+}
 void svgahi::GetView(int* x, int* y) {
     if (x) *x = g_viewX;
     if (y) *y = g_viewY;

@@ -27,7 +27,9 @@ struct ScreenDesc {
 struct DisplayRec {
     host::WindowId window;
     int menu;
-    int ddraw;              // 1 while a display (the "DirectDraw object") is set up
+    int ddraw;              // the host's display device while one is open (the "DirectDraw object"), else 0
+    int surface[4];         // 1 for each of ScreenSurface, the VGA back page, BackPage1, BackPage2 that exists
+    int clipper;            // 1 while a clipper binds ScreenSurface to the window
     ScreenDesc page[4];
     int16_t visiblePage;
     int16_t drawPage;
@@ -39,7 +41,17 @@ struct DisplayRec {
     // RGB555 memory of their own that the 15-bit copy fills; otherwise they are the drawing
     // page shown last. At 24 the screen takes the drawing pages as packed rows of bytes.
     int32_t screenBits;
+    // Memory of the flip chain's own (front and back buffer of page mode 0, or the one
+    // RGB555 screen of a 15-bit screen); null where pages 0 and 1 show drawing pages.
+    uint8_t* flipMemory[2];
+    int16_t frontBuffer;    // which of flipMemory is the front
 };
+
+// The pixel layout of a page as the display reports it (32 bytes).
+struct PixelFormatRecord {
+    uint32_t size, flags, fourCC, bitCount, redMask, greenMask, blueMask, alphaMask;
+};
+static_assert(sizeof(PixelFormatRecord) == 32, "pixel-format record");
 
 class svgahi : public ErrorBase {
 public:
@@ -69,10 +81,37 @@ public:
     void FlipPage15();
     void CopyPage15(int lines);
     void FlipToGDI();
+    // The drawing page's rectangle src (null: the page rectangle) shown at dst of the screen
+    // (null: the screen rectangle), scaled when the sizes differ.
+    void BltPageRect(const GdiRect* dst, const GdiRect* src);
+    // Full screen: the back buffer becomes what the screen shows.
+    void Flip();
     void SyncBlt();
+    void SyncAll();
     void WaitBltDone(int page);
     void WaitFlipDone();
+    void WaitAll();
+    // The source page (null: the drawing page) into rect of the destination (null: the VGA
+    // back page), its pixels of the key colour left out.
+    int32_t BltColorKey(const ScreenDesc* destination, const GdiRect* rect, const ScreenDesc* source,
+                        uint32_t flags, uint32_t keyColour);
     void ClearScreen(uint16_t colour);
+    void ClearAllPages(uint16_t colour);
+    int32_t RestoreSurfaces();
+    void WaitVblStart();
+    void WaitVblEnd();
+    void WaitVbl(int count);
+    int GetVblStatus();
+    int GetScanLine();
+    // A page's drawing context for the GDI text calls (its descriptor), null when the page
+    // has none or another caller holds it past the retry time.
+    const ScreenDesc* GetPageDC(int page);
+    int ReleasePageDC(int page, const ScreenDesc* context);
+    void PumpMessages();
+    static void CopyText(char* target, const char* source, int flag);
+    int GetFrontPageNr();
+    int GetShowPageNr();
+    int32_t GetPixelFormatRecord(PixelFormatRecord* out);
     // No drawing target any more (its pages were released); drawing then does nothing.
     void ClearTarget();
     // Appends the display result's text at text end; nothing for a non-negative code.

@@ -9,12 +9,11 @@
 
 namespace {
 
-bool g_objectsFullReported, g_lightsFullReported;
+int g_objectsLeftOut, g_lightsLeftOut;
 
 int NextObject() {
     if (ObjCount >= MaxObjects) {
-        if (!g_objectsFullReported) SceneReport("more than %d objects: the rest are not built", MaxObjects);
-        g_objectsFullReported = true;
+        ++g_objectsLeftOut;
         return -1;
     }
     return ObjCount;
@@ -71,7 +70,10 @@ void SetPolygon(int i, const Vec3f* p, int n) {
 
 }  // namespace
 
-void ResetBuilderReports() { g_objectsFullReported = g_lightsFullReported = false; }
+void ResetBuilderReports() { g_objectsLeftOut = g_lightsLeftOut = 0; }
+void CountObjectsLeftOut(int n) { g_objectsLeftOut += n; }
+int ObjectsLeftOut() { return g_objectsLeftOut; }
+int LightsLeftOut() { return g_lightsLeftOut; }
 
 int ObjectsFree() { return MaxObjects - ObjCount; }
 
@@ -350,8 +352,7 @@ int AddQuadPoints(int type, int texture, int noSelfShadow, int cast, Vec3f p0, V
 int AddLight(float x, float y, float z, float r, float g, float b, float range, int lightType, float falloff,
              int flare, float flareIntensity, float flareDissolve) {
     if (LightCount >= MaxLights) {
-        if (!g_lightsFullReported) SceneReport("more than %d lights: the rest are not added", MaxLights);
-        g_lightsFullReported = true;
+        ++g_lightsLeftOut;
         return -1;
     }
     const int l = LightCount;

@@ -1,6 +1,6 @@
 // Builders that append one object to the object table (or one light to the light table).
 // Each writes the fields its kind is read by and increments the count; a full table
-// builds nothing, reports it once per load and returns -1, else the new index.
+// builds nothing, counts what it left out and returns -1, else the new index.
 //
 // The two senses of y. Stored y values follow one of two opposite conventions:
 //  - "key sense" (the scene's own y): ObjPosY of spheres, ellipsoids (1, 10, 11), of the
@@ -17,8 +17,12 @@ struct Vec3f {
     float x, y, z;
 };
 
-// Ends of the builders' warnings for one load (so a scene over a capacity reports once).
+// What the full tables left out since the last reset (the loader reports it once, at the
+// end of a load). Builders of several objects that refuse them all at once add theirs.
 void ResetBuilderReports();
+void CountObjectsLeftOut(int n);
+int ObjectsLeftOut();
+int LightsLeftOut();
 
 int AddSphere(float x, float y, float z, float a, float b, float c, float r, float add, int type, int texture,
               int cast, int enabled);

@@ -1,10 +1,15 @@
 #include "scene/EngineSettings.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "host/host.h"
 #include "host/paths.h"
+#include "platform/WinInfoMsg.h"
 
 EngineSettingsRec EngineSettings;
 
@@ -20,13 +25,14 @@ struct Key {
     Kind kind;
     void* field;
     bool scene;  // also read from the per-scene file
+    bool exact = false;  // compared letter by letter as written (lower case), not without case
 };
 
 std::vector<Key> Keys() {
     EngineSettingsRec& s = EngineSettings;
     // In the order the records are compared; keys are prefixes, so one record may set several.
     return {
-        {"scrmode", 8, 1, Kind::Int, &s.scrmode, false},
+        {"scrmode", 8, 1, Kind::Int, &s.scrmode, false, true},
         {"framestep", 10, 3, Kind::Int, &s.framestep, true},
         {"framespeed", 11, 2, Kind::FloatPlain, &s.framespeed, false},
         {"volumetric", 11, 1, Kind::Int, &s.volumetric, false},
@@ -89,9 +95,9 @@ std::vector<Key> Keys() {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
-bool Matches(const char* rec, const char* key) {
-    for (int i = 0; key[i]; ++i)
-        if (Lower(rec[i]) != Lower(key[i])) return false;
+bool Matches(const char* rec, const Key& k) {
+    for (int i = 0; k.name[i]; ++i)
+        if (k.exact ? rec[i] != k.name[i] : Lower(rec[i]) != Lower(k.name[i])) return false;
     return true;
 }
 
@@ -121,8 +127,9 @@ void Apply(const Key& k, const char* rec) {
         case Kind::Bitmode: {
             int32_t* shifts = static_cast<int32_t*>(k.field);
             static const int32_t byPos[4] = {24, 16, 8, 0};
+            // The letters in lower case, as written; others leave their channel alone.
             for (int i = 0; i < 4; ++i) {
-                switch (Lower(rec[k.column + i])) {
+                switch (rec[k.column + i]) {
                     case 'a': shifts[0] = byPos[i]; break;
                     case 'r': shifts[1] = byPos[i]; break;
                     case 'g': shifts[2] = byPos[i]; break;
@@ -168,44 +175,161 @@ std::vector<std::vector<char>> Records(FILE* f) {
     return out;
 }
 
+// ---- values outside their range ----
+
+// One note per key, in the order found: the file and record, and the value used instead.
+std::vector<std::pair<std::string, std::string>>& Notes() {
+    static std::vector<std::pair<std::string, std::string>> notes;
+    return notes;
+}
+
+void SetNote(const char* key, const std::string& text) {
+    for (auto& n : Notes())
+        if (n.first == key) {
+            n.second = text;
+            return;
+        }
+    Notes().emplace_back(key, text);
+}
+
+void ClearNote(const char* key) {
+    auto& notes = Notes();
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (notes[i].first == key) {
+            notes.erase(notes.begin() + long(i));
+            return;
+        }
+}
+
+// The range each value can work with: where the settings' own description gives one, else
+// what the engine's tables, divisions and shifts allow. The grid step takes only the steps
+// the grid set-up knows.
+struct Range {
+    const char* key;
+    int lo, hi;
+    bool grid = false;
+};
+const Range kRanges[] = {
+    {"scrmode", 0, 6},         {"framespeed", 1, 99},       {"zoomfaktor", 50, 400},
+    {"motionblur", 0, 128},    {"splineaccuracy", 1, INT_MAX}, {"lengthframe", 1, INT_MAX},
+    {"startframe", 0, 9999},   {"gridsize", 1, 16, true},   {"sizefactor", 0, 2},
+    {"volnodes", 1, 999},      {"arealightmaxnodes", 0, 9999}, {"depthoffield", 0, 9},
+    {"distancefalloff", 1, INT_MAX}, {"ambient", 0, 100},   {"mousespeed", 1, 9},
+};
+
+int64_t Nearest(const Range& r, int64_t v) {
+    if (r.grid) {
+        static const int steps[] = {1, 4, 8, 16};
+        int best = steps[0];
+        for (int st : steps)
+            if ((v > st ? v - st : st - v) < (v > best ? v - best : best - v)) best = st;
+        return best;
+    }
+    return v < r.lo ? r.lo : v > r.hi ? r.hi : v;
+}
+
+std::string RangeText(const Range& r) {
+    char t[48];
+    if (r.grid) return "not 1, 4, 8 or 16";
+    if (r.hi == INT_MAX) std::snprintf(t, sizeof t, "below %d", r.lo);
+    else std::snprintf(t, sizeof t, "outside %d to %d", r.lo, r.hi);
+    return t;
+}
+
+// The record as written, up to its first blank or ';'.
+std::string RecordText(const char* rec) {
+    std::string t;
+    for (int i = 0; i < kRecord && rec[i] != ' ' && rec[i] != ';'; ++i) t += rec[i];
+    return t;
+}
+
+// After a file: every ranged key it set is checked, and taken at the nearest valid value.
+// records[i] is the last record that set key i, "" when the file did not set it.
+void CheckRanges(const char* file, bool sceneOnly, const std::vector<Key>& keys,
+                 const std::vector<std::string>& records) {
+    for (const Range& r : kRanges) {
+        size_t i = 0;
+        while (i < keys.size() && std::strcmp(keys[i].name, r.key) != 0) ++i;
+        if (i == keys.size() || (sceneOnly && !keys[i].scene)) continue;
+        const bool set = !records[i].empty();
+        // The screen mode has no default: a file without it leaves it unset.
+        if (!set && std::strcmp(r.key, "scrmode") != 0) continue;
+        const Key& k = keys[i];
+        const bool isFloat = k.kind != Kind::Int;
+        const double held = isFloat ? double(*static_cast<float*>(k.field)) : double(*static_cast<int32_t*>(k.field));
+        const int64_t value = isFloat ? int64_t(held) : int64_t(*static_cast<int32_t*>(k.field));
+        const bool inRange = (!isFloat || double(value) == held) && Nearest(r, value) == value;
+        if (inRange) {
+            if (set) ClearNote(r.key);
+            continue;
+        }
+        const int64_t used = Nearest(r, value);
+        if (isFloat) *static_cast<float*>(k.field) = float(used);
+        else *static_cast<int32_t*>(k.field) = int32_t(used);
+        char text[160];
+        if (set)
+            std::snprintf(text, sizeof text, "%s: \"%s\" is %s: %lld is used", file, records[i].c_str(),
+                          RangeText(r).c_str(), (long long)used);
+        else
+            std::snprintf(text, sizeof text, "%s: no \"%s\" record: %lld is used", file, r.key, (long long)used);
+        SetNote(r.key, text);
+    }
+}
+
 bool ReadRecords(const char* name, bool sceneOnly) {
     FILE* f = host::OpenFile(name, "rb");
     if (!f) return false;
     std::vector<std::vector<char>> records = Records(f);
     std::fclose(f);
     const std::vector<Key> keys = Keys();
+    std::vector<std::string> setBy(keys.size());
     for (const auto& r : records) {
         const char* rec = r.data();
         if (rec[0] == ';') continue;
-        for (const Key& k : keys)
-            if ((!sceneOnly || k.scene) && Matches(rec, k.name)) Apply(k, rec);
-        EngineSettingsRec& s = EngineSettings;
-        if (s.zoomfaktor < 50) s.zoomfaktor = 50;
-        if (s.zoomfaktor > 400) s.zoomfaktor = 400;
-        if (!sceneOnly) {
-            if (s.motionblur > 128) s.motionblur = 128;
-            if (s.editor != 0) s.screenhalf = 0;
-        }
+        for (size_t i = 0; i < keys.size(); ++i)
+            if ((!sceneOnly || keys[i].scene) && Matches(rec, keys[i])) {
+                Apply(keys[i], rec);
+                setBy[i] = RecordText(rec);
+                if (setBy[i].empty()) setBy[i] = keys[i].name;
+            }
+        if (!sceneOnly && EngineSettings.editor != 0) EngineSettings.screenhalf = 0;
         if (rec[0] == 'e' && rec[1] == 'n' && rec[2] == 'd') break;
     }
+    // The clamps of zoomfaktor and motionblur come after the file: only the last record of a
+    // key counts, so the values are those of a clamp after every record.
+    CheckRanges(name, sceneOnly, keys, setBy);
     return true;
 }
 
 }  // namespace
 
-void ResetEngineSettings() { EngineSettings = EngineSettingsRec{}; }
-
-bool ReadConfigFile(const char* name) {
-    bool ok = ReadRecords(name, false);
-    if (EngineSettings.splineaccuracy < 1) EngineSettings.splineaccuracy = 1;
-    return ok;
+void ResetEngineSettings() {
+    EngineSettings = EngineSettingsRec{};
+    Notes().clear();
 }
+
+bool ReadConfigFile(const char* name) { return ReadRecords(name, false); }
 
 bool ReadSceneConfigFile(const char* name) { return ReadRecords(name, true); }
 
 void ReadConfig() {
     EngineSettings.scrmode = -1;
-    if (!ReadConfigFile("config.cfg")) ReadConfigFile("scn\\demo\\demo.txb");
+    Notes().clear();
+    if (ReadConfigFile("config.cfg") || ReadConfigFile("scn\\demo\\demo.txb")) return;
+    // Neither file: the defaults stand, but a screen mode must be chosen.
+    EngineSettings.scrmode = 0;
+    SetNote("scrmode", "neither config.cfg nor scn\\demo\\demo.txb opens: \"scrmode\" 0 is used");
+}
+
+int SettingNoteCount() { return int(Notes().size()); }
+
+const char* SettingNote(int i) { return i >= 0 && i < SettingNoteCount() ? Notes()[size_t(i)].second.c_str() : ""; }
+
+void ReportSettingNotes() {
+    if (Notes().empty()) return;
+    std::string text = "Settings outside their range:";
+    for (const auto& n : Notes()) text += "\n" + n.second;
+    host::MessageBox(InfoBoxWindow, text.c_str(), "INFO", host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 
 const char* SceneStem() {

@@ -74,7 +74,14 @@ void ReadSceneConfig();
 // Both readers over a file name, for tests. False when the file did not open.
 bool ReadConfigFile(const char* name);
 bool ReadSceneConfigFile(const char* name);
-// Back to the defaults (tests).
+// Back to the defaults, without notes (tests).
 void ResetEngineSettings();
+// A value outside the range the engine can work with is taken at the nearest valid one when
+// its file is read, and noted once per key: the file, the record as written, the value used.
+// A later file that sets the key again replaces or drops its note.
+int SettingNoteCount();
+const char* SettingNote(int i);
+// Shows the notes in one "INFO" box; nothing when there are none.
+void ReportSettingNotes();
 // The scene path without its last four characters ("scn\demo\demo"), at most 32 chars.
 const char* SceneStem();

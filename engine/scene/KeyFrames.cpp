@@ -86,6 +86,17 @@ int ReadMotion(SceneLine& ln, float* const* tables, int count) {
     int b = 0, wPrev = 1;
     float t = 0.0f;
     int read = 0;
+    // A key's values and window hold from its first frame to the end of the tables until a
+    // later key starts: each key's stretch is written once, when the next key starts (the
+    // last one's up to the end), not over every remaining frame for every key.
+    int heldFrom = MaxFrames, flagFrom = MaxFrames, heldFlag = 1;
+    float held[6] = {};
+    auto writeHeld = [&](int to) {
+        for (int p = flagFrom; p < to; ++p) KeyFrameFlags[p] = heldFlag;
+        for (int c = 0; c < count; ++c)
+            if (tables[c])
+                for (int p = heldFrom; p < to; ++p) tables[c][p] = held[c];
+    };
     for (int k = 0; k < n && !ln.eof; ++k) {
         double v[6];
         ln.Next();
@@ -99,22 +110,24 @@ int ReadMotion(SceneLine& ln, float* const* tables, int count) {
         const int d = f - b;
         const int w = std::min(d, 100);
         if (b < MaxFrames) {
-            const int flag = std::max(wPrev, 1);
-            for (int p = b; p < MaxFrames; ++p) KeyFrameFlags[p] = flag;
-            for (int c = 0; c < count; ++c)
-                if (tables[c])
-                    for (int p = b; p < MaxFrames; ++p) tables[c][p] = (float)v[c];
+            writeHeld(b);
+            heldFrom = flagFrom = b;
+            heldFlag = std::max(wPrev, 1);
+            for (int c = 0; c < count; ++c) held[c] = (float)v[c];
         }
         if (b <= f) {
             for (int p = b; p <= f; ++p) {
                 KeyFrameFlags[p] = TruncInt(std::clamp(t, 1.0f, 100.0f));
                 t += (float)(w - wPrev) / (float)(d + 1);
             }
+            // The ramp has the window of its own frames.
+            flagFrom = std::max(flagFrom, f + 1);
         }
         wPrev = w;
         b = f + 1;
         ++read;
     }
+    writeHeld(MaxFrames);
     return read;
 }
 

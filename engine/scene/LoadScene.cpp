@@ -105,6 +105,28 @@ void ReadOptions(SceneLine& ln, Options& o, bool unseenLine, bool boolBlock) {
     o.shadow = TruncInt(FirstNumber(ln.buf));
 }
 
+// Where the scene format puts a line the loader relies on and the file holds another, the
+// file is damaged (lines lost, moved or mixed): what it builds is not the scene it was.
+bool g_damageReported;
+
+void Damaged(const SceneLine& ln, const char* expected) {
+    if (g_damageReported) return;
+    g_damageReported = true;
+    ScenePartial("scene \"%s\" is damaged: line %d holds \"%.40s\" where %s belongs", EngineSettings.scene,
+                 ln.number, ln.buf, expected);
+}
+
+// The option lines end at the object's ShadowOptions line.
+void CheckShadowOptions(const SceneLine& ln) {
+    if (!ln.eof && !LineStarts(ln.buf, "shadowoptions")) Damaged(ln, "the object's ShadowOptions line");
+}
+
+// A light block's lines end before the next block begins.
+bool StartsBlock(const SceneLine& ln) {
+    return LineStartsExactly(ln.buf, "LoadObject") || LineStartsExactly(ln.buf, "AddLight") ||
+           LineStarts(ln.buf, "addnullobject") || LineStartsExactly(ln.buf, "ShowCamera");
+}
+
 enum class ShadowUse { CastOnly, CastRecv, All };
 
 // Applies the option values to objects [first, last); parent is the resolved reference.
@@ -375,7 +397,7 @@ int BuildDiag(const SceneLine& name, const Key& k, const Options& o) {
 // 6 x 64 slice planes through the box; returns the first slice or -1.
 int BuildVolume(const Key& k, const Options& o) {
     if (ObjectsFree() < 384) {
-        SceneReport("volume64: 384 slices do not fit into the object table, nothing built");
+        CountObjectsLeftOut(384);
         return -1;
     }
     const float y = -k.y;
@@ -472,7 +494,10 @@ bool LightBlock(SceneLine& ln, float falloff) {
         parentRaw = TruncInt(NumberAt(ln, 13));
         ln.Next();
     }
-    while (!ln.eof && !LineStarts(ln.buf, "lightcolor")) ln.Next();
+    while (!ln.eof && !LineStarts(ln.buf, "lightcolor")) {
+        if (StartsBlock(ln)) Damaged(ln, "the light's LightColor line");
+        ln.Next();
+    }
     double rgb[3];
     LineNumbers(ln.buf + (ln.len > 11 ? 11 : ln.len), rgb, 3);
     ln.Next();
@@ -497,10 +522,11 @@ bool LightBlock(SceneLine& ln, float falloff) {
     for (;;) {
         ln.Next();
         if (ln.eof) {
-            SceneReport("light block without a ShadowType line at the end of the scene");
+            ScenePartial("scene \"%s\" ends inside a light block, before its ShadowType line", EngineSettings.scene);
             break;
         }
         if (LineStarts(ln.buf, "shadowtype")) break;
+        if (StartsBlock(ln)) Damaged(ln, "the light's ShadowType line");
         if (LineStarts(ln.buf, "flareintensity")) fl.intensity = (float)NumberAt(ln, 15);
         if (LineStarts(ln.buf, "flaredissolve")) fl.dissolve = (float)NumberAt(ln, 14);
         if (LineStarts(ln.buf, "lensflare")) fl.on = 1;
@@ -682,10 +708,33 @@ void EndPass() {
 }  // namespace
 
 int SceneFileLoaded = 0;
+int SceneLoadedWhole = 0;
+
+namespace {
+
+// What the full tables left out, once for the whole load.
+void ReportCapacities() {
+    const int objects = ObjectsLeftOut(), lights = LightsLeftOut(), meshes = MeshesLeftOut();
+    if (objects)
+        ScenePartial("scene \"%s\": %d objects against the %d of the object table: %d left out",
+                     EngineSettings.scene, ObjCount + objects, MaxObjects, objects);
+    if (lights)
+        ScenePartial("scene \"%s\": %d lights against the %d of the light table: %d left out", EngineSettings.scene,
+                     LightCount + lights, MaxLights, lights);
+    if (meshes)
+        ScenePartial("scene \"%s\": %d meshes against the %d of the mesh table: %d left out", EngineSettings.scene,
+                     MeshCount + meshes, MaxMeshes, meshes);
+}
+
+}  // namespace
 
 void LoadScene(float falloff) {
     SceneFileLoaded = 0;
+    SceneLoadedWhole = 0;
+    g_damageReported = false;
+    ResetScenePartial();
     ResetBuilderReports();
+    ResetMeshReports();
     for (int i = 0; i < MaxObjects; ++i) {
         std::free(ObjFrameX[i]);
         std::free(ObjFrameY[i]);
@@ -702,11 +751,11 @@ void LoadScene(float falloff) {
 
     SceneLine ln;
     ln.file = host::OpenFile(EngineSettings.scene, "rb");
-    if (!ln.file) SceneReport("scene \"%s\" does not open: the scene is empty", EngineSettings.scene);
+    if (!ln.file) ScenePartial("scene \"%s\" does not open: the scene is empty", EngineSettings.scene);
     bool end = ln.file == nullptr;
     while (!end) {
         if (!ln.Next()) {
-            SceneReport("scene \"%s\" ends without a ShowField line", EngineSettings.scene);
+            ScenePartial("scene \"%s\" ends without a ShowField line: it is cut short", EngineSettings.scene);
             break;
         }
         bool built = false;
@@ -745,6 +794,7 @@ void LoadScene(float falloff) {
             ln.Skip(2);
             Options o;
             ReadOptions(ln, o, false, true);
+            CheckShadowOptions(ln);
             if (obj >= 0) {
                 ApplyOptions(o, obj, obj + 1, ResolveParent(o), ShadowUse::CastOnly, true, false);
                 built = true;
@@ -757,6 +807,7 @@ void LoadScene(float falloff) {
             const bool mesh = isOcta || isDonut || isPoly || isCube || isProp;
             Options o;
             ReadOptions(ln, o, true, !mesh);
+            CheckShadowOptions(ln);
             int first = -1, last = -1;
             if (plane >= 0) {
                 first = BuildPlane(name, plane, key, o);
@@ -779,10 +830,10 @@ void LoadScene(float falloff) {
                     if (!MeshFileName(name, file)) {
                         SceneReport("object \"%s\": not a usable mesh name", name.buf + kNameCol);
                     } else if (FILE* f = host::OpenFile(file.c_str(), "rb")) {
-                        m = LoadPolyMesh(key.x, key.y, key.z, key.h, key.p, key.b, rx, ry, rz, f);
+                        m = LoadPolyMesh(key.x, key.y, key.z, key.h, key.p, key.b, rx, ry, rz, f, file.c_str());
                         std::fclose(f);
                     } else {
-                        SceneReport("mesh file \"%s\" does not open: object not built", file.c_str());
+                        ScenePartial("mesh file \"%s\" does not open: object not built", file.c_str());
                     }
                 }
                 if (m >= 0) first = MeshFirstObj[m], last = MeshLastObj[m];
@@ -806,6 +857,7 @@ void LoadScene(float falloff) {
                 ln.Skip(3);
                 Options o;
                 ReadOptions(ln, o, true, true);
+                CheckShadowOptions(ln);
                 const int obj = BuildCylinder(name, axis, key);
                 if (obj >= 0) {
                     ApplyOptions(o, obj, obj + 1, ResolveParent(o), ShadowUse::CastRecv, true, true);
@@ -834,6 +886,8 @@ void LoadScene(float falloff) {
     }
 
     EndPass();
+    ReportCapacities();
+    SceneLoadedWhole = SceneFileLoaded && !SceneIsPartial() ? 1 : 0;
     if (ln.file) std::fclose(ln.file);
     if (ln.truncated) SceneReport("scene lines longer than %d characters were cut", SceneLine::kMax - 1);
     if (SceneLoadedHook) SceneLoadedHook();

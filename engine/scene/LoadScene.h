@@ -6,6 +6,10 @@
 void LoadScene(float falloff);
 // 1 when the last load read its scene file to the end (the ShowField line).
 extern int SceneFileLoaded;
+// 1 when the last load built the whole scene its file describes: read to the end, no
+// damage found, no mesh missing or refused, nothing left out by a full table. Only then
+// do the scene's side files belong to the objects built.
+extern int SceneLoadedWhole;
 
 // Draws the loading screen (clear, picture, present). Null until the application can
 // draw: then nothing is drawn.

@@ -1,6 +1,7 @@
 #include "scene/Meshes.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "scene/Builders.h"
@@ -45,21 +46,26 @@ struct MeshDef {
     }
 };
 
+int g_meshesLeftOut;
+
+// Whether a mesh of so many vertices and faces fits into the tables. A mesh the tables
+// cannot take is left out whole: its pivot and faces are not built.
 bool Fits(const char* what, int verts, int faces) {
     if (MeshCount >= MaxMeshes) {
-        SceneReport("%s: more than %d meshes, not built", what, MaxMeshes);
+        ++g_meshesLeftOut;
         return false;
     }
     if (faces > MaxMeshFaces) {
-        SceneReport("%s: %d faces, more than %d, not built", what, faces, MaxMeshFaces);
+        ScenePartial("%s: %d faces, more than the %d of a mesh: not built", what, faces, MaxMeshFaces);
         return false;
     }
     if (MeshVertCount + verts > MaxMeshVerts) {
-        SceneReport("%s: %d vertices do not fit (%d of %d used), not built", what, verts, MeshVertCount, MaxMeshVerts);
+        ScenePartial("%s: %d vertices do not fit into the mesh vertex table (%d of %d used): not built", what, verts,
+                     MeshVertCount, MaxMeshVerts);
         return false;
     }
     if (ObjectsFree() < faces + 1) {
-        SceneReport("%s: %d face objects do not fit into the object table, not built", what, faces);
+        CountObjectsLeftOut(faces + 1);
         return false;
     }
     return true;
@@ -105,6 +111,9 @@ int BuildGenerated(const char* what, MeshDef& m, float x, float y, float z, floa
 }
 
 }  // namespace
+
+void ResetMeshReports() { g_meshesLeftOut = 0; }
+int MeshesLeftOut() { return g_meshesLeftOut; }
 
 int AddOctahedron(float x, float y, float z, float h, float p, float b, float rx, float ry, float rz) {
     MeshDef m;
@@ -168,14 +177,17 @@ int AddTorus(float x, float y, float z, float h, float p, float b, float R, floa
     return mesh;
 }
 
-int LoadPolyMesh(float x, float y, float z, float h, float p, float b, float rx, float ry, float rz, FILE* file) {
+int LoadPolyMesh(float x, float y, float z, float h, float p, float b, float rx, float ry, float rz, FILE* file,
+                 const char* name) {
+    const std::string quoted = std::string("mesh file \"") + (name ? name : "") + "\"";
+    const char* what = quoted.c_str();
     SceneLine ln;
     ln.file = file;
     ln.Next();
     ln.Next();
     const int F = TruncInt(FirstNumber(ln.buf));
     if (ln.eof || F < 0 || F > MaxMeshFaces) {
-        SceneReport("mesh file: face count %d not usable, not built", F);
+        ScenePartial("%s: face count %d not usable (0 to %d): not built", what, F, MaxMeshFaces);
         return -1;
     }
     std::vector<int> faces((size_t)F * 4);
@@ -189,39 +201,31 @@ int LoadPolyMesh(float x, float y, float z, float h, float p, float b, float rx,
     ln.Next();
     const int V = TruncInt(FirstNumber(ln.buf));
     if (ln.eof || V < 0 || V > MaxMeshVerts) {
-        SceneReport("mesh file: vertex count %d not usable, not built", V);
+        ScenePartial("%s: vertex count %d not usable (0 to %d): not built", what, V, MaxMeshVerts);
         return -1;
     }
     MeshDef m;
     for (int k = 0; k < V; ++k) {
         if (!ln.Next()) {
-            SceneReport("mesh file ends after %d of %d vertices, not built", k, V);
+            ScenePartial("%s ends after %d of its %d vertices: not built", what, k, V);
             return -1;
         }
         double v[5];
         LineNumbers(ln.buf, v, 5);
         m.Vert((float)v[0] * rx, (float)v[1] * ry, (float)v[2] * rz, (float)v[3], (float)v[4]);
     }
-    int dropped = 0;
     for (int f = 0; f < F; ++f) {
         const int* q = &faces[(size_t)(4 * f)];
         bool inside = true;
         for (int c = 0; c < 4; ++c) inside = inside && q[c] >= 0 && q[c] < V;
         if (!inside) {
-            SceneReport("mesh file: face %d names a vertex outside the %d of the file, not built", f, V);
+            ScenePartial("%s: face %d names a vertex outside the %d of the file: not built", what, f, V);
             return -1;
         }
-        // A face without area has no normal; the renderer could not use it.
-        const Vec3f e1{m.x[q[1]] - m.x[q[0]], m.y[q[1]] - m.y[q[0]], m.z[q[1]] - m.z[q[0]]};
-        const Vec3f e2{m.x[q[2]] - m.x[q[0]], m.y[q[2]] - m.y[q[0]], m.z[q[2]] - m.z[q[0]]};
-        const float cx = e1.y * e2.z - e1.z * e2.y, cy = e1.z * e2.x - e1.x * e2.z, cz = e1.x * e2.y - e1.y * e2.x;
-        if (!(cx * cx + cy * cy + cz * cz > 0.0f)) {
-            ++dropped;
-            continue;
-        }
+        // A face without area is built too: leaving it out would move every later object
+        // (and the side-file values that belong to them). It has no normal and is never hit.
         m.Face(q[0], q[1], q[2], q[3], -1);
     }
-    if (dropped) SceneReport("mesh file: %d faces without area left out", dropped);
-    if (!Fits("mesh file", m.Verts(), m.Faces())) return -1;
+    if (!Fits(what, m.Verts(), m.Faces())) return -1;
     return BuildMesh(m, x, y, z, h, p, b, true);
 }

@@ -16,5 +16,9 @@ int AddPropMesh(float x, float y, float z, float heading, float pitch, float ban
 int AddTorus(float x, float y, float z, float heading, float pitch, float bank, float R, float r, int rings,
              int segments);
 // A text mesh from an open file; a file that is malformed or does not fit builds nothing.
+// name is the file's name for the reports.
 int LoadPolyMesh(float x, float y, float z, float heading, float pitch, float bank, float rx, float ry, float rz,
-                 FILE* file);
+                 FILE* file, const char* name = "");
+// Meshes the full mesh table left out since the last reset.
+void ResetMeshReports();
+int MeshesLeftOut();

@@ -13,6 +13,10 @@
 namespace {
 int g_count;
 bool g_quiet;
+bool g_partial;
+bool g_collecting;
+std::vector<std::string> g_collected;
+int g_collectedMore;
 char g_last[512];
 // Kept for the reported() query; bounded so a broken scene cannot grow it without end.
 std::vector<std::string>& History() {
@@ -25,6 +29,13 @@ void Record(const char* fmt, va_list ap) {
     std::vsnprintf(g_last, sizeof g_last, fmt, ap);
     ++g_count;
     if (History().size() < kHistoryMax) History().emplace_back(g_last);
+    if (g_collecting) {
+        for (const std::string& c : g_collected)
+            if (c == g_last) return;   // said once
+        if ((int)g_collected.size() < kMaxCollected) g_collected.emplace_back(g_last);
+        else ++g_collectedMore;
+        return;
+    }
     // A badly broken scene can report thousands of times; the first hundred tell the story.
     if (!g_quiet && g_count <= 100) std::fprintf(stderr, "scene: %s\n", g_last);
     if (!g_quiet && g_count == 101) std::fprintf(stderr, "scene: further problems are not shown\n");
@@ -36,6 +47,34 @@ void SceneReport(const char* fmt, ...) {
     va_start(ap, fmt);
     Record(fmt, ap);
     va_end(ap);
+}
+
+void ScenePartial(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    Record(fmt, ap);
+    va_end(ap);
+    g_partial = true;
+}
+
+bool SceneIsPartial() { return g_partial; }
+void ResetScenePartial() { g_partial = false; }
+
+void CollectSceneReports() {
+    g_collecting = true;
+    g_collected.clear();
+    g_collectedMore = 0;
+}
+
+std::string TakeCollectedReports(int* count) {
+    std::string text;
+    for (const std::string& c : g_collected) text += c + "\n";
+    if (g_collectedMore) text += "and " + std::to_string(g_collectedMore) + " more\n";
+    if (count) *count = (int)g_collected.size() + g_collectedMore;
+    g_collecting = false;
+    g_collected.clear();
+    g_collectedMore = 0;
+    return text;
 }
 
 void SceneFatal(const char* fmt, ...) {

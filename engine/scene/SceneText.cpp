@@ -21,6 +21,7 @@ bool SceneLine::Next() {
     if (len > 0 && buf[len - 1] == '\r') --len;
     buf[len] = 0;
     if (!any) eof = true;
+    else ++number;
     return any;
 }
 

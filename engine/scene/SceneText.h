@@ -11,6 +11,7 @@ struct SceneLine {
     int len = 0;
     bool eof = false;                  // the last read found no more bytes
     bool truncated = false;            // some line was longer than the buffer
+    int number = 0;                    // lines read so far: the current line's number
 
     // Reads the next line into buf: up to and without its line feed, and without a
     // carriage return right before it. At the end of the file buf is empty and the

@@ -69,11 +69,31 @@ const SideFile kFiles[] = {
 #undef LF_SLOT1
 #undef LF_SLOT2
 
-const SideFile& File(const char* ext) {
-    for (const SideFile& f : kFiles)
-        if (std::strcmp(f.ext, ext) == 0) return f;
-    return kFiles[0];
+constexpr int kFileCount = (int)(sizeof kFiles / sizeof kFiles[0]);
+
+int FileIndex(const char* ext) {
+    for (int k = 0; k < kFileCount; ++k)
+        if (std::strcmp(kFiles[k].ext, ext) == 0) return k;
+    return 0;
 }
+
+const SideFile& File(const char* ext) { return kFiles[FileIndex(ext)]; }
+
+// What the last load read and made of each file. The save writes the file's own bytes
+// back for every value the run did not change, so a value the engine takes differently
+// for its own use (a texture number outside the tables, a window past its range) stays as
+// the file says; and it keeps the bytes of objects the scene no longer has.
+struct Loaded {
+    std::string name;              // the file it was read from
+    bool found = false;
+    std::vector<uint8_t> file;     // the bytes as read
+    std::vector<uint8_t> tables;   // the tables' bytes in the file's layout, right after loading
+};
+Loaded g_loaded[kFileCount];
+// Files of the last load that hold fewer values than the objects need, with their sizes.
+std::vector<std::pair<const char*, size_t>> g_short;
+// Objects the editor wrote values to since the load (even values equal to the loaded ones).
+bool g_marked[MaxObjects];
 
 std::string SideName(const char* ext) { return std::string(SceneStem()) + ext; }
 
@@ -97,13 +117,18 @@ uint32_t Le32(const uint8_t* p) { return p[0] | (uint32_t)p[1] << 8 | (uint32_t)
 
 void LoadOne(const char* ext) {
     const SideFile& f = File(ext);
+    Loaded& keep = g_loaded[FileIndex(ext)];
     const int first = f.lightObjects ? LightObjStart : 0;
     if (f.hasDefault && f.fillAll)
         for (int i = 0; i < MaxObjects; ++i) SetDefault(f, i);
     std::vector<uint8_t> data;
     const bool found = ReadWhole(SideName(ext), data);
-    // Defaults first, so a short file keeps them for the objects it does not reach.
-    if (f.hasDefault && !f.fillAll)
+    keep.name = SideName(ext);
+    keep.found = found;
+    keep.file = data;
+    // Defaults only for a missing file: a short one leaves the objects it does not reach
+    // as they were.
+    if (!found && f.hasDefault && !f.fillAll)
         for (int i = 0; i < ObjCount; ++i) SetDefault(f, i);
     if (!found) return;
     const size_t recBytes = 4 * (size_t)f.values;
@@ -122,11 +147,11 @@ void LoadOne(const char* ext) {
         }
     }
     if (data.size() < recBytes * (size_t)(ObjCount > first ? ObjCount - first : 0))
-        SceneReport("side file \"%s\" holds %zu bytes, fewer than the objects need", SideName(ext).c_str(), data.size());
+        g_short.push_back({ext, data.size()});
 }
 
-void SaveOne(const char* ext) {
-    const SideFile& f = File(ext);
+// The tables' values of one file in its layout.
+std::vector<uint8_t> TableBytes(const SideFile& f) {
     const int first = f.lightObjects ? LightObjStart : 0;
     std::vector<uint8_t> out;
     for (int i = first; i < ObjCount; ++i) {
@@ -141,7 +166,58 @@ void SaveOne(const char* ext) {
             out.insert(out.end(), b, b + 4);
         }
     }
+    return out;
+}
+
+const Loaded& LoadedOf(int k, const std::string& name) {
+    static const Loaded kNone;
+    return g_loaded[k].name == name ? g_loaded[k] : kNone;
+}
+
+// Bytes of object i in a file's layout: its offset from the first object and its length.
+size_t RecordBytes(const SideFile& f) { return 4 * (size_t)f.values; }
+
+// Objects with any value changed since the load, in any file. A ".gen" record holds the
+// object's value in its first byte; the other three are the next objects' values as the
+// table lies, which no reader uses.
+std::vector<bool> EditedObjects() {
+    std::vector<bool> edited((size_t)(ObjCount > 0 ? ObjCount : 0), false);
+    for (int i = 0; i < ObjCount; ++i) edited[(size_t)i] = g_marked[i];
+    for (int k = 0; k < kFileCount; ++k) {
+        const SideFile& f = kFiles[k];
+        const Loaded& keep = LoadedOf(k, SideName(f.ext));
+        const std::vector<uint8_t> now = TableBytes(f);
+        const int first = f.lightObjects ? LightObjStart : 0;
+        const size_t rec = RecordBytes(f), compared = f.slot ? rec : 1;
+        for (int i = first; i < ObjCount; ++i) {
+            const size_t pos = (size_t)(i - first) * rec;
+            if (pos + rec > keep.tables.size() || std::memcmp(&now[pos], &keep.tables[pos], compared) != 0)
+                edited[(size_t)i] = true;
+        }
+    }
+    return edited;
+}
+
+void SaveOne(const char* ext, const std::vector<bool>& edited) {
+    const SideFile& f = File(ext);
     const std::string name = SideName(ext);
+    const Loaded& keep = LoadedOf(FileIndex(ext), name);
+    std::vector<uint8_t> out = TableBytes(f);
+    // An object the run did not change keeps the file's own bytes, also where the engine
+    // uses a value differently (a texture number outside the tables, a window past its range).
+    const int first = f.lightObjects ? LightObjStart : 0;
+    const size_t rec = RecordBytes(f);
+    for (int i = first; i < ObjCount; ++i) {
+        if (edited[(size_t)i]) continue;
+        const size_t pos = (size_t)(i - first) * rec;
+        for (size_t p = pos; p + 4 <= pos + rec && p + 4 <= keep.file.size(); p += 4)
+            std::memcpy(&out[p], &keep.file[p], 4);
+    }
+    // Values of objects past the scene's last one stay: a run never shortens a side file.
+    if (keep.file.size() > out.size()) out.insert(out.end(), keep.file.begin() + (long)out.size(), keep.file.end());
+    // A file that already holds these bytes is not touched.
+    std::vector<uint8_t> now;
+    if (ReadWhole(name, now) && now == out) return;
     if (!host::WriteFileAtomic(name.c_str(), out.data(), out.size()))
         SceneReport("side file \"%s\" could not be written; the old one stands", name.c_str());
 }
@@ -181,6 +257,8 @@ int ClampTexelPosition(float& v) {
 }  // namespace
 
 void LoadSceneSideFiles() {
+    std::memset(g_marked, 0, sizeof g_marked);
+    g_short.clear();
     static const char* const kLoadOrder[] = {".ani", ".rad", ".rd1", ".rd2", ".rd3", ".tex", ".tet", ".tx1",
                                              ".tx2", ".ty1", ".ty2", ".gen", ".glo", ".bum", ".bup", ".bxy",
                                              ".pho", ".phm", ".dii", ".dim", ".shg", ".pht", ".dft", ".bmn",
@@ -193,6 +271,16 @@ void LoadSceneSideFiles() {
                 ObjActTexture[i][ACT_GLOW] = ObjMatGlo[i];
                 ObjActTexture[i][ACT_MIRROR] = ObjMatMir[i];
             }
+    }
+    // Short files in one report: a scene with more objects than its files would list them all.
+    if (g_short.size() == 1) {
+        SceneReport("side file \"%s\" holds %zu bytes, fewer than the objects need", SideName(g_short[0].first).c_str(),
+                    g_short[0].second);
+    } else if (!g_short.empty()) {
+        std::string list;
+        for (const auto& f : g_short) list += (list.empty() ? "" : " ") + std::string(f.first);
+        SceneReport("side files \"%s.*\" hold fewer values than the %d objects need: %s", SceneStem(), ObjCount,
+                    list.c_str());
     }
     TextureCheck check;
     int positions = 0, firstPosition = -1;
@@ -212,14 +300,22 @@ void LoadSceneSideFiles() {
         SetupTextureAxes(i);
     }
     if (check.outside)
-        SceneReport("%d texture numbers outside 0 to %d taken as 0 (the first, %d, at object %d)", check.outside,
+        SceneReport("side files \"%s.*\": %d texture numbers outside 0 to %d used as 0 (the first, %d, at object %d)",
+                    SceneStem(), check.outside,
                     MaxTexturePictures - 1, check.value, check.firstOutside);
     if (positions)
-        SceneReport("%d objects with texture positions outside 0 to 4095.999 taken at the bound (the first at object %d)",
-                    positions, firstPosition);
+        SceneReport("side files \"%s.*\": %d objects with texture positions outside 0 to 4095.999 used at the bound "
+                    "(the first at object %d)",
+                    SceneStem(), positions, firstPosition);
     if (check.animations)
-        SceneReport("%d texture animations run past picture %d and are switched off (the first at object %d)",
-                    check.animations, MaxTexturePictures - 1, check.firstAnimation);
+        SceneReport("side files \"%s.*\": %d texture animations run past picture %d and are not played (the first "
+                    "at object %d)",
+                    SceneStem(), check.animations, MaxTexturePictures - 1, check.firstAnimation);
+    for (int k = 0; k < kFileCount; ++k) g_loaded[k].tables = TableBytes(kFiles[k]);
+}
+
+void MarkSideFileObject(int i) {
+    if (i >= 0 && i < MaxObjects) g_marked[i] = true;
 }
 
 void SaveSceneSideFiles() {
@@ -227,7 +323,8 @@ void SaveSceneSideFiles() {
                                              ".bum", ".bup", ".bxy", ".pho", ".phm", ".dii", ".dim", ".shg",
                                              ".pht", ".dft", ".bmn", ".mir", ".add", ".ani", ".rad", ".rd1",
                                              ".rd2", ".rd3", ".ltex", ".lglo", ".lmir", ".uvt"};
-    for (const char* ext : kSaveOrder) SaveOne(ext);
+    const std::vector<bool> edited = EditedObjects();
+    for (const char* ext : kSaveOrder) SaveOne(ext, edited);
 }
 
 void SetupTextureAxes(int i) {

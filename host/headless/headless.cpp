@@ -20,7 +20,8 @@ std::vector<Window> g_windows;
 std::multimap<uint64_t, Message> g_script;
 std::vector<int> g_answers;
 size_t g_nextAnswer = 0;
-std::vector<BoxRecord> g_boxes;
+std::vector<BoxRecord> g_boxes;   // the newest kBoxesKept
+uint64_t g_boxCount = 0;
 int64_t g_step = 0, g_counter = 0;
 bool g_fixedTime = false;
 SystemTime g_time{};
@@ -33,6 +34,11 @@ int g_frameW = 0, g_frameH = 0;
 std::string g_dumpDir;
 std::string g_lastWave;
 std::vector<FileDialogRecord> g_fileDialogs;
+int g_screens = 1;
+int g_latency = 0, g_looksLeft = 0;
+std::vector<uint32_t> g_menuAnswers;
+size_t g_nextMenuAnswer = 0;
+std::vector<MenuRecord> g_menus;
 
 // The filter list up to its closing empty text, NULs kept.
 std::string FilterText(const char* filter) {
@@ -54,7 +60,7 @@ int FormatFor(int bits) {
     if (Offered(bits)) return bits;
     const int partner = bits == 16 ? 15 : bits == 15 ? 16 : bits == 32 ? 24 : bits == 24 ? 32 : 0;
     if (partner && Offered(partner)) return partner;
-    for (int f : {32, 24, 16, 15})
+    for (int f : {32, 24, 16, 15, 8, 4})
         if (Offered(f)) return f;
     return 32;
 }
@@ -162,7 +168,8 @@ int BFormat(WindowId w) {
     Window* win = Find(w);
     return win ? win->format : FormatFor(32);
 }
-void BDesktop(DisplayMode* m) { *m = DisplayMode{1920, 1080, 32}; }
+// The desktop has the layout a new window gets.
+void BDesktop(DisplayMode* m) { *m = DisplayMode{1920, 1080, FormatFor(32)}; }
 // Keeps (or dumps) the frame as the screen shows it.
 void Capture(WindowId w, const uint32_t* px, int width, int height, int pitch) {
     const int format = BFormat(w);
@@ -186,12 +193,14 @@ void Capture(WindowId w, const uint32_t* px, int width, int height, int pitch) {
 }
 void BPresent(WindowId w, const uint32_t* px, int width, int height, int pitch) {
     ++g_presented;
+    g_looksLeft = g_latency;
     if (px && (g_capture || !g_dumpDir.empty())) Capture(w, px, width, height, pitch);
     RunScript();
 }
 // Pages of the other layouts become 0x00RRGGBB first, only when someone looks.
 void BPresentPixels(WindowId w, const void* pixels, int width, int height, int bytesPerLine, int format) {
     ++g_presented;
+    g_looksLeft = g_latency;
     if (pixels && width > 0 && height > 0 && (g_capture || !g_dumpDir.empty())) {
         g_converted.resize(size_t(width) * size_t(height));
         PixelsToRgb(pixels, width, height, bytesPerLine, format, g_converted.data());
@@ -211,7 +220,9 @@ int BMessageBox(WindowId owner, const char* text, const char* caption, unsigned 
             default: answer = IDOK;
         }
     }
+    if (g_boxes.size() >= kBoxesKept) g_boxes.erase(g_boxes.begin(), g_boxes.end() - (kBoxesKept - 1));
     g_boxes.push_back(BoxRecord{caption, text, type, answer, owner});
+    ++g_boxCount;
     std::string flat;
     for (const char* p = text; *p; ++p) flat += (*p == '\n') ? std::string("\\n") : std::string(1, *p);
     std::fprintf(stderr, "[box] %s: %s -> %d\n", caption, flat.c_str(), answer);
@@ -270,10 +281,34 @@ void BMove(WindowId w, int, int, int width, int height) {
     if (win && width > 0 && height > 0) { win->width = width; win->height = height; }
 }
 
+int BScreenCount() { return g_screens; }
+void BScreenName(int index, char* out, size_t size) { std::snprintf(out, size, "headless screen %d", index + 1); }
+int BRefreshRate(WindowId) { return 60; }
+int32_t BPresentStatus(WindowId) {
+    if (g_looksLeft > 0) {
+        --g_looksLeft;
+        return DDERR_WASSTILLDRAWING;
+    }
+    return DD_OK;
+}
+bool BPopupMenu(WindowId, int x, int y, const MenuItem* items, int count, uint32_t* chosen) {
+    MenuRecord r{x, y, {}, {}, 0};
+    for (int i = 0; i < count; ++i) {
+        r.items.push_back(items[i]);
+        r.texts.push_back(items[i].text ? items[i].text : "");
+    }
+    if (g_nextMenuAnswer < g_menuAnswers.size()) r.answer = g_menuAnswers[g_nextMenuAnswer++];
+    for (MenuItem& m : r.items) m.text = nullptr;   // the texts are kept apart, the caller's may go
+    g_menus.push_back(r);
+    *chosen = r.answer;
+    return r.answer != 0;
+}
+
 const Backend kBackend = {
     "headless", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
     BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
     BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio, BFormat, BPresentPixels,
+    BScreenCount, BScreenName, BRefreshRate, BPresentStatus, BPopupMenu,
 };
 
 }  // namespace
@@ -283,11 +318,20 @@ void Reset() {
     g_answers.clear();
     g_nextAnswer = 0;
     g_boxes.clear();
+    g_boxCount = 0;
     g_presented = 0;
     g_capture = false;
     g_frame.clear();
     g_lastWave.clear();
     g_fileDialogs.clear();
+    g_screens = 1;
+    g_latency = 0;
+    g_looksLeft = 0;
+    g_menuAnswers.clear();
+    g_nextMenuAnswer = 0;
+    g_menus.clear();
+    for (const std::string& a : Split(std::getenv("LUMENFALL_MENU_ANSWERS")))
+        g_menuAnswers.push_back(uint32_t(std::strtoul(a.c_str(), nullptr, 0)));
     ResetCd();
     g_holdPeriodic = false;
     for (const std::string& item : Split(std::getenv("LUMENFALL_KEYS"))) {
@@ -323,7 +367,7 @@ void Reset() {
 void SetDisplayFormats(const std::vector<int>& formats) {
     g_formats = 0;
     for (int f : formats)
-        if (f == 15 || f == 16 || f == 24 || f == 32) g_formats |= uint64_t(1) << f;
+        if (f == 4 || f == 8 || f == 15 || f == 16 || f == 24 || f == 32) g_formats |= uint64_t(1) << f;
     if (!g_formats) g_formats = (uint64_t(1) << 16) | (uint64_t(1) << 32);
 }
 
@@ -334,6 +378,7 @@ void ScriptKey(uint64_t at, int vk) {
 void ScriptMessage(uint64_t at, const Message& m) { g_script.emplace(at, m); }
 void ScriptBoxAnswers(const std::vector<int>& a) { g_answers = a; g_nextAnswer = 0; }
 const std::vector<BoxRecord>& Boxes() { return g_boxes; }
+uint64_t BoxCount() { return g_boxCount; }
 
 void SetClockStep(int64_t s) { g_step = s; }
 bool ClockStep(int64_t* s) { *s = g_step; return g_step > 0; }
@@ -358,6 +403,12 @@ void CaptureFrames(bool on) { g_capture = on; }
 const std::vector<uint32_t>& LastFrame(int* w, int* h) { *w = g_frameW; *h = g_frameH; return g_frame; }
 const std::string& LastWave() { return g_lastWave; }
 const std::vector<FileDialogRecord>& FileDialogs() { return g_fileDialogs; }
+
+void SetScreenCount(int count) { g_screens = count < 1 ? 1 : count; }
+void SetPresentLatency(int looks) { g_latency = looks < 0 ? 0 : looks; g_looksLeft = 0; }
+int PresentLooksLeft() { return g_looksLeft; }
+void ScriptMenuAnswers(const std::vector<uint32_t>& ids) { g_menuAnswers = ids; g_nextMenuAnswer = 0; }
+const std::vector<MenuRecord>& Menus() { return g_menus; }
 
 void HoldPeriodicCallbacks(bool hold) { g_holdPeriodic = hold; }
 bool PeriodicCallbacksHeld() { return g_holdPeriodic; }

@@ -13,9 +13,15 @@
 //                                          for 30 presented frames (unset: no drive)
 //   LUMENFALL_FAIL="audio,audioformat,soundtimer"  no sound device / every format refused /
 //                                          no periodic callback
+//   LUMENFALL_FAIL="displaydevice,cooplevel,exclusivelevel,displaycaps,enummodes,desktopmode,
+//                   primarysurface,backbuffer,offscreensurface,offscreensurface2"
+//                                          the display object and its steps (host.h)
 //   LUMENFALL_FAIL="pixelformat"           the screen's pixel layout cannot be read
 //   LUMENFALL_DISPLAY_FORMATS="15,24"      the pixel layouts the display offers (default
-//                                          "16,32"); frames are captured at its precision
+//                                          "16,32"; also 4 and 8: a palette desktop that
+//                                          offers no mode); frames are captured at its precision
+//   LUMENFALL_MENU_ANSWERS="103,0"         what the next popup menus answer, by item id in
+//                                          order (0 and unscripted menus: closed without a choice)
 #pragma once
 #include <cstdint>
 #include <string>
@@ -32,7 +38,11 @@ void ScriptKey(uint64_t atPresent, int vk);
 void ScriptMessage(uint64_t atPresent, const Message& m);
 void ScriptBoxAnswers(const std::vector<int>& answers);
 struct BoxRecord { std::string caption, text; unsigned type; int answer; WindowId owner = 0; };
+// The newest boxes shown since Reset, oldest first: at most kBoxesKept of them, so a program
+// that shows boxes for hours keeps a fixed record. BoxCount is every box shown since Reset.
+inline constexpr size_t kBoxesKept = 100;
 const std::vector<BoxRecord>& Boxes();
+uint64_t BoxCount();
 
 void SetClockStep(int64_t ticksPerRead);   // 0: the real clock
 bool ClockStep(int64_t* step);
@@ -61,5 +71,15 @@ bool PullAudio(uint8_t* out, int bytes, AudioFormat* format = nullptr);
 // a program that waits for them must not wait forever.
 void HoldPeriodicCallbacks(bool hold);
 bool PeriodicCallbacksHeld();
+// The screens of the machine (one display driver each; default 1).
+void SetScreenCount(int count);
+// After every present the display reports the page still being taken for that many looks
+// at the present status (default 0: taken at once). Left: the looks still to come.
+void SetPresentLatency(int looks);
+int PresentLooksLeft();
+// Popup menus: answers in order (0: closed without a choice) and every menu shown.
+void ScriptMenuAnswers(const std::vector<uint32_t>& ids);
+struct MenuRecord { int x, y; std::vector<MenuItem> items; std::vector<std::string> texts; uint32_t answer; };
+const std::vector<MenuRecord>& Menus();
 
 }  // namespace host::headless

@@ -674,10 +674,63 @@ bool BFileDialog(WindowId, const FileDialogDesc& desc, char* out, size_t n) {
 
 void BWait(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 
+int BScreenCount() {
+    int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 1;
+}
+void BScreenName(int index, char* out, size_t size) {
+    const char* name = SDL_GetDisplayName(index);
+    std::snprintf(out, size, "%s", name ? name : "screen");
+}
+int BRefreshRate(WindowId id) {
+    Win* w = Find(id);
+    int display = w ? SDL_GetWindowDisplayIndex(w->window) : 0;
+    SDL_DisplayMode dm{};
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &dm) == 0 && dm.refresh_rate > 0) return dm.refresh_rate;
+    return 60;
+}
+// Presenting returns once the page is in the renderer's texture: the page is free again.
+int32_t BPresentStatus(WindowId) { return DD_OK; }
+
+// A popup menu as a message box: the disabled items are its text, every other item a button.
+bool BPopupMenu(WindowId owner, int, int, const MenuItem* items, int count, uint32_t* chosen) {
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    std::vector<std::string> labels;
+    std::string text;
+    labels.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const MenuItem& m = items[i];
+        if (m.flags & MF_SEPARATOR) continue;
+        std::string t = Utf8(m.text);
+        size_t b = t.find_first_not_of(' ');
+        t = b == std::string::npos ? std::string() : t.substr(b);
+        if (m.flags & (MF_GRAYED | MF_DISABLED)) {
+            text += (text.empty() ? "" : "\n") + t;
+            continue;
+        }
+        labels.push_back((m.flags & MF_CHECKED) ? "\xE2\x9C\x93 " + t : t);
+    }
+    size_t label = 0;
+    for (int i = 0; i < count; ++i) {
+        const MenuItem& m = items[i];
+        if (m.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) continue;
+        buttons.push_back(SDL_MessageBoxButtonData{0, int(m.id), labels[label++].c_str()});
+    }
+    if (buttons.empty()) return false;
+    Win* w = Find(owner);
+    SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, w ? w->window : nullptr,
+                            "", text.c_str(), int(buttons.size()), buttons.data(), nullptr};
+    int answer = -1;
+    if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) return false;
+    *chosen = uint32_t(answer);
+    return true;
+}
+
 const Backend kBackend = {
     "sdl", BInit, BQuit, BCreateWindow, BDestroyWindow, BSetTitle, BShow, BClientSize, BPump,
     BEnumModes, BSetMode, BDesktop, BPresent, BMessageBox, BShowCursor, BSetCursor, BPlayWave, BStopWave,
     BFileDialog, BWait, BMove, BAudioAvailable, BOpenAudio, BCloseAudio, BLockAudio, BFormat, BPresentPixels,
+    BScreenCount, BScreenName, BRefreshRate, BPresentStatus, BPopupMenu,
 };
 
 }  // namespace

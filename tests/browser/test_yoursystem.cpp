@@ -218,3 +218,88 @@ TEST_F(LogReaderTest, BinaryGarbageNeitherCrashesNorPasses) {
     WriteLog(std::string(kNuls, sizeof kNuls - 1));
     EXPECT_NE(ReadError(), "");
 }
+
+// A log cut anywhere inside its last frame time is refused: the piece left still reads as a
+// number ("4" of "40.00"). Cut after that line's feed, every frame time is whole.
+TEST_F(LogReaderTest, ALogCutInsideItsTimelineIsRefused) {
+    const std::string whole = Join(KnownLog());
+    const size_t last = whole.rfind("40.00\r\n");
+    ASSERT_NE(last, std::string::npos);
+    for (size_t end = last + 1; end <= whole.size(); ++end) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(whole.substr(0, end));
+        const bool inside = end < last + 7;  // before the line feed of the last frame time
+        try {
+            EXPECT_FALSE(inside) << "cut at " << end << ": accepted " << Read();
+        } catch (const CError& e) {
+            EXPECT_TRUE(inside) << "cut at " << end << ": " << e.Text();
+            EXPECT_EQ(e.Text(),
+                      "Internal error: CYourSystem::ReadData #02 !\n"
+                      "The log ends inside frame time 4 of 4: the file was cut.")
+                << end;
+        }
+    }
+    // A cut one line earlier leaves three whole frame times of four.
+    record_ = std::make_unique<CYourSystem>(analyse_.get());
+    WriteLog(whole.substr(0, last));
+    try {
+        Read();
+        ADD_FAILURE() << "a log of three frame times for four frames was accepted";
+    } catch (const CError& e) {
+        EXPECT_EQ(e.Text(),
+                  "Internal error: CYourSystem::ReadData #02 !\n"
+                  "The log holds 3 frame times for FramesRendered=4: it is incomplete.");
+    }
+}
+
+// The stage total and the frame times of a log measure the same frames: 160 ms here.
+TEST_F(LogReaderTest, TheTotalTimeMustAgreeWithTheFrameTimes) {
+    struct Case {
+        const char* allFrameTime;
+        bool accepted;
+    } cases[] = {
+        {"160", true},   {"161", true},   // the truncations of the lines and of the total
+        {"158", true},   {"80", true},    // stages lie inside the frames
+        {"162", false},  {"320", false},  // more stage time than the frames took
+        {"79", false},   {"1", false},    // far less: the total of some other run
+    };
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(Replace(KnownLog(), "AllFrameTime=", std::string("AllFrameTime=") + c.allFrameTime)));
+        try {
+            EXPECT_TRUE(Read()) << c.allFrameTime;
+            EXPECT_TRUE(c.accepted) << c.allFrameTime;
+        } catch (const CError& e) {
+            EXPECT_FALSE(c.accepted) << c.allFrameTime << ": " << e.Text();
+            EXPECT_EQ(e.Text(), "Internal error: CYourSystem::ReadData #04 !\nThe frame times of the log add up to "
+                                "160.00 ms, its AllFrameTime=" + std::string(c.allFrameTime) + " does not agree.");
+        }
+    }
+}
+
+// Every refusal says why under the internal error, in its own words.
+TEST_F(LogReaderTest, RefusalsGiveTheirReason) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* text;
+    } cases[] = {
+        {InsertBefore(KnownLog(), "[End of LogFile]", {"40.00"}),
+         "Internal error: CYourSystem::ReadData #01 !\nThe log holds more frame times than its FramesRendered=4."},
+        {Replace(KnownLog(), "50.00", "0.00"),
+         "Internal error: CYourSystem::ReadData #03 !\nA frame time or the total time AllFrameTime of the log is 0."},
+        {Replace(KnownLog(), "FramesRendered=", "FramesRendered=10001"),
+         "Internal error: CYourSystem::AnalyseResults !\nFramesRendered=10001: a log holds at most 10000 frame times."},
+        {Replace(KnownLog(), "AllVGATime=", "AllVGATime="),
+         "Internal error: CYourSystem::ExtractValueStr !\nThe line \"AllVGATime=\" of the log has no value."},
+    };
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(c.lines));
+        try {
+            Read();
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Text(), c.text);
+        }
+    }
+}

@@ -27,10 +27,13 @@ protected:
 
 TEST_F(BadInput, ALogWithZeroFrameTimesEndsWithTheInternalErrorBox) {
     WriteLog(log_fixture::LogOfFrames(3, "0.00", "0"));
-    WriteDatabase({});
+    WriteDatabase({Record("a", 1000, 640, 480, 40)});
+    const std::string before = ReadBytes("Data/Database.ldb");
     const auto boxes = RunApp("-opt1");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Internal error: CYourSystem::ReadData #03 !");
+    EXPECT_EQ(boxes[0], "Internal error: CYourSystem::ReadData #03 !\n"
+                        "A frame time or the total time AllFrameTime of the log is 0.");
+    EXPECT_EQ(ReadBytes("Data/Database.ldb"), before);
 }
 
 TEST_F(BadInput, AMissingLogStartsWithoutAddAndWithNoBase) {

@@ -167,7 +167,7 @@ TEST_F(Pages, ResultsBarsScaleToTheBestRate) {
     base.MaxFPS = 50;
     base.MinFPS = 0.01f;
     CBenchData ref = Record("ref", 1000, 640, 480, 40);
-    ref.MinFPS = 0;   // not measured: no bar
+    ref.MinFPS = 0;   // not measured: still the one pixel of the smallest bar
     CResultsPage page(true);
     page.SetData(base, ref, 8000, 0, 50);
     page.SetCreated(true);
@@ -175,15 +175,17 @@ TEST_F(Pages, ResultsBarsScaleToTheBestRate) {
     RecordingPainter p;
     page.OnPaint(p);
     const std::vector<Op> bars = p.Of(Op::Gradient);
-    ASSERT_EQ(bars.size(), 5u);
+    ASSERT_EQ(bars.size(), 6u);
     const CRect avg = page.GetControlRect(IDC_BAR_AVG_BASE), max = page.GetControlRect(IDC_BAR_MAX_BASE),
-                min = page.GetControlRect(IDC_BAR_MIN_BASE);
+                min = page.GetControlRect(IDC_BAR_MIN_BASE), refMin = page.GetControlRect(IDC_BAR_MIN_REF);
     EXPECT_EQ(bars[0].rect, CRect(avg.left, avg.top, avg.left + int(avg.Width() / 2.0 + 0.5), avg.bottom));
     EXPECT_EQ(bars[0].colour2, Rgb(0, 0, 0));
     EXPECT_EQ(bars[0].colour, kRed);
     EXPECT_EQ(bars[1].rect, CRect(min.left, min.top, min.left + 1, min.bottom));   // tiny: one pixel
     EXPECT_EQ(bars[2].rect, CRect(max.left, max.top, max.right, max.bottom));
     EXPECT_EQ(bars[3].colour, kBlue);
+    EXPECT_EQ(bars[4].rect, CRect(refMin.left, refMin.top, refMin.left + 1, refMin.bottom));   // a rate of 0
+    EXPECT_EQ(bars[4].colour, kBlue);
     EXPECT_EQ(page.GetDlgItemText(IDC_EDIT_AVG_BASE), "25");
     EXPECT_EQ(page.GetDlgItemText(IDC_EDIT_MIN_BASE), "0.01");
     EXPECT_EQ(page.GetDlgItemText(IDC_EDIT_AVG_REF), "25");

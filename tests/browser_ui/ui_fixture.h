@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,8 +104,9 @@ private:
 const uint32_t kRed = Rgb(255, 127, 127);
 const uint32_t kBlue = Rgb(127, 127, 255);
 
-// A record as a database entry holds it: n frames of the given time, the rates and score
-// derived by the model itself.
+// A record as a database entry holds it: n frames of the given time. Every frame takes the same
+// time, so the fastest, slowest and average rates are all 1000 / frameMs frames per second, and
+// the score (traced pixels per second in thousands) is x * y pixels per frameMs milliseconds.
 inline CBenchData Record(const std::string& cpu, int mhz, int x, int y, float frameMs, int frames = 100,
                          const std::string& scene = "demo") {
     CBenchData r;
@@ -126,8 +128,9 @@ inline CBenchData Record(const std::string& cpu, int mhz, int x, int y, float fr
     r.MinFrameTime = frameMs;
     r.MaxFrameTime = frameMs;
     r.RenderingPass1 = r.AllFrameTime / 2;
-    r.CalcFPS();
-    r.Score = r.ComputeScore();
+    r.FastestFrame = r.SlowestFrame = 0;
+    r.AvgFPS = r.MaxFPS = r.MinFPS = 1000.0f / frameMs;
+    r.Score = int32_t(std::lround(double(x) * double(y) / double(frameMs)));
     r.Comment = cpu;
     return r;
 }

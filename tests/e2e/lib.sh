@@ -19,6 +19,8 @@
 #   lf_on_exit COMMAND           runs the command when the test ends (call it in the test's shell)
 #   lf_tmpdir                    prints a new temporary folder
 #   lf_fail MESSAGE              prints "FAIL: MESSAGE" and exits 1
+#   lf_run_length NNNNN          sets the run length (five digits) in config.cfg and the demo
+#                                scene's settings of the current folder
 
 LF_EXIT_COMMANDS=()
 LF_XVFB_PID=""
@@ -168,4 +170,12 @@ lf_copy_run() {
   mkdir -p "$dst"
   cp -a "$src/." "$dst/" || lf_fail "cannot copy $src"
   echo "$dst"
+}
+
+lf_run_length() {
+  local f
+  for f in config.cfg scn/demo/*.cfg; do
+    [ -f "$f" ] && sed -i "s/lengthframe=[0-9]\{5\}/lengthframe=$1/" "$f"
+  done
+  return 0
 }

@@ -1,10 +1,14 @@
 // The adaptive second pass against every pixel traced: the demo scenes' frames differ only
 // near edges and shading boundaries; the atrium is sunlit and its surfaces have no holes.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "lights_test_util.h"
+#include "render/RayCalclight.h"
+#include "scene_test_util.h"
 
 namespace {
 
@@ -34,6 +38,21 @@ Diff Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int
     return {double(differ) / double(total), sum / double(total * 3)};
 }
 
+// With LF_CONSISTENCY_DUMP set to a folder, the pictures compared are written there to be looked at.
+void Dump(const std::string& stem, const std::vector<uint32_t>& img) {
+    const char* dump = std::getenv("LF_CONSISTENCY_DUMP");
+    if (!dump) return;
+    const std::string name = std::string(dump) + "/" + stem + ".ppm";
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6 %d %d 255\n", W, H);
+    for (uint32_t p : img) {
+        const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+}
+
 using Consistency = DemoScene;
 
 TEST_F(Consistency, GridFourMatchesEveryPixelTracedOnTheDemoScene) {
@@ -50,20 +69,8 @@ TEST_F(Consistency, GridFourMatchesEveryPixelTracedOnTheDemoScene) {
         Render(frame, 4);
         const std::vector<uint32_t> coarse = Render(frame, 4);
         const Diff d = Compare(coarse, fine, 24);
-        if (const char* dump = std::getenv("LF_CONSISTENCY_DUMP")) {
-            for (int k = 0; k < 2; ++k) {
-                const std::vector<uint32_t>& img = k == 0 ? fine : coarse;
-                std::string name = std::string(dump) + "/frame" + std::to_string(frame) + (k == 0 ? "_g1" : "_g4") + ".ppm";
-                FILE* f = std::fopen(name.c_str(), "wb");
-                if (!f) continue;
-                std::fprintf(f, "P6 %d %d 255\n", W, H);
-                for (uint32_t p : img) {
-                    const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-                    std::fwrite(rgb, 1, 3, f);
-                }
-                std::fclose(f);
-            }
-        }
+        Dump("frame" + std::to_string(frame) + "_g1", fine);
+        Dump("frame" + std::to_string(frame) + "_g4", coarse);
         long lit = 0;
         for (uint32_t p : coarse) lit += (p & 0xFFFFFFu) != 0;
         EXPECT_GT(lit, long(W) * H / 2) << "frame " << frame << ": the frame is mostly black";
@@ -123,6 +130,128 @@ TEST_F(Consistency, AtriumIsLitWithoutSpecksAndGridFourMatchesEveryPixelTraced) 
         // Sunlit: with plain white textures the courtyard is well above a dim grey.
         EXPECT_GT(MeanLuma(fine), 45.0) << "frame " << frame;
     }
+}
+
+
+// The demo's panel light becomes a line light of three samples once area lights are allowed.
+TEST_F(Consistency, GridFourMatchesEveryPixelTracedWithAreaLights) {
+    LoadDemo([] {
+        EngineSettings.alias = 0;
+        EngineSettings.volumetric = 0;
+        EngineSettings.depthoffield = 0;
+        EngineSettings.arealightmaxnodes = 16;
+    });
+    for (int frame : {0, 300}) {
+        Render(frame, 1);
+        const std::vector<uint32_t> fine = Render(frame, 1);
+        int areaLights = 0;
+        for (int l = 0; l < LightCount; ++l) areaLights += AreaSampleCount[l] > 1;
+        ASSERT_GE(areaLights, 1) << "frame " << frame;
+        Render(frame, 4);
+        const std::vector<uint32_t> coarse = Render(frame, 4);
+        Dump("area_frame" + std::to_string(frame) + "_g1", fine);
+        Dump("area_frame" + std::to_string(frame) + "_g4", coarse);
+        const Diff d = Compare(coarse, fine, 24);
+        EXPECT_LT(d.share, 0.04) << "frame " << frame;
+        EXPECT_LT(d.meanAbs, 2.5) << "frame " << frame;
+        std::printf("area lights, frame %d: %.4f of the pixels differ, mean difference %.3f\n", frame, d.share,
+                    d.meanAbs);
+    }
+}
+
+// A scene in metres: a floor, three balls of radius 0.8 resting on it (the middle one a mirror)
+// and a square light of 2 x 2 m, 4 x 4 samples, 4 m above them; the camera 7 m away looking
+// down. The balls cast soft shadows: floor points that some samples reach and others do not.
+std::string AreaMetreScene() {
+    scenetest::SceneText s;
+    s.Line("LWSC").Line("1").Line().Line("FirstFrame 1").Line("LastFrame 10").Line("FrameStep 1").Line();
+    s.Object("unten", {0, 0, 0, 0, 0, 0, 20, 1, 20});
+    s.Object("sphere", {-2.2, 0.8, 0, 0, 0, 0, 1.6, 1.6, 1.6});
+    s.Object("sphere", {0, 0.8, 0.7, 0, 0, 0, 1.6, 1.6, 1.6}, {"ObjDissolve 0.6"});
+    s.Object("sphere", {2.2, 0.8, 1.4, 0, 0, 0, 1.6, 1.6, 1.6});
+    s.Light("0.5 4 -0.5 2 0 2 1 1 1", {"LightColor 255 240 220", "LgtIntensity 1", "LightType 1", "Falloff 0",
+                                       "LightRange 40", "ConeAngle 4", "EdgeAngle 0", "ShadowType 1"});
+    s.Camera({{"0 4 -6 0 30 0", 0}});
+    return s.End().str();
+}
+
+TEST_F(Consistency, AreaLightMetreSceneGridFourMatchesEveryPixelTraced) {
+    LoadSceneText(AreaMetreScene(), [] {
+        EngineSettings.alias = 0;
+        EngineSettings.volumetric = 0;
+        EngineSettings.depthoffield = 0;
+        EngineSettings.arealightmaxnodes = 64;
+    });
+    Render(0, 1);
+    const std::vector<uint32_t> fine = Render(0, 1);
+    ASSERT_EQ(LightCount, 1);
+    ASSERT_EQ(AreaSampleCount[0], 16);
+    // Soft shadows: floor points shadowed by some samples (bit set) that still get more light
+    // than the darkest of them, and fully lit floor points.
+    int floorObj = -1;
+    for (int i = 0; i < ObjCount; ++i)
+        if (ObjType[i] == 2) floorObj = i;
+    ASSERT_GE(floorObj, 0);
+    int32_t darkest = INT32_MAX, brightest = 0;
+    long shadowed = 0, floorPixels = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const RayRecord& r = RayRecordGrid[size_t(y) * W + x];
+            if (r.f[0] != floorObj) continue;
+            ++floorPixels;
+            if (r.f[2] & 1) {
+                ++shadowed;
+                darkest = std::min(darkest, r.f[8]);
+            } else {
+                brightest = std::max(brightest, r.f[8]);
+            }
+        }
+    ASSERT_GT(floorPixels, long(W) * H / 4);
+    // The mirror ball shows the lit floor and the other balls: mirrored points the light reaches.
+    long mirrored = 0, mirroredShadowed = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const RayRecord& r = RayRecordGrid[size_t(y) * W + x];
+            if (r.f[0] < 0 || ObjMirror[r.f[0]] == 0 || r.f[1] < 0) continue;
+            ++mirrored;
+            mirroredShadowed += (r.f[3] & 1) != 0;
+        }
+    EXPECT_GT(mirrored, 400);
+    EXPECT_GT(mirroredShadowed, 10) << "the balls' shadows seen in the mirror";
+    EXPECT_GT(shadowed, 100);
+    long penumbra = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const RayRecord& r = RayRecordGrid[size_t(y) * W + x];
+            if (r.f[0] == floorObj && (r.f[2] & 1) && r.f[8] > darkest + (brightest - darkest) / 4 &&
+                r.f[8] < brightest - (brightest - darkest) / 4)
+                ++penumbra;
+        }
+    EXPECT_GT(penumbra, 100) << "a square light casts soft shadows";
+    Render(0, 4);
+    const std::vector<uint32_t> coarse = Render(0, 4);
+    Dump("area_metre_g1", fine);
+    Dump("area_metre_g4", coarse);
+    const Diff d = Compare(coarse, fine, 24);
+    EXPECT_LT(d.share, 0.04);
+    EXPECT_LT(d.meanAbs, 2.5);
+    std::printf("area light metre scene: %.4f of the pixels differ, mean difference %.3f, %ld of %ld floor pixels "
+                "shadowed, %ld in the penumbra, %ld mirrored (%ld shadowed)\n",
+                d.share, d.meanAbs, shadowed, floorPixels, penumbra, mirrored, mirroredShadowed);
+}
+
+
+// A run without area lights after one with them: its light is a point light again.
+TEST_F(Consistency, ARunWithoutAreaLightsKeepsNoSamplesOfAnEarlierRun) {
+    LoadSceneText(AreaMetreScene(), [] { EngineSettings.arealightmaxnodes = 64; });
+    Render(0, 4);
+    ASSERT_EQ(AreaSampleCount[0], 16);
+    Unload();
+    LoadSceneText(AreaMetreScene(), [] { EngineSettings.arealightmaxnodes = 0; });
+    ASSERT_EQ(LightAreaSamples[0], 0);
+    Render(0, 4);
+    EXPECT_EQ(AreaSampleCount[0], 0);
+    EXPECT_EQ(AreaShadowSampleCount[0], 0);
 }
 
 }  // namespace

@@ -174,4 +174,57 @@ TEST_F(Nearest, MetreSceneShowsTheNearestObjectWithoutCuts) {
     }
 }
 
+// Faces without area are built like every other face (later objects keep their numbers), and
+// they show nothing: a mesh with them gives the picture of the same mesh without them, with
+// shadows, through the engine's loader and whole frame.
+TEST_F(Nearest, MeshFacesWithoutAreaAddNothingToThePicture) {
+    w_ = 320;
+    h_ = 240;
+    const std::string verts = "\r\nvertices\r\n5\r\n-1 0 -1\r\n1 0 -1\r\n0 0 1\r\n0 2 0\r\n0 0 -1\r\n";
+    const std::string solidA = "0 1 3 3\r\n1 2 3 3\r\n", solidB = "2 0 3 3\r\n0 2 1 1\r\n";
+    // Two corners alike, three corners on one line, a quad folded onto one edge, a quad whose
+    // first three corners lie on one line.
+    const std::string flat = "0 0 1 1\r\n0 4 1 1\r\n0 1 0 1\r\n0 4 1 3\r\n";
+    scenetest::SceneText s;
+    s.Line("LWSC").Line("1").Line().Line("FirstFrame 1").Line("LastFrame 10").Line("FrameStep 1").Line();
+    s.Object("unten", {0, 0, 0, 0, 0, 0, 12, 1, 12});
+    s.Object("poly_gem", {0, 0.5, 0, 0, 0, 0, 2, 2, 2});
+    s.Object("sphere", {2.5, 1, 1, 0, 0, 0, 1, 1, 1});
+    s.PointLight("3 6 -4", 100);
+    s.Camera({{"0 3 -6 0 25 0", 0}});
+    const std::string scene = s.End().str();
+    std::vector<uint32_t> pictures[2];
+    int sphere[2] = {0, 0};
+    for (int withFlat = 0; withFlat < 2; ++withFlat) {
+        const std::string faces = withFlat ? solidA + flat + solidB : solidA + solidB;
+        const int count = withFlat ? 8 : 4;
+        fs::create_directories(dir_ / "Objects");
+        WriteAll(dir_ / "Objects" / "gem.txt", "gem\r\n" + std::to_string(count) + "\r\n" + faces + verts);
+        LoadSceneText(scene, [] { EngineSettings.volumetric = 0; });
+        ASSERT_EQ(MeshCount, 1);
+        ASSERT_EQ(MeshLastObj[0] - MeshFirstObj[0], count);
+        EXPECT_EQ(PolyCount, count);
+        sphere[withFlat] = ObjCount - 1;
+        ASSERT_EQ(ObjType[sphere[withFlat]], OBJ_SPHERE);
+        pictures[withFlat] = Render(0, 4);
+        long lit = 0;
+        for (uint32_t p : pictures[withFlat]) lit += p != 0;
+        EXPECT_GT(lit, long(w_) * h_ / 4);
+        for (int f = 0; f < 3; ++f) Render(f, 4);   // the mesh placed and turned anew
+        pictures[withFlat] = Render(3, 4);
+        long gem = 0;
+        for (size_t i = 0; i < size_t(w_) * h_; ++i) {
+            const int o = RayRecordGrid[i].f[0];
+            gem += o >= MeshFirstObj[0] && o < MeshLastObj[0];
+        }
+        EXPECT_GT(gem, 200) << "the mesh is in view";
+        Unload();
+    }
+    // Every face is an object: the sphere after the mesh moves on by the four flat faces.
+    EXPECT_EQ(sphere[1], sphere[0] + 4);
+    long differ = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
+    EXPECT_EQ(differ, 0);
+}
+
 }  // namespace

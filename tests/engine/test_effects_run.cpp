@@ -46,26 +46,30 @@ protected:
     }
 };
 
+// A script of our own whose covered frames are counted by hand: a run saves every 7th frame.
 TEST_F(EffectsRun, EffectsChangeExactlyTheScriptedFrames) {
+    // Columns: tag 0-3, first frame 5-9, type 15-16, count 18-20, base 22-24, step 26; a picture
+    // record: first frame 5-9, sign 11, picture 12-13, kind 15-16, count 18-20.
+    WriteAll(dir_ / "effects.cfg",
+             Record("eff1 00014     02 010 000 2") +   // darken 14 to 23: frames 14 and 21
+             Record("eff2 00100     01 015 000 2") +   // brighten 100 to 114: 105 and 112
+             Record("pic1 00200  02 03 020") +         // picture 2 added, fading out, 200 to 219: 203, 210, 217
+             Record("eff3 00300     05 005 000 2") +   // mosaic 300 to 304: 301
+             Record("eff1 00350     99 030 000 2") +   // no such type: nothing
+             Record("eff2 00360     02 000 000 2") +   // no frames: nothing
+             Record(";ff1 00140     02 010 000 2") +   // a comment
+             Record("end") + Record("eff1 00280     02 010 000 2"));   // after the end
     Settle();
     const std::vector<std::string> plain = Dumps(0);
     const std::vector<std::string> fx = Dumps(1);
     const uint32_t frames = 400u / Step + 1;
     ASSERT_EQ(plain.size(), frames);
     ASSERT_EQ(fx.size(), frames);
-    const size_t first = 0;
-    ReadEffectScript();   // the run folder's script, as the runs read it
-    ExpandEffectScript();
-    int scripted = 0;
+    const std::set<int> changed = {14, 21, 105, 112, 203, 210, 217, 301};
     for (uint32_t k = 0; k < frames; ++k) {
         const int f = int(k) * Step;
-        const bool inScript = EffLayerKind[0][f] || EffLayerKind[1][f] || EffLayerKind[2][f] ||
-                              PicLayerPicture[0][f] || PicLayerPicture[1][f];
-        scripted += inScript;
-        EXPECT_EQ(plain[first + k] != fx[first + k], inScript) << "animation frame " << f;
+        EXPECT_EQ(plain[k] != fx[k], changed.count(f) == 1) << "animation frame " << f;
     }
-    EXPECT_GT(scripted, 30);
-    EXPECT_LT(scripted, int(frames));
 }
 
 TEST_F(EffectsRun, TwoRunsGiveIdenticalFrames) {

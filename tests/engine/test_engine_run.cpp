@@ -6,8 +6,26 @@
 #include "engine_fixture.h"
 #include "scene/EngineSettings.h"
 #include "scene/SceneTables.h"
+#include "scene_test_util.h"
 
-using EngineRun = RunFolder;
+// The default scene holds one sphere in front of the camera: a benchmark of a scene
+// without any object writes no log.
+class EngineRun : public RunFolder {
+protected:
+    void SetUp() override {
+        RunFolder::SetUp();
+        scenetest::SceneText s;
+        s.Object("Sphere", {0, 0, 100, 0, 0, 0, 40, 40, 40});
+        s.End();
+        WriteAll(dir_ / "scn" / "demo" / "demo.lws", s.str());
+    }
+    // Each run starts from empty scene tables: the loader adds onto what a run before it in
+    // this process left, and the loading screen it shows depends on the object count.
+    int Run(const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        ResetSceneTables();
+        return RunFolder::Run(env);
+    }
+};
 
 TEST_F(EngineRun, BenchmarkRunsToItsLastFrameAndWritesTheLog) {
     struct Case { std::vector<std::string> records; uint32_t frames; };
@@ -97,13 +115,22 @@ TEST_F(EngineRun, MissingSettingsFallBackToTheSceneFileThenTheDefaults) {
     EXPECT_EQ(Value(Log(), "Screen_X_Size"), "512");
     EXPECT_EQ(Value(Log(), "Screen_Y_Size"), "288");
     EXPECT_EQ(Value(Log(), "FramesRendered"), "2");
-    // Neither file: the defaults, with the screen mode unset; the run still ends by itself.
-    fs::remove_all(dir_ / "scn");
+    // Neither file: the defaults, the screen mode that has none taken as the first, and said;
+    // the run still ends by itself.
+    fs::remove(dir_ / "scn" / "demo" / "demo.txb");
     fs::remove(dir_ / "data" / "log.blf");
-    ASSERT_EQ(Run(), 0);
+    const fs::path boxes = dir_ / "boxes.txt";
+    ASSERT_EQ(Run({{"LUMENFALL_BOX_LOG", boxes.string()}}), 0);
     ASSERT_TRUE(HasLog());
-    EXPECT_EQ(EngineSettings.scrmode, -1);
-    EXPECT_EQ(Value(Log(), "Screen_X_Size"), "640");
+    EXPECT_EQ(EngineSettings.scrmode, 0);
+    EXPECT_EQ(Value(Log(), "Screen_X_Size"), "320");
+    // The settings box comes first, before the scene (whose folder here lacks the font and
+    // pools, which its own box says).
+    const std::string shown = ReadAll(boxes);
+    EXPECT_EQ(shown.substr(0, shown.find('\n') + 1),
+              "INFO\tSettings outside their range:\\nneither config.cfg nor scn\\demo\\demo.txb "
+              "opens: \"scrmode\" 0 is used\t1\n");
+    EXPECT_EQ(shown.find("Settings outside", shown.find('\n')), std::string::npos) << "said once";
 }
 
 TEST_F(EngineRun, ALogWithoutItsFolderIsStillWritten) {
@@ -246,15 +273,15 @@ TEST_F(EngineRun, ClosingTheWindowEndsTheRunLikeEsc) {
     }
 }
 
-TEST_F(EngineRun, FrameSpeedZeroRunsAsFortyFramesASecond) {
+TEST_F(EngineRun, FrameSpeedZeroRunsAsOneFrameASecond) {
     // 100 ms per clock read: both runs advance by the same number of frames per drawn frame.
     // Esc after 50 frames stops a run whose frame counter would stand still.
     uint32_t frames[2];
     std::string totals[2];
-    const char* speeds[2] = {"framespeed=40", "framespeed=0"};
+    const char* speeds[2] = {"framespeed=1", "framespeed=0"};
     for (int i = 0; i < 2; ++i) {
         fs::remove(dir_ / "data" / "log.blf");
-        WriteConfig({"framestep=0", speeds[i], "lengthframe=02000"});
+        WriteConfig({"framestep=0", speeds[i], "lengthframe=00050"});
         ASSERT_EQ(Run({{"LUMENFALL_KEYS", "50:ESC"}}), 0);
         ASSERT_TRUE(HasLog()) << speeds[i];
         frames[i] = FramesRendered;

@@ -29,6 +29,7 @@ int32_t Field(const char* name) {
     if (n == "gridsize") return s.gridsize;
     if (n == "alias") return s.alias;
     if (n == "distancefalloff") return s.distancefalloff;
+    if (n == "ambient") return s.ambient;
     if (n == "radiositydetail") return int32_t(s.radiositydetail * 100.0f + 0.5f);
     if (n == "bitmode.a") return s.bitmode32[0];
     if (n == "bitmode.r") return s.bitmode32[1];
@@ -52,7 +53,11 @@ TEST_F(Settings, RecordsSetTheirFields) {
         {Record("zoomfaktor=999"), {{"zoomfaktor", 400}}},
         {Record("motionblur=500"), {{"motionblur", 128}}},
         {Record("splineaccuracy=0"), {{"splineaccuracy", 1}}},
-        {Record("SCRMODE=3"), {{"scrmode", 3}}},
+        // "scrmode" is compared as written, in lower case: an upper-case record sets nothing,
+        // and the screen mode stays unset (taken as 0).
+        {Record("scrmode=3"), {{"scrmode", 3}}},
+        {Record("SCRMODE=3"), {{"scrmode", 0}}},
+        {Record("ScrMode=3"), {{"scrmode", 0}}},
         {Record("framespeed=25"), {{"framespeed", 25}}},
         {Record("radiositydetail=050"), {{"radiositydetail", 50}}},
         {Record("distancefalloff=0034999"), {{"distancefalloff", 34999}}},
@@ -62,6 +67,10 @@ TEST_F(Settings, RecordsSetTheirFields) {
         {Record("editor=1") + Record("screenhalf=1"), {{"editor", 1}, {"screenhalf", 0}}},
         {Record("screenhalf=1") + Record("editor=1"), {{"editor", 1}, {"screenhalf", 0}}},
         {Record("bitmode32=bgra"), {{"bitmode.b", 24}, {"bitmode.g", 16}, {"bitmode.r", 8}, {"bitmode.a", 0}}},
+        // The key without regard to case, its letters in lower case only.
+        {Record("BITMODE32=bgra"), {{"bitmode.b", 24}, {"bitmode.g", 16}, {"bitmode.r", 8}, {"bitmode.a", 0}}},
+        {Record("bitmode32=BGRA"), {{"bitmode.b", 0}, {"bitmode.g", 8}, {"bitmode.r", 16}, {"bitmode.a", 24}}},
+        {Record("bitmode32=bGrA"), {{"bitmode.b", 24}, {"bitmode.g", 8}, {"bitmode.r", 8}, {"bitmode.a", 24}}},
         // Comments and everything after "end" are ignored.
         {Record(";framestep=9") + Record("end") + Record("framestep=8"), {{"framestep", 0}}},
         // The "end" record itself is compared with the keys too.
@@ -69,7 +78,7 @@ TEST_F(Settings, RecordsSetTheirFields) {
         // No "end": reading stops at the end of the file.
         {Record("gridsize=8"), {{"gridsize", 8}}},
         // A non-digit in the first value column counts as its code minus '0'; later ones are skipped.
-        {Record("gridsize=x1"), {{"gridsize", ('x' - '0') * 10 + 1}}},
+        {Record("framestep=x1"), {{"framestep", ('x' - '0') * 10 + 1}}},
         {Record("framestep=1a2"), {{"framestep", 12}}},
         // Line ends of a hand-written file: LF only, short lines, over-long lines.
         {"framestep=6\nalias=6\n", {{"framestep", 6}, {"alias", 6}}},
@@ -113,7 +122,10 @@ TEST_F(Settings, ReadConfigFallsBackToTheSceneSettingsThenDefaults) {
     ResetEngineSettings();
     EngineSettings.scrmode = 4;
     ReadConfig();
-    EXPECT_EQ(EngineSettings.scrmode, -1);
+    // Neither file: the defaults, and the screen mode that has none taken as the first.
+    EXPECT_EQ(EngineSettings.scrmode, 0);
+    ASSERT_EQ(SettingNoteCount(), 1);
+    EXPECT_STREQ(SettingNote(0), "neither config.cfg nor scn\\demo\\demo.txb opens: \"scrmode\" 0 is used");
     WriteAll(dir_ / "scn" / "demo" / "demo.txb", Record("scrmode=1") + Record("framestep=3"));
     ReadConfig();
     EXPECT_EQ(EngineSettings.scrmode, 1);
@@ -162,4 +174,82 @@ TEST_F(Settings, TheDemoSettingsAreLauncherRecords) {
     EXPECT_STREQ(EngineSettings.scene, "scn\\demo\\demo.lws");
     EXPECT_STREQ(EngineSettings.data, "data\\ray.dat");
     EXPECT_EQ(ReadAll(fs::path(LF_SOURCE_DIR) / "demo" / "scn" / "demo" / "demo.txb"), cfg);
+}
+
+// A value outside what the engine can work with is taken at the nearest valid one, and said
+// once: the file, the record as written, the value used. Values inside their range say nothing.
+TEST_F(Settings, ValuesOutsideTheirRangeAreTakenAtTheNearestAndNoted) {
+    struct Case { const char* record; const char* field; int32_t used; const char* note; };
+    const Case cases[] = {
+        {"scrmode=99", "scrmode", 6, "cfg.txt: \"scrmode=99\" is outside 0 to 6: 6 is used"},
+        {"scrmode=-", "scrmode", 0, "cfg.txt: \"scrmode=-\" is outside 0 to 6: 0 is used"},
+        {"zoomfaktor=20", "zoomfaktor", 50, "cfg.txt: \"zoomfaktor=20\" is outside 50 to 400: 50 is used"},
+        {"zoomfaktor=999", "zoomfaktor", 400, "cfg.txt: \"zoomfaktor=999\" is outside 50 to 400: 400 is used"},
+        {"motionblur=500", "motionblur", 128, "cfg.txt: \"motionblur=500\" is outside 0 to 128: 128 is used"},
+        {"splineaccuracy=0", "splineaccuracy", 1, "cfg.txt: \"splineaccuracy=0\" is below 1: 1 is used"},
+        {"framespeed=00", "framespeed", 1, "cfg.txt: \"framespeed=00\" is outside 1 to 99: 1 is used"},
+        {"framespeed=-5", "framespeed", 1, "cfg.txt: \"framespeed=-5\" is outside 1 to 99: 1 is used"},
+        {"lengthframe=00000", "lengthframe", 1, "cfg.txt: \"lengthframe=00000\" is below 1: 1 is used"},
+        {"startframe=12000", "startframe", 9999, "cfg.txt: \"startframe=12000\" is outside 0 to 9999: 9999 is used"},
+        {"gridsize=0", "gridsize", 1, "cfg.txt: \"gridsize=0\" is not 1, 4, 8 or 16: 1 is used"},
+        {"gridsize=3", "gridsize", 4, "cfg.txt: \"gridsize=3\" is not 1, 4, 8 or 16: 4 is used"},
+        {"gridsize=x1", "gridsize", 16, "cfg.txt: \"gridsize=x1\" is not 1, 4, 8 or 16: 16 is used"},
+        {"distancefalloff=0000000", "distancefalloff", 1, "cfg.txt: \"distancefalloff=0000000\" is below 1: 1 is used"},
+        {"ambient=250", "ambient", 100, "cfg.txt: \"ambient=250\" is outside 0 to 100: 100 is used"},
+        // Inside the range: no note.
+        {"scrmode=6", "scrmode", 6, nullptr},
+        {"gridsize=16", "gridsize", 16, nullptr},
+        {"zoomfaktor=400", "zoomfaktor", 400, nullptr},
+        {"lengthframe=99999", "lengthframe", 99999, nullptr},
+        {"framespeed=99", "framespeed", 99, nullptr},
+    };
+    for (const Case& c : cases) {
+        ResetEngineSettings();
+        WriteAll(dir_ / "cfg.txt", Record("scrmode=2") + Record(c.record));
+        ASSERT_TRUE(ReadConfigFile("cfg.txt"));
+        EXPECT_EQ(Field(c.field), c.used) << c.record;
+        ASSERT_EQ(SettingNoteCount(), c.note ? 1 : 0) << c.record;
+        if (c.note) EXPECT_STREQ(SettingNote(0), c.note);
+    }
+    // The other ranged keys, in one file: one note each, in the order of the keys.
+    ResetEngineSettings();
+    WriteAll(dir_ / "cfg.txt", Record("volnodes=000") + Record("sizefactor=5") + Record("depthoffield=z") +
+                                   Record("arealightmaxnodes=-999") + Record("mousespeed=0") + Record("scrmode=1"));
+    ASSERT_TRUE(ReadConfigFile("cfg.txt"));
+    EXPECT_EQ(EngineSettings.volnodes, 1);
+    EXPECT_EQ(EngineSettings.sizefactor, 2);
+    EXPECT_EQ(EngineSettings.depthoffield, 9);
+    EXPECT_EQ(EngineSettings.arealightmaxnodes, 0);
+    EXPECT_EQ(EngineSettings.mousespeed, 1);
+    ASSERT_EQ(SettingNoteCount(), 5);
+    EXPECT_STREQ(SettingNote(0), "cfg.txt: \"sizefactor=5\" is outside 0 to 2: 2 is used");
+    EXPECT_STREQ(SettingNote(4), "cfg.txt: \"mousespeed=0\" is outside 1 to 9: 1 is used");
+    // A file without a screen mode leaves none: the first is used, and said.
+    ResetEngineSettings();
+    WriteAll(dir_ / "cfg.txt", Record("framestep=1"));
+    ASSERT_TRUE(ReadConfigFile("cfg.txt"));
+    EXPECT_EQ(EngineSettings.scrmode, 0);
+    ASSERT_EQ(SettingNoteCount(), 1);
+    EXPECT_STREQ(SettingNote(0), "cfg.txt: no \"scrmode\" record: 0 is used");
+}
+
+// The scene's own file reads the same rules; what it sets again replaces the note of
+// "config.cfg", or drops it when its value is good.
+TEST_F(Settings, TheSceneFileReplacesTheNotesOfItsKeys) {
+    ResetEngineSettings();
+    WriteAll(dir_ / "config.cfg", Record("scrmode=2") + Record("zoomfaktor=999") + Record("lengthframe=00000") +
+                                      Record("gridsize=5") + Record("scene:scn\\x\\x.lws"));
+    ReadConfig();
+    ASSERT_EQ(SettingNoteCount(), 3);
+    WriteAll(dir_ / "scn" / "x" / "x.cfg", Record("zoomfaktor=010") + Record("lengthframe=00100") +
+                                              Record("gridsize=9") + Record("startframe=-0001"));
+    ReadSceneConfig();
+    EXPECT_EQ(EngineSettings.zoomfaktor, 50);
+    EXPECT_EQ(EngineSettings.lengthframe, 100);
+    EXPECT_EQ(EngineSettings.gridsize, 4);   // not a key of the scene's file
+    EXPECT_EQ(EngineSettings.startframe, 0);
+    ASSERT_EQ(SettingNoteCount(), 3);
+    EXPECT_STREQ(SettingNote(0), "scn\\x\\x.cfg: \"zoomfaktor=010\" is outside 50 to 400: 50 is used");
+    EXPECT_STREQ(SettingNote(1), "config.cfg: \"gridsize=5\" is not 1, 4, 8 or 16: 4 is used");
+    EXPECT_STREQ(SettingNote(2), "scn\\x\\x.cfg: \"startframe=-0001\" is outside 0 to 9999: 0 is used");
 }

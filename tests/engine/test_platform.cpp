@@ -386,6 +386,35 @@ TEST_F(Drawing, PrintfFormatsLikeTheLibrary) {
     EXPECT_EQ(two.substr(0, 12), ".###...###..");
 }
 
+TEST_F(Drawing, CharactersOutsideTheFontTakeNoRoom) {
+    // A font of the capitals alone (codes 65 to 90), glyphs taken from the built-in font.
+    static uint8_t font[20 + 26 * 8];
+    std::memcpy(font, BuiltInFont, 20);
+    const uint32_t length = 26 * 8;
+    std::memcpy(font + 4, &length, 4);
+    const int16_t header[5] = {26, 65, 90, 8, 8};   // count, first, last, width, height
+    std::memcpy(font + 8, header, sizeof header);
+    std::memcpy(font + 20, BuiltInFont + 20 + 65 * 8, 26 * 8);
+    win_->SetTextFont(font);
+    win_->SetTextStep(6, 0);
+    auto draw = [&](const char* text) {
+        std::memset(page_, 0, size_t(pitch_) * 240 * 4);
+        win_->PrintfXY(0, 0, 0xFFFF, 0xFFFF, text);
+        return Cells(0, 0, 40, 8);
+    };
+    // The expectation: A at 0 and C one step (6 pixels) to its right.
+    std::memset(page_, 0, size_t(pitch_) * 240 * 4);
+    win_->PrintfXY(0, 0, 0xFFFF, 0xFFFF, "A");
+    win_->PrintfXY(6, 0, 0xFFFF, 0xFFFF, "C");
+    const std::string expect = Cells(0, 0, 40, 8);
+    struct Case { const char* text; const char* what; };
+    const Case cases[] = {{"AC", "both in the font"}, {"AbC", "a small letter"}, {"A C", "a blank"},
+                          {"A~C", "the last printable code"}, {"A!bb C", "several"}};
+    for (const Case& c : cases) EXPECT_EQ(draw(c.text), expect) << c.what;
+    win_->SetTextFont(BuiltInFont);
+    win_->SetTextStep(6, 0);
+}
+
 TEST_F(Drawing, BackgroundAndClipping) {
     win_->PrintfXY(0, 0, 0xFFFF, 0x001F, "A");
     EXPECT_EQ(page_[0], 0x000000F8u);                 // background painted blue

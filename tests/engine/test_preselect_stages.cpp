@@ -10,6 +10,7 @@
 #include "render/RayCalclight.h"
 #include "render/checkviewplane.h"
 #include "render_test_util.h"
+#include "scene/raymath.h"
 
 using namespace rendertest;
 
@@ -228,8 +229,20 @@ TEST_F(Preselect, MirrorListsNeverHoldTheirMirror) {
     EXPECT_TRUE(Contains(MirrorObjList[glass], MirrorObjCount[glass], nearGlass));
     EXPECT_FALSE(Contains(MirrorObjList[glass], MirrorObjCount[glass], elsewhere));
     EXPECT_FALSE(Contains(MirrorObjList[glass], MirrorObjCount[glass], glass));
-    // With reflection off no reflecting object is found by the pipeline (the stage does not run).
+    // With reflection off no reflecting object is found by the pipeline (the stage does not run):
+    // the lists stay as they were; switched on, the same frame builds them.
+    AllocBuffers(640, 480, 640, 480);
+    BuildMathTables();
+    MirrorObjCount[m] = 0;
     EngineSettings.reflection = 0;
+    RenderFirstPass(640, 480);
+    EXPECT_EQ(MirrorsVisible, 0);
+    EXPECT_EQ(MirrorObjCount[m], 0);
+    EngineSettings.reflection = 1;
+    RenderFirstPass(640, 480);
+    EXPECT_EQ(MirrorsVisible, 1);
+    EXPECT_TRUE(Contains(MirrorObjList[m], MirrorObjCount[m], a));
+    FreeBuffers();
 }
 
 TEST_F(Preselect, LightAndViewPlaneTests) {

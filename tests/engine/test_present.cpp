@@ -134,7 +134,9 @@ TEST_F(Present, TheFifteenBitCopyConvertsTheRowsAsked) {
     GetScreenDesc(&d);
     uint32_t* page = reinterpret_cast<uint32_t*>(d.address);
     for (int i = 0; i < 320 * 240; ++i) page[i] = 0x00FFFFFF;
+    // Full screen the copy fills the back buffer; the flip shows it.
     win_->CopyPage15(3);
+    win_->Flip();
     int w, h;
     const std::vector<uint32_t>& shown = host::headless::LastFrame(&w, &h);
     ASSERT_EQ(h, 240);
@@ -148,6 +150,7 @@ TEST_F(Present, TheFifteenBitCopyConvertsTheRowsAsked) {
         GetScreenDesc(&d);
         reinterpret_cast<uint32_t*>(d.address)[0] = c.in;
         win_->CopyPage15(240);
+        win_->Flip();
         EXPECT_EQ(host::headless::LastFrame(&w, &h)[0], c.out) << std::hex << c.in;
     }
     win_->CopyPage15(-5);   // no rows: nothing converted, nothing beyond the page
@@ -263,4 +266,24 @@ TEST_F(Present, DoublePixelsFillsTwoByTwoBlocks) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(page[y * pitch + x], expect[x]) << x << "," << y;
     EXPECT_EQ(page[4], 0u);
     EXPECT_EQ(page[2 * pitch], 0u);
+}
+
+// With waitforblitend the frame is handed over before PresentFrame returns; without it the
+// call returns while the display is still taking it (a display that takes three looks).
+TEST_F(Present, WaitForBlitEndReturnsOnceTheDisplayTookTheFrame) {
+    struct Case { bool windowed; int wait, left; };
+    for (const Case& c : {Case{false, 1, 0}, Case{false, 0, 3}, Case{true, 1, 0}, Case{true, 0, 3}}) {
+        SCOPED_TRACE(testing::Message() << "windowed " << c.windowed << " waitforblitend " << c.wait);
+        host::headless::Reset();
+        OpenAsEngine(c.windowed, 320, 240);
+        EngineSettings.bitdepth = 32;
+        EngineSettings.waitforblitend = c.wait;
+        host::headless::SetPresentLatency(3);
+        for (int frame = 0; frame < 3; ++frame) {
+            const uint64_t before = host::PresentCount();
+            PresentFrame(0);
+            EXPECT_EQ(host::PresentCount(), before + 1);
+            EXPECT_EQ(host::headless::PresentLooksLeft(), c.left) << frame;
+        }
+    }
 }

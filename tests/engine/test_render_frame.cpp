@@ -174,7 +174,8 @@ TEST(EngineSizes, ScreenModesAndLetterbox) {
     const Case cases[] = {
         {0, 320, 240, 180, true}, {1, 512, 384, 288, true}, {2, 640, 480, 360, true}, {3, 800, 600, 448, true},
         {4, 1024, 768, 576, true}, {5, 1280, 1024, 768, true}, {6, 1600, 1200, 900, true},
-        {-1, 640, 480, 360, false}, {7, 640, 480, 360, false},
+        // Outside the table: the nearest mode.
+        {-1, 320, 240, 180, false}, {7, 1600, 1200, 900, false},
     };
     for (const Case& c : cases) {
         int w, h;

@@ -118,6 +118,7 @@ TEST_P(DemoScenes, LoadWithoutWarningsAndStayInsideTheTables) {
     EXPECT_GE(length, 300);
     EXPECT_EQ(EngineSettings.framestep, 1);
     Load(SceneName(scene));
+    EXPECT_EQ(SceneLoadedWhole, 1);   // its side files belong to the objects built
     LoadSceneSideFiles();
     EXPECT_EQ(SceneReportCount(), 0) << SceneLastReport();
     for (int i = 0; i < ObjCount; ++i) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "scene/KeyFrames.h"
 #include "scene_test_util.h"
@@ -134,6 +136,45 @@ TEST(KeyFrames, KeyFramesBeyondTheTablesAreHeld) {
     int last = 0;
     ReadEnvelope(c.ln, last);
     EXPECT_EQ(last, 9999);
+}
+
+// Each key holds its value from the frame after the previous key to the end of the tables,
+// until a later key starts: also when the frames go back, a key then restarting the
+// staircase earlier. The reference fills every remaining frame for every key.
+TEST(KeyFrames, KeysGoingBackRestartTheStaircase) {
+    ResetEngineSettings();
+    ResetSceneReports();
+    SetSceneReportQuiet(true);
+    const std::vector<std::vector<int>> cases = {
+        {50, 20, 80}, {100, 100, 30}, {9999, 5}, {0, 0, 0}, {30, 10, 5, 60}, {9999, 9999, 40}, {200, 300, 100, 150}};
+    static float want[MaxFrames];
+    for (const auto& frames : cases) {
+        std::string text = "  " + std::to_string(frames.size()) + "\r\n";
+        int b = 0;
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const float v = 10.0f * float(k + 1);
+            text += "  " + std::to_string(int(v)) + "\r\n  " + std::to_string(frames[k]) + "\r\n";
+            for (int p = b; p < MaxFrames; ++p) want[p] = v;
+            b = frames[k] + 1;
+        }
+        for (float& v : g_a) v = -1.0f;
+        Block blk(text);
+        float* t[1] = {g_a};
+        ASSERT_EQ(ReadMotion(blk.ln, t, 1), int(frames.size()));
+        int wrong = 0, first = -1;
+        for (int p = 0; p < MaxFrames; ++p)
+            if (g_a[p] != want[p] && wrong++ == 0) first = p;
+        EXPECT_EQ(wrong, 0) << "keys " << text << " first wrong frame " << first;
+    }
+    // Frames 50, then 20: the second key's window (50, the first key's) holds from frame 51
+    // to the end, where the first key's ramp ends.
+    Block blk("  2\r\n  1\r\n  50\r\n  2\r\n  20\r\n");
+    float* t[1] = {g_a};
+    ReadMotion(blk.ln, t, 1);
+    EXPECT_EQ(KeyFrameFlags[51], 50);
+    EXPECT_EQ(KeyFrameFlags[9999], 50);
+    EXPECT_EQ(g_a[50], 1.0f);
+    EXPECT_EQ(g_a[51], 2.0f);
 }
 
 // ---- the loader's rules ----------------------------------------------------------------------

@@ -314,6 +314,7 @@ struct BadRow {
     std::string text;
     int objects, lights, meshes;
     const char* report;   // a text the report must hold, or null for none
+    int whole;            // SceneLoadedWhole: the objects built are the whole scene of the file
 };
 
 std::vector<BadRow> BadRows() {
@@ -345,21 +346,37 @@ std::vector<BadRow> BadRows() {
     longLine.Line(std::string(5000, 'x')).Object("unten", kPlaneKey).End();
     SceneText missingShadowType;
     missingShadowType.Light("0 0 0 0 0 0 1 1 1", {"LightColor 1 1 1", "LgtIntensity 1", "LightType 1", "Falloff 0"});
+    // Lines lost from the middle of a file: an object's key and options run into the next
+    // object, a light's body into the next light.
+    SceneText lostLines;
+    lostLines.Object("unten", kPlaneKey).Object("sphere", {0, 0, 0, 0, 0, 0, 2, 2, 2}).Object("unten", kPlaneKey);
+    std::string lost = lostLines.End().str();
+    const size_t cut = lost.find("EndBehavior");
+    lost.erase(cut, lost.find("LoadObject", cut) - cut);
+    SceneText lightIntoLight;
+    lightIntoLight.Light("0 0 0 0 0 0 1 1 1", {}).PointLight("0 0 0").End();
+    SceneText shuffledOptions;
+    shuffledOptions.Object("unten", kPlaneKey, {"ShowObject 6 7"}).Object("unten", kPlaneKey).End();
     return {
-        {"no ShowField: stop at the end of the file", Plain(2, false), 2, 0, 0, "without a ShowField"},
-        {"empty file", "", 0, 0, 0, "without a ShowField"},
-        {"LF line ends", Lf(Plain(3)), 3, 0, 0, nullptr},
-        {"object block cut after its key", Cut(Plain(1), "EndBehavior"), 1, 0, 0, "without a ShowField"},
-        {"light block cut", Cut(light.str(), "LgtIntensity"), 1, 1, 0, "ShadowType"},
-        {"camera block cut", Cut(cam.str(), "CameraSetting 3"), 0, 0, 0, "without a ShowField"},
-        {"a key count far beyond the keys", huge.str(), 1, 0, 0, "ends early"},
-        {"4001 objects", tooMany.str(), 4000, 0, 0, "more than 4000 objects"},
-        {"33 lights", lights.str(), 0, 32, 0, "more than 32 lights"},
-        {"129 meshes", meshes.str(), 128 * 9, 0, 128, "more than 128 meshes"},
-        {"parent that does not exist", parent.str(), 12, 0, 1, "does not exist"},
-        {"names of another program", foreign.str(), 0, 0, 0, nullptr},
-        {"a line longer than the buffer", longLine.str(), 1, 0, 0, "were cut"},
-        {"light block without ShadowType", missingShadowType.str(), 0, 1, 0, "ShadowType"},
+        {"no ShowField: stop at the end of the file", Plain(2, false), 2, 0, 0, "without a ShowField", 0},
+        {"empty file", "", 0, 0, 0, "without a ShowField", 0},
+        {"LF line ends", Lf(Plain(3)), 3, 0, 0, nullptr, 1},
+        {"object block cut after its key", Cut(Plain(1), "EndBehavior"), 1, 0, 0, "without a ShowField", 0},
+        {"light block cut", Cut(light.str(), "LgtIntensity"), 1, 1, 0, "ShadowType", 0},
+        {"camera block cut", Cut(cam.str(), "CameraSetting 3"), 0, 0, 0, "without a ShowField", 0},
+        {"a key count far beyond the keys", huge.str(), 1, 0, 0, "ends early", 0},
+        {"4001 objects", tooMany.str(), 4000, 0, 0, "4001 objects against the 4000 of the object table: 1 left out",
+         0},
+        {"33 lights", lights.str(), 0, 32, 0, "33 lights against the 32 of the light table: 1 left out", 0},
+        {"129 meshes", meshes.str(), 128 * 9, 0, 128, "129 meshes against the 128 of the mesh table: 1 left out", 0},
+        {"parent that does not exist", parent.str(), 12, 0, 1, "does not exist", 1},
+        {"names of another program", foreign.str(), 0, 0, 0, nullptr, 1},
+        {"a line longer than the buffer", longLine.str(), 1, 0, 0, "were cut", 1},
+        {"light block without ShadowType", missingShadowType.str(), 0, 1, 0, "ShadowType", 0},
+        {"lines lost between two objects", lost, 2, 0, 0, "is damaged: line 9 holds \"ShowObject 6 7\"", 0},
+        {"a light's body lost", lightIntoLight.str(), 0, 1, 0, "is damaged: line 11 holds \"AddLight\" where the light's LightColor line belongs", 0},
+        {"an unknown line among the options", shuffledOptions.str(), 2, 0, 0,
+         "is damaged: line 9 holds \"ShowObject 6 7\" where the object's ShadowOptions line belongs", 0},
     };
 }
 
@@ -377,6 +394,7 @@ TEST(SceneBadInput, EachHasAClearOutcome) {
         } else {
             EXPECT_EQ(SceneReportCount(), 0) << SceneLastReport();
         }
+        EXPECT_EQ(SceneLoadedWhole, r.whole);
         for (int i = 0; i < ObjCount; ++i) EXPECT_TRUE(ObjParent[i] <= 0 || ObjFrameX[ObjParent[i] - 1]) << i;
     }
 }

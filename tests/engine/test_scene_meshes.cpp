@@ -135,21 +135,27 @@ struct BadMesh {
     const char* report;
 };
 
+// Every row is a scene whose mesh did not load whole unless it built the file's faces.
+
 TEST(SceneMeshes, MalformedMeshFilesBuildNothing) {
     std::vector<std::string> manyVerts;
     for (int i = 0; i < 10001; ++i) manyVerts.push_back("0 0 0");
     std::vector<std::string> manyFaces(4001, "0 1 2 2");
     const std::vector<std::string> tri = {"0 0 0", "1 0 0", "0 1 0"};
     const BadMesh rows[] = {
-        {"missing file", "", 0, "does not open"},
-        {"vertex outside the list", MeshFile({"0 1 5 5"}, tri), 0, "outside"},
+        {"missing file", "", 0, "mesh file \"Objects\\bad.txt\" does not open"},
+        {"vertex outside the list", MeshFile({"0 1 5 5"}, tri), 0,
+         "mesh file \"Objects\\bad.txt\": face 0 names a vertex outside the 3 of the file"},
         {"negative index", MeshFile({"-1 1 2 2"}, tri), 0, "outside"},
-        {"file ends in the vertices", "m\r\n1\r\n0 1 2 2\r\n\r\nv\r\n3\r\n0 0 0\r\n", 0, "ends after"},
+        {"file ends in the vertices", "m\r\n1\r\n0 1 2 2\r\n\r\nv\r\n3\r\n0 0 0\r\n", 0,
+         "mesh file \"Objects\\bad.txt\" ends after 1 of its 3 vertices"},
         {"file ends in the faces", "m\r\n3\r\n0 1 2 2\r\n", 0, "not usable"},
-        {"10001 vertices", MeshFile({"0 1 2 2"}, manyVerts), 0, "vertex count"},
-        {"4001 faces", MeshFile(manyFaces, tri), 0, "face count"},
+        {"10001 vertices", MeshFile({"0 1 2 2"}, manyVerts), 0,
+         "mesh file \"Objects\\bad.txt\": vertex count 10001 not usable (0 to 10000)"},
+        {"4001 faces", MeshFile(manyFaces, tri), 0, "face count 4001 not usable (0 to 4000)"},
         {"words instead of numbers", "m\r\nfaces\r\n\r\n\r\nvertices\r\n", 1, nullptr},
-        {"degenerate faces left out", MeshFile({"0 1 2 2", "0 0 1 1", "0 1 1 2", "0 1 0 1"}, tri), 2, "without area"},
+        {"faces without area are built too", MeshFile({"0 1 2 2", "0 0 1 1", "0 1 1 2", "0 1 0 1"}, tri), 5,
+         nullptr},
     };
     for (const BadMesh& r : rows) {
         WorkDir dir;
@@ -165,7 +171,10 @@ TEST(SceneMeshes, MalformedMeshFilesBuildNothing) {
         EXPECT_EQ(MeshCount, r.objects ? 1 : 0);
         if (r.report) {
             EXPECT_TRUE(SceneReported(r.report)) << SceneLastReport();
+        } else {
+            EXPECT_EQ(SceneReportCount(), 0) << SceneLastReport();
         }
+        EXPECT_EQ(SceneLoadedWhole, r.objects ? 1 : 0);
     }
 }
 

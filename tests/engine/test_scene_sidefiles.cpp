@@ -2,6 +2,8 @@
 // tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -45,6 +47,9 @@ protected:
         ASSERT_EQ(LightObjStart, 4);
     }
     static std::string Path(const std::string& ext) { return "scn/sf/sf" + ext; }
+    static void Write(const std::string& ext, const std::vector<uint8_t>& bytes) {
+        WriteText(Path(ext), std::string(bytes.begin(), bytes.end()));
+    }
     WorkDir dir_;
     TablesGuard guard_;
 };
@@ -107,50 +112,116 @@ TEST_F(SideFiles, SavingAfterLoadingGivesTheFilesBack) {
     EXPECT_EQ(ObjTexV[1][2], 0.25f * 2 + 6);
     for (const char* ext : kExts) fs::remove(Path(ext));
     SaveSceneSideFiles();
+    // Every file comes back byte for byte, the ".gen" records with the three bytes after
+    // each object's value as well, though the table does not hold them.
     for (const char* ext : kExts) {
         SCOPED_TRACE(ext);
-        const std::vector<uint8_t> got = ReadBytes(Path(ext));
-        const std::vector<uint8_t>& want = files[ext];
-        ASSERT_EQ(got.size(), want.size());
-        if (std::string(ext) != ".gen") {
-            EXPECT_EQ(got, want);
-            continue;
-        }
-        // ".gen" records overlap in the table: each keeps its first byte and takes the
-        // following records' first bytes after it; the last keeps all four.
-        const int n = ObjCount;
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < 4; ++k) {
-                const int src = i + k < n ? i + k : n - 1;
-                const int byte = i + k < n ? 0 : k - (n - 1 - i);
-                EXPECT_EQ(got[(size_t)(4 * i + k)], want[(size_t)(4 * src + byte)]) << i << " " << k;
-            }
+        EXPECT_EQ(ReadBytes(Path(ext)), files[ext]);
     }
     // Nothing half-written is left beside the files.
     for (const auto& e : fs::directory_iterator("scn/sf")) EXPECT_EQ(e.path().extension() == ".tmp", false);
 }
 
-TEST_F(SideFiles, ShortFilesKeepTheDefaultsOfTheObjectsTheyDoNotReach) {
+TEST_F(SideFiles, ShortFilesLeaveTheObjectsTheyDoNotReachAsTheyWere) {
     std::vector<uint8_t> pho, dim, tx2;
     Put32(pho, FloatBits(0.5f));
     Put32(pho, FloatBits(0.75f));
     pho.push_back(1);   // a value cut short is not read
     Put32(dim, 7);
     Put32(tx2, FloatBits(64.0f));
-    WriteText(Path(".pho"), std::string(pho.begin(), pho.end()));
-    WriteText(Path(".dim"), std::string(dim.begin(), dim.end()));
-    WriteText(Path(".tx2"), std::string(tx2.begin(), tx2.end()));
+    Write(".pho", pho);
+    Write(".dim", dim);
+    Write(".tx2", tx2);
+    // What the tables held before: a default is only for a file that is missing.
+    for (int i = 0; i < ObjCount; ++i) ObjMatPho[i] = 0.125f, ObjMatDim[i] = 9, ObjMatDii[i] = 0.25f;
     LoadSceneSideFiles();
     EXPECT_EQ(ObjMatPho[0], 0.5f);
     EXPECT_EQ(ObjMatPho[1], 0.75f);
-    EXPECT_EQ(ObjMatPho[2], 1.0f);
-    EXPECT_EQ(ObjMatPho[4], 1.0f);
+    EXPECT_EQ(ObjMatPho[2], 0.125f);
+    EXPECT_EQ(ObjMatPho[4], 0.125f);
     EXPECT_EQ(ObjMatDim[0], 7);
-    EXPECT_EQ(ObjMatDim[1], 3);
+    EXPECT_EQ(ObjMatDim[1], 9);
+    EXPECT_EQ(ObjMatDii[3], 1.0f);    // no ".dii": its default
     EXPECT_EQ(ObjTexX2[0], 64.0f);
     EXPECT_EQ(ObjTexX2[2], 128.0f);   // kept: the cylinder's window
     EXPECT_NEAR(ObjTexScaleX[0], 6.4f, 1e-5);
-    EXPECT_TRUE(SceneReported("fewer than the objects need"));
+    // Said once for all of them, in the order they were read.
+    EXPECT_TRUE(SceneReported("side files \"scn\\sf\\sf.*\" hold fewer values than the 5 objects need: .tx2 .pho .dim"))
+        << SceneLastReport();
+    EXPECT_EQ(SceneReportCount(), 1);
+    // Saved again, a short file grows by the values the objects have; what it held stays.
+    ObjMatPho[0] = 0.5f;
+    SaveSceneSideFiles();
+    const std::vector<uint8_t> saved = ReadBytes(Path(".pho"));
+    ASSERT_EQ(saved.size(), 20u);
+    EXPECT_TRUE(std::equal(pho.begin(), pho.begin() + 8, saved.begin()));
+    float third;
+    std::memcpy(&third, &saved[8], 4);
+    EXPECT_EQ(third, 0.125f);
+}
+
+// Values of one file for the five objects, then some past them.
+std::vector<uint8_t> Ints(std::initializer_list<uint32_t> v) {
+    std::vector<uint8_t> out;
+    for (uint32_t x : v) Put32(out, x);
+    return out;
+}
+
+TEST_F(SideFiles, SavingKeepsWhatTheFilesSayWhereTheRunChangedNothing) {
+    // A texture number past the pictures and a window past its range are used at the bound;
+    // ".gen" records carry bytes the table cannot hold; ".pho" has values of objects the scene
+    // no longer has.
+    const std::vector<uint8_t> tex = Ints({600, 1, 2, 3, 4});
+    std::vector<uint8_t> tx2 = Ints({FloatBits(1e9f), FloatBits(64), FloatBits(NAN), FloatBits(32), FloatBits(16)});
+    const std::vector<uint8_t> gen = Ints({0x01AABBCCu, 0x00DDEEFFu, 0x02010203u, 0, 0x03FFFFFFu});
+    const std::vector<uint8_t> pho = Ints({FloatBits(0.5f), FloatBits(0.25f), FloatBits(1), FloatBits(1), FloatBits(1),
+                                           FloatBits(0.75f), FloatBits(0.125f)});
+    Write(".tex", tex);
+    Write(".tx2", tx2);
+    Write(".gen", gen);
+    Write(".pho", pho);
+    LoadSceneSideFiles();
+    EXPECT_EQ(ObjTexture[0], 0);
+    EXPECT_EQ(ObjTexX2[0], 4095.999f);
+    EXPECT_EQ(ObjTexX2[2], 0.0f);
+    EXPECT_EQ(ObjMatGen[1], 0xFF);
+    // An old time on the files shows which ones the save wrote.
+    const auto old = fs::last_write_time(Path(".tex")) - std::chrono::hours(24);
+    for (const char* ext : kExts)
+        if (fs::exists(Path(ext))) fs::last_write_time(Path(ext), old);
+    SaveSceneSideFiles();
+    for (const char* ext : {".tex", ".tx2", ".gen", ".pho"}) {
+        SCOPED_TRACE(ext);
+        EXPECT_EQ(fs::last_write_time(Path(ext)), old);
+    }
+    EXPECT_EQ(ReadBytes(Path(".tex")), tex);
+    EXPECT_EQ(ReadBytes(Path(".tx2")), tx2);
+    EXPECT_EQ(ReadBytes(Path(".gen")), gen);
+    EXPECT_EQ(ReadBytes(Path(".pho")), pho);
+    // Missing files are written with what the objects have.
+    EXPECT_EQ(ReadBytes(Path(".mir")).size(), 20u);
+    EXPECT_EQ(ReadBytes(Path(".uvt")).size(), 5u * 32u);
+
+    // Values the run changed are written; the rest of each file stays as it was, and files
+    // with nothing changed are not written at all.
+    for (const char* ext : kExts) fs::last_write_time(Path(ext), old);
+    ObjMatTex[1] = 7;
+    ObjTexX2[3] = 48.0f;
+    ObjMatGen[1] = 0x05;
+    ObjMatPho[1] = 0.375f;
+    MarkSideFileObject(2);   // applied by the editor with the values it had
+    SaveSceneSideFiles();
+    // Each changed object is written as the tables hold it, in every file: object 2's
+    // window as it is used.
+    EXPECT_EQ(ReadBytes(Path(".tex")), Ints({600, 7, 2, 3, 4}));
+    tx2 = Ints({FloatBits(1e9f), FloatBits(64), FloatBits(0.0f), FloatBits(48), FloatBits(16)});
+    EXPECT_EQ(ReadBytes(Path(".tx2")), tx2);
+    // Their records are laid out as the table lies: the object's value, then the next
+    // objects' values.
+    EXPECT_EQ(ReadBytes(Path(".gen")), Ints({0x01AABBCCu, 0xFF000305u, 0xFFFF0003u, 0xFFFFFF00u, 0x03FFFFFFu}));
+    EXPECT_EQ(ReadBytes(Path(".pho")), Ints({FloatBits(0.5f), FloatBits(0.375f), FloatBits(1), FloatBits(1),
+                                             FloatBits(1), FloatBits(0.75f), FloatBits(0.125f)}));
+    EXPECT_EQ(fs::last_write_time(Path(".bum")), old);
 }
 
 TEST_F(SideFiles, TextureNumbersOutsideThePictureTables) {
@@ -158,9 +229,9 @@ TEST_F(SideFiles, TextureNumbersOutsideThePictureTables) {
     for (uint32_t v : {600u, 0xFFFFFFFFu, 3u, 510u, 2u}) Put32(tex, v);
     for (uint32_t v : {1u, 2u, 700u, 0u, 0u}) Put32(glo, v);
     for (uint32_t v : {0u, 0u, 0u, 5u, 1u}) Put32(ani, v);
-    WriteText(Path(".tex"), std::string(tex.begin(), tex.end()));
-    WriteText(Path(".glo"), std::string(glo.begin(), glo.end()));
-    WriteText(Path(".ani"), std::string(ani.begin(), ani.end()));
+    Write(".tex", tex);
+    Write(".glo", glo);
+    Write(".ani", ani);
     LoadSceneSideFiles();
     EXPECT_EQ(ObjTexture[0], 0);
     EXPECT_EQ(ObjTexture[1], 0);
@@ -177,8 +248,8 @@ TEST_F(SideFiles, TexturePositionsOutsideTheirRange) {
     for (float v : {1e9f, NAN, 4096.0f, 4095.5f, -0.5f}) Put32(tx2, FloatBits(v));
     for (int i = 0; i < 5; ++i)
         for (float v : {0.0f, 1.0f, -INFINITY, 128.0f, 0.0f, 64.0f, 3.0f, 9000.0f}) Put32(uvt, FloatBits(v));
-    WriteText(Path(".tx2"), std::string(tx2.begin(), tx2.end()));
-    WriteText(Path(".uvt"), std::string(uvt.begin(), uvt.end()));
+    Write(".tx2", tx2);
+    Write(".uvt", uvt);
     LoadSceneSideFiles();
     const float want[5] = {4095.999f, 0.0f, 4095.999f, 4095.5f, 0.0f};
     for (int i = 0; i < 5; ++i) {
@@ -194,8 +265,8 @@ TEST_F(SideFiles, LightFilesCoverTheFlareSpheres) {
     std::vector<uint8_t> ltex, lmir;
     Put32(ltex, 12);
     Put32(lmir, 4);
-    WriteText(Path(".ltex"), std::string(ltex.begin(), ltex.end()));
-    WriteText(Path(".lmir"), std::string(lmir.begin(), lmir.end()));
+    Write(".ltex", ltex);
+    Write(".lmir", lmir);
     LoadSceneSideFiles();
     EXPECT_EQ(ObjTexture[4], 12);
     EXPECT_EQ(ObjMatTex[4], 12);

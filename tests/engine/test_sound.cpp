@@ -10,6 +10,8 @@
 
 #include "host/headless/headless.h"
 #include "host/host.h"
+#include "host/headless/cdfake.h"
+#include "platform/NormalWin.h"
 #include "platform/SoundSystem.h"
 #include "sound_fixture.h"
 
@@ -107,8 +109,9 @@ TEST_F(SoundTest, TwoChannelsMixWithTheirVolumePanAndFrequency) {
     EXPECT_EQ(s.GetPan(0), 20);
 }
 
-TEST_F(SoundTest, LoopsPlayTheAskedNumberOfTimes) {
-    struct Row { int count, plays; } rows[] = {{0, 1}, {1, 1}, {3, 3}};
+// A sample loops for the endless count alone; every other count plays it once.
+TEST_F(SoundTest, OnlyTheEndlessCountLoops) {
+    struct Row { int count, plays; } rows[] = {{0, 1}, {1, 1}, {3, 1}, {254, 1}};
     for (const Row& r : rows) {
         SoundSystem s;
         StartOn(s, 2);   // 8000 Hz, 16 bits, mono
@@ -325,7 +328,6 @@ TEST_F(SoundTest, CallFailuresGiveTheirText) {
     std::string bad = File("bad.wav", {'R', 'I', 'F', 'F', 0, 0});
     int missing = s.LoadSample("no/such/file.wav");
     EXPECT_EQ(missing, -1);
-    EXPECT_STREQ(s.GetErrorInfo(), "Wave Format Error 'RIFF'");
     int damaged = s.LoadSample(bad.c_str());
     EXPECT_EQ(damaged, -1);
     int good = s.LoadSample(File("g.wav", Wav16(1, 8000, {1})).c_str());
@@ -342,7 +344,6 @@ TEST_F(SoundTest, CallFailuresGiveTheirText) {
         {"pan of channel 18", [&] { return s.SetPan(18, 0); }, "Invalid Parameter!\n"},
         {"volume of channel -3", [&] { return s.SetVolume(-3, 0); }, "Invalid Parameter!\n"},
         {"stream on channel 3", [&] { return s.PlayStream(stream.c_str(), 3, 1); }, "Start Playing"},
-        {"stream of a missing file", [&] { return s.PlayStream("no/such.wav", 16, 1); }, "Wave Format Error 'RIFF'"},
     };
     for (const Row& r : rows) {
         ErrorCode = 0;
@@ -470,7 +471,8 @@ TEST_F(SoundTest, DamagedWaveHeadersFailWithTheirText) {
     }
 }
 
-// Data longer than the file: only the whole frames present count.
+// Data longer than the file: the header reader counts only the whole frames present, and a
+// sample whose data falls short of its header loads nothing (code 9, a short read).
 TEST_F(SoundTest, DataLongerThanTheFileIsCut) {
     std::vector<uint8_t> file = Riff({FmtChunk(2, 8000, 16), DataChunk(Pcm16({1, 2, 3, 4, 5}), 4000)});
     SoundSystem s;
@@ -478,9 +480,155 @@ TEST_F(SoundTest, DataLongerThanTheFileIsCut) {
     size_t offset = 0;
     EXPECT_EQ(s.ReadWaveMemory(file.data(), file.size(), &f, &offset), 8);
     ASSERT_EQ(s.Start(1), 1);
-    int id = s.LoadSample(File("long.wav", file).c_str());
-    ASSERT_GE(id, 0);
+    ErrorCode = 0;
+    EXPECT_EQ(s.LoadSample(File("long.wav", file).c_str()), -1);
+    EXPECT_EQ(ErrorCode, 9);
+    EXPECT_EQ(s.GetSampleMemory(), 0u);
+    // The same data with a header that states it exactly loads.
+    ErrorCode = 0;
+    std::vector<uint8_t> exact = Riff({FmtChunk(2, 8000, 16), DataChunk(Pcm16({1, 2, 3, 4}))});
+    EXPECT_EQ(s.LoadSample(File("exact.wav", exact).c_str()), 0);
+    EXPECT_EQ(ErrorCode, 0);
     EXPECT_EQ(s.GetSampleMemory(), 8u);
+}
+
+TEST_F(SoundTest, MissingSoundFilesSetCode8) {
+    SoundSystem s;
+    ASSERT_EQ(s.Start(1), 1);
+    WaveFormat f;
+    struct Row { const char* what; std::function<int()> call; } rows[] = {
+        {"sample", [&] { return s.LoadSample("no/such/file.wav") + 1; }},
+        {"stream", [&] { return s.PlayStream("no/such.wav", 16, 1); }},
+        {"header", [&] { return s.ReadWaveFile("gone.wav", &f) + 1; }},
+    };
+    for (const Row& r : rows) {
+        ErrorCode = 0;
+        EXPECT_EQ(r.call(), 0) << r.what;
+        EXPECT_EQ(ErrorCode, 8) << r.what;
+    }
+    EXPECT_STREQ(s.GetErrorInfo(), "gone.wav");
+    EXPECT_EQ(s.IsPlaying(16), 0);
+}
+
+namespace {
+// A sound in memory read through the callbacks, with or without the seek.
+struct MemorySource {
+    std::vector<uint8_t> bytes;
+    long pos = 0;
+    int reads = 0;
+    static long Read(void* u, uint8_t* out, long n) {
+        MemorySource* m = static_cast<MemorySource*>(u);
+        ++m->reads;
+        long left = long(m->bytes.size()) - m->pos;
+        long k = n < left ? n : left;
+        std::memcpy(out, m->bytes.data() + m->pos, size_t(k));
+        m->pos += k;
+        return k;
+    }
+    static int Seek(void* u, long offset) {
+        MemorySource* m = static_cast<MemorySource*>(u);
+        if (offset < 0 || offset > long(m->bytes.size())) return -1;
+        m->pos = offset;
+        return 0;
+    }
+};
+}  // namespace
+
+// A stream from a callback source plays its data the asked number of times when the source
+// can seek, and once when it cannot go back.
+TEST_F(SoundTest, StreamsPlayFromACallbackSource) {
+    struct Row { bool seek; int count, plays; } rows[] = {{true, 1, 1}, {true, 3, 3}, {false, 3, 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "seek " << r.seek << " count " << r.count);
+        MemorySource m;   // outlives the stream that reads it
+        SoundSystem s;
+        StartOn(s, 2);   // 8000 Hz, 16 bits, mono
+        std::vector<int> values;
+        for (int i = 1; i <= 3000; ++i) values.push_back(i);
+        m.bytes = Riff({FmtChunk(1, 8000, 16), Chunk{"LIST", {1, 2, 3}}, DataChunk(Pcm16(values))});
+        SoundSource src;
+        src.user = &m;
+        src.read = MemorySource::Read;
+        src.seek = r.seek ? MemorySource::Seek : nullptr;
+        ASSERT_EQ(s.PlayStreamFrom(src, 16, r.count), 1);
+        EXPECT_GT(m.reads, 0);
+        std::vector<int> got;
+        for (int block = 0; block < 60 && s.IsPlaying(16); ++block) {
+            std::vector<int> b = Pull16(400, 1);
+            got.insert(got.end(), b.begin(), b.end());
+            s.TimerRoutine();
+        }
+        EXPECT_EQ(s.IsPlaying(16), 0);
+        const size_t want = size_t(3000 * r.plays);
+        ASSERT_GE(got.size(), want);
+        for (size_t i = 0; i < want; ++i) ASSERT_EQ(got[i], int(i % 3000) + 1) << "frame " << i;
+        for (size_t i = want; i < got.size(); ++i) ASSERT_EQ(got[i], 0) << "frame " << i;
+    }
+    SoundSystem s;
+    StartOn(s, 2);
+    ErrorCode = 0;
+    EXPECT_EQ(s.PlayStreamFrom(SoundSource{}, 16, 1), 0);
+    EXPECT_EQ(ErrorCode, 20);
+    MemorySource bad;
+    bad.bytes = {'R', 'I', 'F', 'F', 0, 0};
+    EXPECT_EQ(s.PlayStreamFrom(SoundSource{&bad, MemorySource::Read, MemorySource::Seek}, 17, 1), 0);
+    EXPECT_STREQ(s.GetErrorInfo(), "Wave Format Error 'RIFF'");
+}
+
+TEST_F(SoundTest, TheFormatMenuSetsTheChosenFormat) {
+    struct Row { std::vector<uint32_t> answers; int after; } rows[] = {
+        {{105}, 5}, {{2}, 15}, {{}, 15}, {{99}, 15}, {{100}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.answers.empty() ? 0 : r.answers[0]);
+        host::headless::Reset();
+        host::headless::ScriptMenuAnswers(r.answers);
+        SoundSystem s;
+        ASSERT_EQ(s.Start(1), 1);
+        ASSERT_EQ(s.GetFormat(), 15);
+        auto other = [](host::WindowId, uintptr_t, intptr_t) { return 0; };
+        NormalWin::SetHandler(host::WM_COMMAND, other);
+        EXPECT_EQ(s.FormatMenu(), r.after);
+        EXPECT_EQ(s.GetFormat(), r.after);
+        EXPECT_EQ(NormalWin::GetHandler(host::WM_COMMAND), static_cast<MsgHandler>(other));
+        NormalWin::SetHandler(host::WM_COMMAND, nullptr);
+        ASSERT_EQ(host::headless::Menus().size(), 1u);
+        const host::headless::MenuRecord& m = host::headless::Menus()[0];
+        EXPECT_EQ(m.x, 100);
+        EXPECT_EQ(m.y, 40);
+        ASSERT_EQ(m.items.size(), 16u + 4u);   // every format is accepted here
+        EXPECT_EQ(m.texts[0], "      Set Digital Output");
+        EXPECT_TRUE(m.items[0].flags & host::MF_DISABLED);
+        EXPECT_TRUE(m.items[1].flags & host::MF_SEPARATOR);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(m.items[size_t(2 + i)].id, uint32_t(100 + i));
+            EXPECT_EQ(m.texts[size_t(2 + i)], s.GetFormatText(i));
+            EXPECT_EQ((m.items[size_t(2 + i)].flags & host::MF_CHECKED) != 0, i == 15) << i;
+        }
+        EXPECT_TRUE(m.items[18].flags & host::MF_SEPARATOR);
+        EXPECT_EQ(m.items[19].id, 2u);
+        EXPECT_EQ(m.texts[19], "            CANCEL");
+    }
+    // Not started: no menu, the format stays none.
+    host::headless::Reset();
+    SoundSystem idle;
+    EXPECT_EQ(idle.FormatMenu(), -1);
+    EXPECT_TRUE(host::headless::Menus().empty());
+}
+
+TEST_F(SoundTest, StartGivesTheCdPlayerTheWindow) {
+    host::headless::SetCdDrive(5, 30);
+    SoundSystem s;
+    ErrorCode = 0;
+    EXPECT_EQ(s.Cd().Open(nullptr, 1, 2, 1), 0);
+    EXPECT_STREQ(s.Cd().GetErrorInfo(), "HWND is missing");
+    ASSERT_EQ(s.Start(7), 1);
+    ErrorCode = 0;
+    EXPECT_EQ(s.Cd().Open(nullptr, 1, 2, 1), 1);
+    EXPECT_EQ(ErrorCode, 0);
+    EXPECT_TRUE(host::headless::CdDrive().playing);
+    EXPECT_EQ(host::headless::CdDrive().notify, 7);
+    host::headless::SetCdDrive(0, 0);
 }
 
 // Every cut of a file: a failure or a length within the bytes there, never a read past them.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "host/headless/headless.h"
 #include "host/host.h"
@@ -61,6 +62,31 @@ TEST_F(HeadlessTest, BoxesTakeScriptedAnswersThenTheirFirstButton) {
     EXPECT_EQ(host::headless::Boxes()[0].caption, "ERROR");
 }
 
+// A program that shows boxes for hours: the record holds the newest boxes, in order, and
+// never grows past its bound; the count still sees every box.
+TEST_F(HeadlessTest, BoxRecordKeepsTheNewestBoxesWithinItsBound) {
+    using host::headless::Boxes;
+    using host::headless::kBoxesKept;
+    const size_t shown = kBoxesKept * 3 + 7;
+    size_t capacityAtBound = 0;
+    for (size_t i = 0; i < shown; ++i) {
+        if (i + 1 == shown) host::headless::ScriptBoxAnswers({host::IDNO});
+        host::MessageBox(0, ("box " + std::to_string(i)).c_str(), "INFO", host::MB_YESNO);
+        ASSERT_LE(Boxes().size(), kBoxesKept) << i;
+        if (i + 1 == kBoxesKept) capacityAtBound = Boxes().capacity();
+    }
+    EXPECT_EQ(Boxes().capacity(), capacityAtBound);
+    EXPECT_EQ(host::headless::BoxCount(), shown);
+    ASSERT_EQ(Boxes().size(), kBoxesKept);
+    for (size_t k = 0; k < kBoxesKept; ++k)
+        EXPECT_EQ(Boxes()[k].text, "box " + std::to_string(shown - kBoxesKept + k)) << k;
+    EXPECT_EQ(Boxes().back().answer, host::IDNO);
+    EXPECT_EQ(Boxes()[kBoxesKept - 2].answer, host::IDYES);
+    host::headless::Reset();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(host::headless::BoxCount(), 0u);
+}
+
 TEST_F(HeadlessTest, SteppingClockIsDeterministic) {
     host::headless::SetClockStep(250);
     EXPECT_EQ(host::PerformanceFrequency(), 1000000);
@@ -98,4 +124,85 @@ TEST(HostText, Cp1252ToUtf8) {
     char small[4];
     host::Cp1252ToUtf8("\xF6\xF6\xF6", small, sizeof small);  // never splits a character
     EXPECT_STREQ(small, "\xC3\xB6");
+}
+
+TEST_F(HeadlessTest, ScrollBarsKeepTheirPositionInsideTheRange) {
+    host::WindowDesc d;
+    d.hscroll = true;
+    const host::WindowId w = host::CreateWindow(d);
+    host::ScrollInfo i;
+    i.max = 320;
+    i.page = 200;
+    struct Case { int pos, kept; };
+    for (const Case& c : {Case{50, 50}, Case{500, 120}, Case{-7, 0}}) {
+        i.pos = c.pos;
+        ASSERT_TRUE(host::SetScrollInfo(w, host::SB_HORZ, i));
+        host::ScrollInfo got;
+        ASSERT_TRUE(host::GetScrollInfo(w, host::SB_HORZ, &got));
+        EXPECT_EQ(got.pos, c.kept) << c.pos;
+        EXPECT_EQ(got.trackPos, c.kept) << c.pos;
+    }
+    host::SetScrollTrackPos(w, host::SB_HORZ, 1000);
+    host::ScrollInfo got;
+    ASSERT_TRUE(host::GetScrollInfo(w, host::SB_HORZ, &got));
+    EXPECT_EQ(got.trackPos, 120);
+    EXPECT_FALSE(host::SetScrollInfo(w, host::SB_VERT, i));   // made without that bar
+    EXPECT_FALSE(host::GetScrollInfo(w, host::SB_VERT, &got));
+    host::DestroyWindow(w);
+    EXPECT_FALSE(host::GetScrollInfo(w, host::SB_HORZ, &got));
+}
+
+// A chosen menu item arrives as WM_COMMAND; a disabled item, a separator or no choice posts nothing.
+TEST_F(HeadlessTest, PopupMenusPostTheChosenItem) {
+    const host::WindowId w = host::CreateWindow(host::WindowDesc{});
+    const host::MenuItem items[] = {{7, "title", host::MF_GRAYED}, {0, "", host::MF_SEPARATOR}, {100, "one", 0},
+                                    {101, "two", host::MF_CHECKED}};
+    struct Case { uint32_t answer; bool posted; };
+    for (const Case& c : {Case{101, true}, Case{100, true}, Case{7, false}, Case{0, false}, Case{55, false}}) {
+        host::headless::ScriptMenuAnswers({c.answer});
+        EXPECT_EQ(host::TrackPopupMenu(w, 3, 4, items, 4), c.posted) << c.answer;
+        host::Message m;
+        bool command = false;
+        while (host::PeekMessage(&m, true))
+            if (m.message == host::WM_COMMAND) {
+                command = true;
+                EXPECT_EQ(m.wParam, uintptr_t(c.answer));
+                EXPECT_EQ(m.window, w);
+            }
+        EXPECT_EQ(command, c.posted) << c.answer;
+    }
+    const host::headless::MenuRecord& last = host::headless::Menus().back();
+    EXPECT_EQ(last.x, 3);
+    EXPECT_EQ(last.texts[3], "two");
+}
+
+TEST_F(HeadlessTest, DisplayDevicesAndTheirSurfaces) {
+    host::headless::SetScreenCount(2);
+    host::DisplayDriver list[4];
+    ASSERT_EQ(host::EnumDisplayDrivers(list, 4), 2);
+    int a = 0, b = 0;
+    ASSERT_EQ(host::CreateDisplayDevice(nullptr, &a), host::DD_OK);
+    ASSERT_EQ(host::CreateDisplayDevice(list[1].guid, &b), host::DD_OK);
+    uint8_t unknown[16] = {9};
+    int c = 0;
+    EXPECT_EQ(host::CreateDisplayDevice(unknown, &c), host::DDERR_NOTFOUND);
+    const host::WindowId w = host::CreateWindow(host::WindowDesc{});
+    const uint32_t exclusive = host::DDSCL_EXCLUSIVE | host::DDSCL_FULLSCREEN;
+    EXPECT_EQ(host::SetCooperativeLevel(a, w, host::DDSCL_EXCLUSIVE), host::DDERR_INVALIDPARAMS);
+    EXPECT_EQ(host::SetCooperativeLevel(a, 0, host::DDSCL_NORMAL), host::DDERR_INVALIDPARAMS);
+    EXPECT_EQ(host::SetCooperativeLevel(a, w, exclusive), host::DD_OK);
+    EXPECT_EQ(host::SetCooperativeLevel(b, w, exclusive), host::DDERR_EXCLUSIVEMODEALREADYSET);
+    host::ReleaseDisplayDevice(a);
+    EXPECT_EQ(host::SetCooperativeLevel(b, w, exclusive), host::DD_OK);
+    EXPECT_EQ(host::SetCooperativeLevel(a, w, host::DDSCL_NORMAL), host::DDERR_INVALIDOBJECT);
+    // The second off-screen page of a device fails with that switch, the first does not.
+    host::headless::SetFailures("offscreensurface2");
+    EXPECT_EQ(host::CreateSurface(b, host::DDSCAPS_PRIMARYSURFACE, 8, 8), host::DD_OK);
+    EXPECT_EQ(host::CreateSurface(b, host::DDSCAPS_OFFSCREENPLAIN, 8, 8), host::DD_OK);
+    EXPECT_EQ(host::CreateSurface(b, host::DDSCAPS_OFFSCREENPLAIN, 8, 8), host::DDERR_OUTOFMEMORY);
+    EXPECT_EQ(host::CreateSurface(b, host::DDSCAPS_OFFSCREENPLAIN, 0, 8), host::DDERR_INVALIDPARAMS);
+    host::headless::SetFailures("");
+    host::DestroyWindow(w);
+    EXPECT_EQ(host::ExclusiveOwner(), 0);
+    host::ReleaseDisplayDevice(b);
 }

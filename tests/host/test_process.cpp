@@ -70,13 +70,16 @@ TEST_F(ProcessTest, StartThatCannotWorkIsToldAndLeavesNothingToCollect) {
 }
 
 TEST_F(ProcessTest, EndedProgramsAreCollectedByTheMessageLoop) {
-    // Each child writes its process number and ends at once. Nothing else is started
-    // afterwards, so only the look at the queue can collect them.
-    Script("quick.sh", "echo $$ > \"pid$1.tmp\"; mv \"pid$1.tmp\" \"pid$1.txt\"\n");
+    // Each child waits until both are started (a start collects what has ended before it),
+    // then writes its process number and ends. Nothing else is started afterwards, so only
+    // the look at the queue can collect them.
+    Script("quick.sh", "while [ ! -e go ]; do sleep 0.01; done\n"
+                       "echo $$ > \"pid$1.tmp\"; mv \"pid$1.tmp\" \"pid$1.txt\"\n");
     const char* a1[] = {"1", nullptr};
     const char* a2[] = {"2", nullptr};
     ASSERT_TRUE(host::StartProcess("quick.sh", a1));
     ASSERT_TRUE(host::StartProcess("quick.sh", a2));
+    std::ofstream("go") << "";
     ASSERT_TRUE(WaitFile("pid1.txt") && WaitFile("pid2.txt"));
     const pid_t p1 = pid_t(std::stol(Read("pid1.txt"))), p2 = pid_t(std::stol(Read("pid2.txt")));
     // Ended but not collected yet: both are still there, as zombies, once they have exited.

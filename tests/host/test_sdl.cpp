@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -412,3 +413,25 @@ TEST(SdlChoice, FallsBackToHeadlessUnlessSdlWasAskedFor) {
 }
 
 }  // namespace
+
+// The display device on a real backend: the primary display first, the exclusive level for
+// the device asking, and a page taken as soon as it is presented.
+TEST_F(SdlTest, TheDisplayDeviceOverSdl) {
+    host::DisplayDriver list[8];
+    const int n = host::EnumDisplayDrivers(list, 8);
+    ASSERT_GE(n, 1);
+    const uint8_t zero[16] = {};
+    EXPECT_EQ(std::memcmp(list[0].guid, zero, 16), 0);
+    const host::WindowId w = Window(64, 48, true);
+    ASSERT_NE(w, 0);
+    int device = 0;
+    ASSERT_EQ(host::CreateDisplayDevice(nullptr, &device), host::DD_OK);
+    EXPECT_EQ(host::SetCooperativeLevel(device, w, host::DDSCL_EXCLUSIVE | host::DDSCL_FULLSCREEN), host::DD_OK);
+    EXPECT_EQ(host::ExclusiveOwner(), w);
+    EXPECT_EQ(host::CreateSurface(device, host::DDSCAPS_PRIMARYSURFACE, 64, 48), host::DD_OK);
+    uint32_t px[64 * 48] = {};
+    host::Present(w, px, 64, 48, 64);
+    EXPECT_EQ(host::GetPresentStatus(w), host::DD_OK);
+    host::ReleaseDisplayDevice(device);
+    EXPECT_EQ(host::ExclusiveOwner(), 0);
+}
