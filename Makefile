@@ -5,12 +5,18 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test asan fuzz fuzz-build bench clean
+.PHONY: all deps deps-test deps-fuzz build run test asan fuzz fuzz-build bench clean
 
 all: build
 
+# What each target needs installed: building and running; the tests' tools besides; the
+# fuzzing compiler besides (see scripts/install-deps).
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps run
+deps-test:
+	@bash scripts/install-deps test
+deps-fuzz:
+	@bash scripts/install-deps fuzz
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -29,10 +35,14 @@ run: build
 CTEST_GROUPS = ctest --output-on-failure -j $(JOBS) -LE window || rc=1; \
 	ctest --output-on-failure -L window --repeat until-pass:3 || rc=1; exit $$rc
 
-test: build
+# Configured again, so that a build folder made by `make run` before GoogleTest was there
+# gets its tests.
+test: deps-test $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && rc=0; $(CTEST_GROUPS)
 
-asan: deps
+asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFALL_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 && rc=0; $(CTEST_GROUPS)
@@ -40,7 +50,7 @@ asan: deps
 # Every reader's libFuzzer target (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # for FUZZ_SECONDS each; stops at the first crash, leak, hang or out-of-memory and prints
 # the reproducer's path.
-fuzz-build: deps
+fuzz-build: deps-fuzz
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFALL_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 

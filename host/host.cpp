@@ -428,6 +428,21 @@ int32_t CreateSurface(int device, uint32_t caps, int width, int height) {
         return DDERR_OUTOFMEMORY;
     return DD_OK;
 }
+int32_t LockSurface(int device, uint32_t caps) {
+    if (!g_devices.count(device)) return DDERR_INVALIDOBJECT;
+    if ((caps & DDSCAPS_PRIMARYSURFACE) && ServiceFails("primarylock")) return DDERR_GENERIC;
+    if ((caps & DDSCAPS_BACKBUFFER) && ServiceFails("backbufferlock")) return DDERR_GENERIC;
+    return DD_OK;
+}
+int32_t FlipToGdiSurface(int device) {
+    if (!g_devices.count(device)) return DDERR_INVALIDOBJECT;
+    return ServiceFails("fliptogdi") ? DDERR_GENERIC : DD_OK;
+}
+int32_t SetColorKey(int device, uint32_t flags, uint32_t) {
+    if (!g_devices.count(device)) return DDERR_INVALIDOBJECT;
+    if (!(flags & DDCKEY_SRCBLT)) return DDERR_INVALIDPARAMS;
+    return ServiceFails("colorkey") ? DDERR_GENERIC : DD_OK;
+}
 int32_t GetPresentStatus(WindowId w) {
     return g_backend && g_backend->PresentStatus ? g_backend->PresentStatus(w) : DD_OK;
 }

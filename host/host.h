@@ -180,7 +180,8 @@ void PresentPixels(WindowId w, const void* pixels, int width, int height, int by
 // Fault injection: LUMENFALL_FAIL=displaydevice (no object), cooplevel (no level at all),
 // exclusivelevel (only the exclusive one refused), displaycaps, enummodes, desktopmode,
 // primarysurface, backbuffer, offscreensurface (every off-screen page), offscreensurface2
-// (the second off-screen page of a device and later ones).
+// (the second off-screen page of a device and later ones), primarylock, backbufferlock
+// (that surface's lock refused), fliptogdi, colorkey.
 struct DisplayDriver { uint8_t guid[16]; char name[128]; char description[256]; };
 // The primary display first (its GUID all zero); one driver per screen of the machine.
 int EnumDisplayDrivers(DisplayDriver* out, int max);
@@ -202,6 +203,17 @@ enum : uint32_t { DDSCAPS_BACKBUFFER = 0x4, DDSCAPS_COMPLEX = 0x8, DDSCAPS_FLIP 
 // Grants a page surface of the device (the memory is the caller's); by caps: the primary,
 // its attached back buffer, or an off-screen page.
 int32_t CreateSurface(int device, uint32_t caps, int width, int height);
+// Locks a granted page surface (caps: DDSCAPS_PRIMARYSURFACE or DDSCAPS_BACKBUFFER, else an
+// off-screen page) and unlocks it at once. The memory is the caller's and never moves: the
+// answer is only whether the platform lets it be reached. DD_OK, or DDERR_GENERIC.
+int32_t LockSurface(int device, uint32_t caps);
+// Full screen: shows the desktop's own surface again. DD_OK, or DDERR_GENERIC.
+int32_t FlipToGdiSurface(int device);
+enum : uint32_t { DDCKEY_SRCBLT = 0x8 };
+// Sets the colour key of a page (DDCKEY_SRCBLT: the source key of blits from it); the
+// library's key blit leaves that colour out itself. DD_OK, DDERR_INVALIDPARAMS for another
+// kind of key, or DDERR_GENERIC.
+int32_t SetColorKey(int device, uint32_t flags, uint32_t key);
 // Whether the display has taken the page presented last: DD_OK, or DDERR_WASSTILLDRAWING
 // while it is still being taken (sdl: presenting returns once the page is uploaded, so
 // always DD_OK; headless: see SetPresentLatency).

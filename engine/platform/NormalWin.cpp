@@ -588,6 +588,7 @@ void NormalWin::ReleaseDirectDraw() {
     if (GetDisplay() == &g_rec) ClearTarget();
     for (ScreenDesc& p : g_rec.page) p = ScreenDesc{nullptr, 0, 0, 0};
     for (int& s : g_rec.surface) s = 0;
+    g_rec.lockRefused = 0;
     g_rec.clipper = 0;
     g_rec.flipMemory[0] = g_rec.flipMemory[1] = nullptr;
     for (auto& m : g_memory) { m.clear(); m.shrink_to_fit(); }

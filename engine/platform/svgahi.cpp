@@ -138,6 +138,13 @@ DisplayRec* svgahi::SetDisplay(DisplayRec* rec) {
         } else if (g_logLevel == 1) {
             WriteLog(kLog, "Get Pixelformat (svgahi)......FAILED \n ");
         }
+        // The screen pages' memory never moves, so one lock now answers for every later one:
+        // the pages are re-read after each flip without asking the host again.
+        rec->lockRefused = 0;
+        if (rec->surface[0] && host::LockSurface(rec->ddraw, host::DDSCAPS_PRIMARYSURFACE) != host::DD_OK)
+            rec->lockRefused |= 1;
+        if (!rec->windowed && rec->surface[1] && host::LockSurface(rec->ddraw, host::DDSCAPS_BACKBUFFER) != host::DD_OK)
+            rec->lockRefused |= 2;
         FlipToGDI();
     }
     g_clipX1 = 0; g_clipY1 = 0; g_clipX2 = g_width; g_clipY2 = g_height;
@@ -282,6 +289,16 @@ void svgahi::SetPageAdr() {
     DisplayRec* d = g_display;
     if (!d || !d->ddraw) return;
     ReadScreenPages(d);
+    if (d->lockRefused) {
+        if (d->lockRefused & 1) {
+            d->page[0].address = nullptr;
+            if (g_logLevel == 1) WriteLog(kLog, "Primary Surface Not Locked \n ");
+        }
+        if (d->lockRefused & 2) {
+            d->page[1].address = nullptr;
+            if (g_logLevel == 1) WriteLog(kLog, "Secondary Surface Not Locked \n ");
+        }
+    }
     int target = d->pageMode >= 1 ? d->drawPage : ((!d->windowed && d->visiblePage == 0) ? 1 : 0);
     if (target < 0 || target > 3) target = 2;
     if (g_logLevel == 10) {
@@ -420,6 +437,8 @@ void svgahi::FlipToGDI() {
     if (!d || !d->ddraw) return;
     d->visiblePage = 0;
     d->drawPage = 2;
+    if (!d->windowed && host::FlipToGdiSurface(d->ddraw) != host::DD_OK && g_logLevel == 1)
+        WriteLog(kLog, "Flip To GDI FAILED!");
     SetPageAdr();
 }
 
@@ -476,9 +495,12 @@ int32_t svgahi::BltColorKey(const ScreenDesc* destination, const GdiRect* rect, 
     ReadScreenPages(d);
     const ScreenDesc dst = destination ? *destination : d->page[1];
     const ScreenDesc src = source ? *source : d->page[d->pageMode >= 1 ? d->drawPage : 1];
-    if (!dst.address || !src.address) {
+    // Without the key the blit would paint the keyed pixels too: a refused key blits nothing.
+    const int32_t keyed = !dst.address || !src.address ? host::DDERR_INVALIDOBJECT
+                                                       : host::SetColorKey(d->ddraw, host::DDCKEY_SRCBLT, keyColour);
+    if (keyed != host::DD_OK) {
         if (g_logLevel == 1) WriteLog(kLog, "out->SetColorKey Failed! \n ");
-        return host::DDERR_INVALIDOBJECT;
+        return keyed;
     }
     if ((src.bytesPerLine >= 4 * src.width) != (dst.bytesPerLine >= 4 * dst.width)) return host::DDERR_INVALIDPARAMS;
     const GdiRect dr = rect ? *rect : GdiRect{0, 0, dst.width, dst.height};

@@ -45,6 +45,9 @@ struct DisplayRec {
     // RGB555 screen of a 15-bit screen); null where pages 0 and 1 show drawing pages.
     uint8_t* flipMemory[2];
     int16_t frontBuffer;    // which of flipMemory is the front
+    // Bit 0: ScreenSurface, bit 1: the VGA back page (full screen), when the host refused
+    // their lock; those pages have no address.
+    uint8_t lockRefused;
 };
 
 // The pixel layout of a page as the display reports it (32 bytes).

@@ -14,7 +14,8 @@
 //   LUMENFALL_FAIL="audio,audioformat,soundtimer"  no sound device / every format refused /
 //                                          no periodic callback
 //   LUMENFALL_FAIL="displaydevice,cooplevel,exclusivelevel,displaycaps,enummodes,desktopmode,
-//                   primarysurface,backbuffer,offscreensurface,offscreensurface2"
+//                   primarysurface,backbuffer,offscreensurface,offscreensurface2,
+//                   primarylock,backbufferlock,fliptogdi,colorkey"
 //                                          the display object and its steps (host.h)
 //   LUMENFALL_FAIL="pixelformat"           the screen's pixel layout cannot be read
 //   LUMENFALL_DISPLAY_FORMATS="15,24"      the pixel layouts the display offers (default

@@ -122,9 +122,22 @@ void SetLogical(Win& w, int width, int height) {
     SDL_RenderSetLogicalSize(w.renderer, width, height);
 }
 
+// The picture covers the whole output when the output is its own size (a window, or a
+// screen the size of the mode): then nothing is left to clear, and every texel lands on one
+// pixel, which the cheapest filter draws just as the smoothing one does.
+bool OneToOne(const Win& w) {
+    int ow = 0, oh = 0;
+    return w.texture && SDL_GetRendererOutputSize(w.renderer, &ow, &oh) == 0 && ow == w.texW && oh == w.texH &&
+           w.logicalW == w.texW && w.logicalH == w.texH;
+}
+
 void Repaint(Win& w) {
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
+    const bool whole = OneToOne(w);
+    if (w.texture) SDL_SetTextureScaleMode(w.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (!whole) {
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+    }
     if (w.texture) SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
     SDL_RenderPresent(w.renderer);
 }

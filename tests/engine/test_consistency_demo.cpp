@@ -8,7 +8,12 @@
 
 #include "lights_test_util.h"
 #include "render/RayCalclight.h"
+#include "app/PicturePools.h"
+#include "platform/MemoryManager.h"
+#include "scene/TextureSetup.h"
 #include "scene_test_util.h"
+
+#include <cmath>
 
 namespace {
 
@@ -51,6 +56,11 @@ void Dump(const std::string& stem, const std::vector<uint32_t>& img) {
         std::fwrite(rgb, 1, 3, f);
     }
     std::fclose(f);
+}
+
+void DumpPair(const char* scene, int frame, const std::vector<uint32_t>& fine, const std::vector<uint32_t>& coarse) {
+    Dump(scene + std::to_string(frame) + "_g1", fine);
+    Dump(scene + std::to_string(frame) + "_g4", coarse);
 }
 
 using Consistency = DemoScene;
@@ -120,6 +130,7 @@ TEST_F(Consistency, AtriumIsLitWithoutSpecksAndGridFourMatchesEveryPixelTraced) 
         Render(frame, 4);
         const std::vector<uint32_t> coarse = Render(frame, 4);
         const Diff d = Compare(coarse, fine, 24);
+        DumpPair("atrium", frame, fine, coarse);
         std::printf("atrium frame %d: %.4f differ, mean difference %.3f, %d specks, mean luma %.1f\n", frame, d.share,
                     d.meanAbs, Specks(fine), MeanLuma(fine));
         EXPECT_LT(d.share, 0.04) << "frame " << frame;
@@ -133,7 +144,7 @@ TEST_F(Consistency, AtriumIsLitWithoutSpecksAndGridFourMatchesEveryPixelTraced) 
 }
 
 
-// The demo's panel light becomes a line light of three samples once area lights are allowed.
+// Once area lights are allowed, the demo's key light is a grid of 16 samples and its panel a line of three.
 TEST_F(Consistency, GridFourMatchesEveryPixelTracedWithAreaLights) {
     LoadDemo([] {
         EngineSettings.alias = 0;
@@ -253,5 +264,99 @@ TEST_F(Consistency, ARunWithoutAreaLightsKeepsNoSamplesOfAnEarlierRun) {
     EXPECT_EQ(AreaSampleCount[0], 0);
     EXPECT_EQ(AreaShadowSampleCount[0], 0);
 }
+
+}  // namespace
+
+namespace {
+
+using namespace lighttest;
+
+// The area lights with their soft shadows, and the light the surfaces throw back, in both
+// shipped scenes: the adaptive pass against every pixel traced, with the same bounds as the
+// scenes' plain frames.
+struct LitCase {
+    const char* name;
+    const char* scene;   // empty: the benchmark scene
+    int radiosity;
+    int frames[3];
+};
+
+class SceneLighting : public DemoScene, public ::testing::WithParamInterface<LitCase> {};
+
+TEST_P(SceneLighting, GridFourMatchesEveryPixelTraced) {
+    const LitCase c = GetParam();
+    LoadDemo([&] {
+        if (*c.scene) {
+            std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "%s", c.scene);
+            ReadSceneConfig();
+        }
+        // As the launcher's buttons write them.
+        EngineSettings.arealightmaxnodes = 9999;
+        EngineSettings.radiosity = c.radiosity;
+        EngineSettings.radiosityshadow = 1;
+        EngineSettings.alias = 0;
+        EngineSettings.volumetric = 0;
+        EngineSettings.depthoffield = 0;
+    });
+    // The texture pool's pictures, so that the leaves have their gaps and shadows fall
+    // through them as in a run.
+    MemoryManager memory;
+    memory.SetMessageMode(0);
+    MemoryManager* const savedMemory = LibMemory;
+    LibMemory = &memory;
+    struct Restore {
+        MemoryManager* saved;
+        ~Restore() {
+            FreeTextures();
+            ClosePools();
+            std::memset(TexPixels, 0, sizeof TexPixels);
+            LibMemory = saved;
+        }
+    } restore{savedMemory};
+    ASSERT_GT(OpenRayPool(), 0);
+    SetupTextures(0);
+    int leafTexels = 0, gaps = 0;
+    for (int i = 0; i < ObjCount; ++i)
+        if (ObjMatGen[i] == 3)
+            for (int v = 0; v < 128; v += 4)
+                for (int u = 0; u < 128; u += 4) {
+                    ++leafTexels;
+                    gaps += TexelAt(ObjActTexture[i][ACT_SHG], u, v) == 0;
+                }
+    ASSERT_GT(leafTexels, 0) << "nothing of the scene is see-through";
+    EXPECT_GT(gaps, leafTexels / 10) << "the leaves have no gaps";
+    EXPECT_LT(gaps, leafTexels / 2);
+    int areaLights = 0;
+    for (int l = 0; l < LightCount; ++l) areaLights += LightAreaSamples[l] >= 9;
+    EXPECT_GE(areaLights, 1) << "no light of the scene is a grid of samples";
+    // The grid is wide enough for a shadow edge to soften at these distances (a light whose
+    // size the path smoothing shrank would light as a point).
+    Render(c.frames[0], 4);
+    float spread = 0;
+    for (int l = 0; l < LightCount; ++l)
+        if (LightAreaSamples[l] >= 9)
+            for (int k = 0; k < LightAreaSamples[l] && k < MaxAreaSamples; ++k)
+                spread = std::max({spread, std::fabs(AreaSampleX[l][k]), std::fabs(AreaSampleZ[l][k])});
+    EXPECT_GT(spread, 150.0f);
+    for (int frame : c.frames) {
+        Render(frame, 1);
+        const std::vector<uint32_t> fine = Render(frame, 1);
+        Render(frame, 4);
+        const std::vector<uint32_t> coarse = Render(frame, 4);
+        DumpPair(c.name, frame, fine, coarse);
+        const Diff d = Compare(coarse, fine, 24);
+        std::printf("%s frame %d: %.4f differ, mean difference %.3f\n", c.name, frame, d.share, d.meanAbs);
+        EXPECT_LT(d.share, 0.04) << "frame " << frame;
+        EXPECT_LT(d.meanAbs, 2.5) << "frame " << frame;
+        EXPECT_GT(MeanLuma(fine), 30.0) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, SceneLighting,
+    ::testing::Values(LitCase{"hall_area", "", 0, {120, 240, 420}}, LitCase{"hall_radiosity", "", 1, {60, 300, 540}},
+                      LitCase{"atrium_area", "scn\\atrium\\atrium.lws", 0, {50, 150, 250}},
+                      LitCase{"atrium_radiosity", "scn\\atrium\\atrium.lws", 1, {100, 200, 350}}),
+    [](const ::testing::TestParamInfo<LitCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

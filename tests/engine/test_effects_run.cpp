@@ -117,3 +117,96 @@ TEST(ShippedEffectScript, ReadableCrlfRecordsWithinBothScenes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The letterboxed frame (512 x 384, the render area the 288 rows from row 48) with and
+// without the effects: outside the render area, where the bars, the corner logo and the
+// frame-rate panel are, every presented frame is the same.
+class EffectsInRenderArea : public RunFolder {
+protected:
+    void SetUp() override {
+        RunFolder::SetUp();
+        fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::remove(dir_ / "data" / "log.blf");
+    }
+    std::vector<std::string> Frames(const char* scene, int demoeffects, int step, int length) {
+        const std::string stem = std::string("scn/") + scene + "/" + scene;
+        WriteAll(dir_ / (stem + ".cfg"), Record("framestep=" + std::to_string(step)) + Record("startframe=00000") +
+                                             Record("lengthframe=" + std::to_string(length + 10000).substr(1)) +
+                                             Record("end"));
+        WriteConfig({"scrmode=1", "screenhalf=1", "demoeffects=" + std::to_string(demoeffects), "alias=6",
+                     std::string("scene:scn\\") + scene + "\\" + scene + ".lws"});
+        const fs::path dump = dir_ / ("dump" + std::to_string(demoeffects));
+        fs::remove_all(dump);
+        fs::create_directories(dump);
+        const std::string engine = std::string(LF_RUN_DIR) + "/Lumenfall.dat";
+        EXPECT_EQ(std::system(("LUMENFALL_DUMP_FRAMES='" + dump.string() + "' '" + engine + "' > /dev/null 2>&1").c_str()), 0);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dump)) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> frames;
+        for (const std::string& n : names) frames.push_back(ReadAll(n));
+        return frames;
+    }
+    // The rows of a dumped 512 x 384 frame outside the render area, and how many of their
+    // pixels are lit (the logo and the panel).
+    static std::string Bars(const std::string& ppm, int* lit) {
+        const std::string head = "P6\n512 384\n255\n";
+        EXPECT_EQ(ppm.substr(0, head.size()), head);
+        if (ppm.size() < head.size() + 512u * 384u * 3u) return "";
+        const size_t row = 512u * 3u;
+        std::string bars = ppm.substr(head.size(), 48 * row) + ppm.substr(head.size() + 336 * row, 48 * row);
+        *lit = 0;
+        for (size_t i = 0; i < bars.size(); i += 3) *lit += bars[i] || bars[i + 1] || bars[i + 2];
+        return bars;
+    }
+    void ExpectCleanBars(const char* scene, int step, int length) {
+        const std::vector<std::string> plain = Frames(scene, 0, step, length);
+        const std::vector<std::string> fx = Frames(scene, 1, step, length);
+        ASSERT_EQ(plain.size(), fx.size());
+        ASSERT_GE(plain.size(), size_t(length / step));
+        int differing = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            int litPlain = 0, litFx = 0;
+            const std::string a = Bars(plain[i], &litPlain), b = Bars(fx[i], &litFx);
+            EXPECT_TRUE(a == b) << scene << ": presented frame " << i << " has effects outside the render area";
+            EXPECT_EQ(litPlain, litFx) << scene << ": presented frame " << i;
+            differing += plain[i] != fx[i];
+        }
+        // The effects did draw, inside the render area.
+        EXPECT_GT(differing, int(plain.size()) / 4) << scene;
+    }
+};
+
+TEST_F(EffectsInRenderArea, TheShippedScriptLeavesTheBarsAndThePanelAlone) {
+    ExpectCleanBars("atrium", 4, 400);
+}
+
+TEST_F(EffectsInRenderArea, EveryEffectAndPictureKindLeavesTheBarsAndThePanelAlone) {
+    // Each effect type in turn on every layer, strong, over ten frames (the blur of type 19
+    // among them); each picture kind of both picture layers; the two types that switch
+    // settings (12 and 13) are left out.
+    std::string script;
+    int f = 0;
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 18, 19}) {
+        for (int layer = 1; layer <= 3; ++layer) {
+            char rec[40];
+            std::snprintf(rec, sizeof rec, "eff%d %05d     %02d 010 200 2", layer, f, type);
+            script += Record(rec);
+        }
+        f += 10;
+    }
+    for (int kind = 1; kind <= 7; ++kind) {
+        for (int layer = 1; layer <= 2; ++layer) {
+            char rec[40];
+            std::snprintf(rec, sizeof rec, "pic%d %05d  %02d 01 010", layer, f, kind);
+            script += Record(rec);
+        }
+        f += 10;
+    }
+    WriteAll(dir_ / "effects.cfg", script + Record("end"));
+    ExpectCleanBars("demo", 2, f);
+}
+
+}  // namespace

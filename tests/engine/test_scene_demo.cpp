@@ -216,9 +216,9 @@ TEST(DemoSceneTables, HoldWhatTheSceneSays) {
     EngineSettings.arealightmaxnodes = 16;
     LoadScene(0.0f);   // the settings' default scene is the benchmark scene
     LoadSceneSideFiles();
-    ASSERT_EQ(ObjCount, 131);
+    ASSERT_EQ(ObjCount, 132);
     ASSERT_EQ(LightCount, 3);
-    EXPECT_EQ(LightObjStart, 129);
+    EXPECT_EQ(LightObjStart, 130);
     EXPECT_EQ(MeshCount, 3);
     EXPECT_EQ(PolyCount, 8 + 64 + 18);
 
@@ -237,6 +237,7 @@ TEST(DemoSceneTables, HoldWhatTheSceneSays) {
         {124, 10, {-150, 150, 580, 700, -150, 150}, 640, 1, 153, 96, 11},             // the lens on null 95
         {127, 1, {-20, 20, 300, 340, -565, -525}, 320, 1, 0, 97, 5},                 // in the wisp's ball, on null 96
         {128, 1, {-20, 20, 300, 340, -675, -635}, 320, 1, 0, 97, 5},                 // and behind its centre
+        {129, 3, {-700, -700, -650, 0, -600, 200}, -325, 1, 0, -1, 9},               // the leaf screen
     };
     for (const Obj& o : objs) {
         SCOPED_TRACE(o.i);
@@ -262,20 +263,25 @@ TEST(DemoSceneTables, HoldWhatTheSceneSays) {
     EXPECT_EQ(LightRange[0], 5200.0f);
     EXPECT_EQ(LightType[0], 1);
     EXPECT_EQ(LightFlareObj[0], -1);
+    EXPECT_EQ(LightSizeX[0], 500.0f);
+    EXPECT_EQ(LightSizeZ[0], 500.0f);
+    EXPECT_EQ(LightAreaSamples[0], 16);   // a grid of 4 x 4, at most arealightmaxnodes
+    EXPECT_EQ(ObjMatGen[129], 3);          // seen through and letting the light through
+    EXPECT_EQ(ObjMatShg[129], 9);
     EXPECT_EQ(LightSizeX[1], 420.0f);
     EXPECT_EQ(LightAreaSamples[1], 3);
-    EXPECT_EQ(LightFlareObj[2], 130);
+    EXPECT_EQ(LightFlareObj[2], 131);
     EXPECT_EQ(LightParent[2], 97);
     EXPECT_EQ(LightFlareFade[2], 1);
-    EXPECT_NEAR(ObjRadius[130], 0.045f * 2800.0f, 1e-3);
-    EXPECT_FLOAT_EQ(ObjPosY[130], 320.0f);
+    EXPECT_NEAR(ObjRadius[131], 0.045f * 2800.0f, 1e-3);
+    EXPECT_FLOAT_EQ(ObjPosY[131], 320.0f);
     // The ember: a flare sphere of its own, a glow sphere (fade 16 without 8).
-    EXPECT_EQ(ObjType[129], OBJ_SPHERE);
-    EXPECT_EQ(ObjEnabled[129], 0);
-    EXPECT_EQ(ObjVolLightIdx[129], -1);
-    EXPECT_EQ(ObjVolLight[129], 0);
-    EXPECT_NEAR(ObjRadius[129], 100.0f, 1e-3);
-    EXPECT_NEAR(ObjGlow[129], 0.6f, 1e-6);
+    EXPECT_EQ(ObjType[130], OBJ_SPHERE);
+    EXPECT_EQ(ObjEnabled[130], 0);
+    EXPECT_EQ(ObjVolLightIdx[130], -1);
+    EXPECT_EQ(ObjVolLight[130], 0);
+    EXPECT_NEAR(ObjRadius[130], 100.0f, 1e-3);
+    EXPECT_NEAR(ObjGlow[130], 0.6f, 1e-6);
 
     // Camera, zoom and fog.
     EXPECT_EQ(CamFrameY[0], -380.0f);

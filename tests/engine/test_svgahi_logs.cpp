@@ -107,6 +107,70 @@ TEST_F(SvgaLog, FailuresOfTheDisplayAreLogged) {
     EXPECT_TRUE(Has(Log("SVGAHI.LOG"), "NULL PTR in Surface[3](svgahi::SetPageAdr) \n ")) << Log("SVGAHI.LOG");
 }
 
+// What the platform refuses: a screen page's lock, the way back to the desktop surface and a
+// colour key. Each is logged at level 1 only, and the pages, flips and blits behave the same
+// at either level.
+TEST_F(SvgaLog, RefusalsOfThePlatformAreLogged) {
+    static const char* const kTexts[] = {"Primary Surface Not Locked \n ", "Secondary Surface Not Locked \n ",
+                                         "Flip To GDI FAILED!", "out->SetColorKey Failed! \n "};
+    struct Case {
+        const char* fail;
+        bool windowed;
+        int text;           // index in kTexts, -1: none of them
+        int noAddress;      // the page left without an address, -1: none
+    };
+    const Case cases[] = {
+        {"", false, -1, -1},
+        {"primarylock", false, 0, 0},
+        {"primarylock", true, 0, 0},
+        {"backbufferlock", false, 1, 1},
+        {"backbufferlock", true, -1, -1},   // a desktop window has no back page to lock
+        {"fliptogdi", false, 2, -1},
+        {"fliptogdi", true, -1, -1},        // the desktop surface shows already
+        {"colorkey", false, 3, -1},
+    };
+    const GdiRect window{0, 0, 320, 240};
+    for (int level : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fail) + (c.windowed ? " windowed" : " full screen") + " level " +
+                         std::to_string(level));
+            NormalWin w;
+            w.SetLogLevel(level);
+            host::headless::SetFailures(c.fail);
+            if (c.windowed) {
+                ASSERT_NE(w.InitApplicationWindow("t", "t", nullptr, &window, host::WS_POPUP, 0), 0);
+            } else {
+                ASSERT_NE(w.InitGameWindow("t", "t", 320, 240, 32, 2), 0);
+            }
+            w.FlipPage();
+            DisplayRec* d = w.GetDisplayRec();
+            for (int p = 0; p < 4; ++p) EXPECT_EQ(d->page[p].address == nullptr, p == c.noAddress) << p;
+            // Drawing goes on into the drawing page.
+            ScreenDesc target;
+            w.GetScreen(&target);
+            EXPECT_EQ(target.address, d->page[w.GetDrawPageNr()].address);
+            EXPECT_NE(target.address, nullptr);
+            // A key blit: the source's first pixel is the key, its second is copied.
+            const ScreenDesc src = d->page[2], dst = d->page[3];
+            uint32_t* from = reinterpret_cast<uint32_t*>(src.address);
+            uint32_t* to = reinterpret_cast<uint32_t*>(dst.address);
+            from[0] = 0x00FF00FF; from[1] = 0x00123456;
+            to[0] = to[1] = 7;
+            const GdiRect r{0, 0, 320, 240};
+            const bool keyRefused = std::string(c.fail) == "colorkey";
+            EXPECT_EQ(w.BltColorKey(&dst, &r, &src, 0, 0x00FF00FF), keyRefused ? host::DDERR_GENERIC : host::DD_OK);
+            EXPECT_EQ(to[0], 7u);
+            EXPECT_EQ(to[1], keyRefused ? 7u : 0x00123456u);
+            host::headless::SetFailures("");
+            const std::string log = Log("SVGAHI.LOG");
+            if (level == 0) {
+                EXPECT_FALSE(fs::exists(dir_ / "SVGAHI.LOG")) << log;
+                continue;
+            }
+            for (int t = 0; t < 4; ++t) EXPECT_EQ(Has(log, kTexts[t]), t == c.text) << kTexts[t] << "\n" << log;
+        }
+}
+
 TEST_F(SvgaLog, TheEnginesLevelWritesNoLogs) {
     WriteAll(dir_ / "svgahi.log", "old");
     WriteAll(dir_ / "NORMHI.LOG", "old");

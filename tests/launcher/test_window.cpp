@@ -212,6 +212,9 @@ TEST_F(LauncherRun, TopButtonPanelIsFramedOnEverySide) {
 }
 
 TEST_F(LauncherRun, NextSceneShowsTheNextSceneAndWraps) {
+    // The shipped scenes' default rows, the second one changed to 640 x 480 with depth of
+    // field, so that taking the next scene's own row shows.
+    Write("scn/configs.ini", Crlf({"rows", "2;", "0100 111000", "0010 111100"}));
     ScriptClick(215);
     Run();
     EXPECT_EQ(CurrentScene, 1);

@@ -107,8 +107,17 @@ TEST(LauncherPictures, BitmapFileFieldsAndRowPadding) {
     EXPECT_EQ(f[54 + 9], 0);   // padding
 }
 
+// A stand-in for an engine frame: a different colour in each part, so that a picture
+// placed or scaled wrongly shows.
+LfImage TestFrame() {
+    LfImage f(640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) f.At(x, y) = uint32_t(x * 255 / 639) << 16 | uint32_t(y * 255 / 479) << 8 | 0x40u;
+    return f;
+}
+
 TEST(LauncherPictures, BackgroundLeavesRoomForTheLauncherAndLabelsItsButtons) {
-    const LfImage back = DrawLauncherBackground();
+    const LfImage back = DrawLauncherBackground(TestFrame());
     ASSERT_EQ(back.width, 640);
     ASSERT_EQ(back.height, 480);
     // The scene text goes at x 390 from y 40 in light grey and pale yellow: the panel
@@ -147,9 +156,57 @@ TEST(LauncherPictures, ButtonFacesShowOffAndOn) {
     EXPECT_GT(Luma(on.At(16, 16)), Luma(off.At(16, 16)) + 200);
 }
 
+TEST(LauncherPictures, TheSceneFramesMiddleFillsThePictureOfATracedScene) {
+    const LfImage frame = TestFrame();
+    const LfImage back = DrawLauncherBackground(frame);
+    const LfImage pic = LauncherScenePicture(frame);
+    ASSERT_EQ(pic.width, LauncherSceneW);
+    ASSERT_EQ(pic.height, LauncherSceneH);
+    // Inside its frame line.
+    for (int y = 3; y < LauncherSceneH - 3; ++y)
+        for (int x = 3; x < LauncherSceneW - 3; ++x)
+            ASSERT_EQ(back.At(LauncherSceneX + x, LauncherSceneY + y), pic.At(x, y)) << x << "," << y;
+    // Its middle is the frame's middle (the vignette darkens only towards the border): red
+    // from the frame's column, green from its row.
+    const uint32_t mid = pic.At(LauncherSceneW / 2, LauncherSceneH / 2), want = frame.At(320, 200);
+    EXPECT_NEAR(double((mid >> 16) & 255), double((want >> 16) & 255), 3.0);
+    EXPECT_NEAR(double((mid >> 8) & 255), double((want >> 8) & 255), 3.0);
+    // Left and right edges come from columns 132 and 507 of the frame, the last row from
+    // row 399: clear of the logo and the frame-rate panel.
+    EXPECT_NEAR(double((pic.At(0, 130) >> 16) & 255) / 0.85, 132.0 * 255 / 639, 6.0);
+    EXPECT_NEAR(double((pic.At(LauncherSceneW - 1, 130) >> 16) & 255) / 0.85, 507.0 * 255 / 639, 6.0);
+    EXPECT_NEAR(double((pic.At(LauncherSceneW / 2, LauncherSceneH - 1) >> 8) & 255) / 0.85, 399.0 * 255 / 479, 6.0);
+}
+
+TEST(LauncherPictures, ScaledCropAveragesWhatEachPixelCovers) {
+    LfImage src(4, 2);
+    const uint32_t px[8] = {0x000000, 0x080808, 0x100000, 0x300000, 0x000010, 0x000008, 0x001000, 0x003000};
+    for (int i = 0; i < 8; ++i) src.pixels[size_t(i)] = px[i];
+    const LfImage half = ScaledCrop(src, 0, 0, 4, 2, 2, 1);
+    EXPECT_EQ(half.At(0, 0), 0x020208u);   // (0 + 8 + 0 + 0) / 4, (0 + 8 + 0 + 0) / 4, (0 + 8 + 16 + 8) / 4
+    EXPECT_EQ(half.At(1, 0), 0x101000u);   // (16 + 48) / 4, (16 + 48) / 4, 0
+    const LfImage right = ScaledCrop(src, 2, 0, 2, 2, 1, 1);
+    EXPECT_EQ(right.At(0, 0), 0x101000u);
+    const LfImage same = ScaledCrop(src, 0, 0, 4, 2, 4, 2);
+    EXPECT_EQ(same.pixels, src.pixels);
+}
+
 TEST(LauncherPictures, RunFolderHoldsWhatTheBuilderMakes) {
     const std::string run = LF_RUN_DIR;
-    EXPECT_EQ(ReadAll(run + "/IMAGES/BACK.BMP"), EncodeBmp24(DrawLauncherBackground()));
+    // The picture of a traced scene is the frame the engine renders of the benchmark scene.
+    SceneShot shot;
+    shot.engine = run + "/Lumenfall.dat";
+    shot.runDir = run;
+    shot.demoDir = std::string(LF_SOURCE_DIR) + "/demo";
+    shot.frame = LauncherSceneFrame;
+    LfImage frame;
+    ASSERT_TRUE(RenderSceneFrame(shot, &frame));
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 480);
+    long lit = 0;
+    for (uint32_t p : frame.pixels) lit += (p & 0xFFFFFFu) > 0x101010u;
+    EXPECT_GT(lit, 640L * 480 / 2) << "the engine's frame is mostly dark";
+    EXPECT_EQ(ReadAll(run + "/IMAGES/BACK.BMP"), EncodeBmp24(DrawLauncherBackground(frame)));
     EXPECT_EQ(ReadAll(run + "/IMAGES/B1.BMP"), EncodeBmp24(DrawLauncherButtonFace(false)));
     EXPECT_EQ(ReadAll(run + "/IMAGES/B2.BMP"), EncodeBmp24(DrawLauncherButtonFace(true)));
     EXPECT_EQ(ReadAll(run + "/WAVES/MAIN.WAV"), EncodeWavPcm16(SynthLauncherTheme(LauncherWaveRate), LauncherWaveRate, 1));

@@ -1,5 +1,6 @@
 // launcher-images: the launcher's background "IMAGES\BACK.BMP" and its two button faces
-// "IMAGES\B1.BMP" (off) and "IMAGES\B2.BMP" (on), drawn from nothing but code.
+// "IMAGES\B1.BMP" (off) and "IMAGES\B2.BMP" (on), drawn from nothing but code; the picture
+// of a traced scene on the background is a frame the engine renders of the benchmark scene.
 //
 // The background carries the labels of the fifteen buttons, which sit on it at fixed
 // places: a column at x 50 and two buttons at x 341, 32 pixels square. The scene title
@@ -15,7 +16,6 @@ namespace {
 struct Rgb { float r, g, b; };
 Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
-Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 Rgb Mix(Rgb a, Rgb b, float t) { return a * (1 - t) + b * t; }
 float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 uint32_t Pack(Rgb c) {
@@ -41,104 +41,6 @@ float RoundRectDist(float px, float py, float x0, float y0, float x1, float y1, 
     float ox = dx > 0 ? dx : 0, oy = dy > 0 ? dy : 0;
     float inside = dx > dy ? dx : dy;
     return std::sqrt(ox * ox + oy * oy) + (inside < 0 ? inside : 0) - radius;
-}
-
-// ---- a small ray-traced vignette: spheres over a chequered floor ----------------------------
-struct Vec { float x, y, z; };
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Norm(Vec a) { return a * (1.0f / std::sqrt(Dot(a, a))); }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-
-struct Sphere { Vec c; float r; Rgb colour; float mirror; };
-const Sphere Spheres[] = {
-    {{-1.05f, 0.55f, 0.4f}, 0.55f, {0.85f, 0.25f, 0.18f}, 0.15f},
-    {{0.35f, 0.75f, 1.0f}, 0.75f, {0.9f, 0.92f, 1.0f}, 0.85f},
-    {{0.95f, 0.32f, -0.55f}, 0.32f, {1.0f, 0.72f, 0.25f}, 0.35f},
-    {{-0.25f, 0.22f, -0.75f}, 0.22f, {0.3f, 0.75f, 1.0f}, 0.25f},
-};
-const Vec LightPos = {-3.0f, 5.0f, -2.5f};
-
-Rgb Sky(Vec d) {
-    float t = Clamp01(d.y * 1.6f);
-    return Mix(Hex(0x6b4a7a) * 1.1f, Hex(0x0c1436), t) + Hex(0xffc27a) * (0.35f * std::pow(Clamp01(1 - d.y * 3), 4.0f));
-}
-
-bool Hit(Vec o, Vec d, float* tOut, int* which) {
-    float best = 1e30f;
-    int hit = -2;
-    for (int i = 0; i < int(sizeof Spheres / sizeof Spheres[0]); ++i) {
-        Vec oc = o - Spheres[i].c;
-        float b = Dot(oc, d), c = Dot(oc, oc) - Spheres[i].r * Spheres[i].r;
-        float disc = b * b - c;
-        if (disc < 0) continue;
-        float t = -b - std::sqrt(disc);
-        if (t > 1e-3f && t < best) { best = t; hit = i; }
-    }
-    if (d.y < -1e-4f) {
-        float t = -o.y / d.y;
-        if (t > 1e-3f && t < best) { best = t; hit = -1; }
-    }
-    *tOut = best;
-    *which = hit;
-    return hit != -2;
-}
-
-Rgb Trace(Vec o, Vec d, int depth) {
-    float t;
-    int which;
-    if (!Hit(o, d, &t, &which)) return Sky(d);
-    Vec p = o + d * t;
-    Vec n;
-    Rgb base;
-    float mirror;
-    if (which == -1) {
-        n = {0, 1, 0};
-        bool check = (int(std::floor(p.x * 1.25f)) + int(std::floor(p.z * 1.25f))) & 1;
-        base = check ? Hex(0x8a93b8) : Hex(0x262b48);
-        mirror = 0.25f;
-        // The floor fades into the haze far away.
-        float fade = Clamp01((t - 4.0f) / 10.0f);
-        base = Mix(base, Hex(0x3a2f55), fade);
-    } else {
-        n = Norm(p - Spheres[which].c);
-        base = Spheres[which].colour;
-        mirror = Spheres[which].mirror;
-    }
-    Vec l = Norm(LightPos - p);
-    float diff = Dot(n, l);
-    if (diff < 0) diff = 0;
-    float st;
-    int sw;
-    if (diff > 0 && Hit(p + n * 1e-3f, l, &st, &sw) && st < std::sqrt(Dot(LightPos - p, LightPos - p))) diff *= 0.15f;
-    Vec r = d - n * (2 * Dot(d, n));
-    float specular = std::pow(Clamp01(Dot(r, l)), 60.0f) * (diff > 0.2f ? 1.0f : 0.0f);
-    Rgb lit = base * (0.12f + 0.95f * diff) + Rgb{1.0f, 0.92f, 0.8f} * (specular * 0.9f);
-    if (depth < 3 && mirror > 0) lit = Mix(lit, Trace(p + n * 1e-3f, r, depth + 1) * Mix(Rgb{1, 1, 1}, base, 0.3f), mirror);
-    return lit;
-}
-
-void DrawVignette(std::vector<Rgb>& px, int W, int x0, int y0, int w, int h) {
-    Vec eye = {0.2f, 1.35f, -4.3f}, at = {0.0f, 0.55f, 0.2f};
-    Vec fw = Norm(at - eye), right = Norm(Cross(Vec{0, 1, 0}, fw)), up = Cross(fw, right);
-    float scale = 0.95f / float(h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Rgb sum{0, 0, 0};
-            for (int s = 0; s < 4; ++s) {
-                float sx = (float(x) + 0.25f + 0.5f * float(s & 1) - float(w) * 0.5f) * scale;
-                float sy = (float(h) * 0.5f - float(y) - 0.25f - 0.5f * float(s >> 1)) * scale;
-                Vec d = Norm(fw + right * sx + up * sy);
-                sum = sum + Trace(eye, d, 0);
-            }
-            Rgb c = sum * 0.25f;
-            // A soft vignette towards the frame.
-            float vx = (float(x) / float(w) - 0.5f) * 2, vy = (float(y) / float(h) - 0.5f) * 2;
-            c = c * (1.0f - 0.25f * Clamp01(vx * vx * 0.6f + vy * vy * 0.6f));
-            px[size_t(y0 + y) * size_t(W) + size_t(x0 + x)] = c;
-        }
 }
 
 // Fills the rounded rectangle with colour at opacity alpha and draws its outline.
@@ -174,7 +76,19 @@ struct ButtonLabel { int x, y; const char* text; bool action; bool rightAligned;
 
 }  // namespace
 
-LfImage DrawLauncherBackground() {
+LfImage LauncherScenePicture(const LfImage& frame) {
+    const int cw = 376, ch = 400;
+    LfImage pic = ScaledCrop(frame, (frame.width - cw) / 2, 0, cw, ch, LauncherSceneW, LauncherSceneH);
+    // A soft vignette towards the frame.
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) {
+            float vx = (float(x) / float(pic.width) - 0.5f) * 2, vy = (float(y) / float(pic.height) - 0.5f) * 2;
+            pic.At(x, y) = Pack(Unpack(pic.At(x, y)) * (1.0f - 0.25f * Clamp01(vx * vx * 0.6f + vy * vy * 0.6f)));
+        }
+    return pic;
+}
+
+LfImage DrawLauncherBackground(const LfImage& sceneFrame) {
     const int W = LauncherBackWidth, H = LauncherBackHeight;
     std::vector<Rgb> px(size_t(W) * size_t(H));
     // Night-blue to violet, with light falling in beams from above the upper right.
@@ -207,8 +121,10 @@ LfImage DrawLauncherBackground() {
     Panel(px, W, H, 42, 66, 272, 478, 10, Hex(0x1a2246), 0.55f, Hex(0x44507e));
     // The scene text and the picture of a traced scene.
     Panel(px, W, H, 384, 34, 634, 184, 8, Hex(0x05070f), 0.6f, Hex(0x46507e));
-    const int vx = 386, vy = 194, vw = 246, vh = 262;
-    DrawVignette(px, W, vx, vy, vw, vh);
+    const int vx = LauncherSceneX, vy = LauncherSceneY, vw = LauncherSceneW, vh = LauncherSceneH;
+    const LfImage scene = LauncherScenePicture(sceneFrame);
+    for (int y = 0; y < vh; ++y)
+        for (int x = 0; x < vw; ++x) px[size_t(vy + y) * size_t(W) + size_t(vx + x)] = Unpack(scene.At(x, y));
     Panel(px, W, H, float(vx) - 1, float(vy) - 1, float(vx + vw) + 1, float(vy + vh) + 1, 3, Hex(0x000000), 0.0f,
           Hex(0x8c96c8));
     // Rules between the groups of buttons (gaps at y 64-78, 209-223 and 427-441).
@@ -309,12 +225,19 @@ LfImage DrawLauncherButtonFace(bool on) {
 }
 
 int CmdLauncherImages(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lfdata launcher-images <run folder>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: lfdata launcher-images <run folder> <engine> <demo folder>\n");
         return 2;
     }
     const std::string dir = argv[1];
-    bool ok = WriteRunFile(dir, "IMAGES\\BACK.BMP", EncodeBmp24(DrawLauncherBackground()));
+    SceneShot shot;
+    shot.engine = argv[2];
+    shot.runDir = dir;
+    shot.demoDir = argv[3];
+    shot.frame = LauncherSceneFrame;
+    LfImage frame;
+    if (!RenderSceneFrame(shot, &frame)) return 1;
+    bool ok = WriteRunFile(dir, "IMAGES\\BACK.BMP", EncodeBmp24(DrawLauncherBackground(frame)));
     ok = WriteRunFile(dir, "IMAGES\\B1.BMP", EncodeBmp24(DrawLauncherButtonFace(false))) && ok;
     ok = WriteRunFile(dir, "IMAGES\\B2.BMP", EncodeBmp24(DrawLauncherButtonFace(true))) && ok;
     return ok ? 0 : 1;

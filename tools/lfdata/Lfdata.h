@@ -6,7 +6,7 @@
 #include <vector>
 
 // ---- subcommands (argv[0] is the subcommand's name) -----------------------------------------
-int CmdLauncherImages(int argc, char** argv);   // launcher-images <run folder>
+int CmdLauncherImages(int argc, char** argv);   // launcher-images <run folder> <engine> <demo folder>
 int CmdLauncherWave(int argc, char** argv);     // launcher-wave <run folder>
 int CmdRayPool(int argc, char** argv);          // ray-pool <recipe> <run folder>
 int CmdGfxPool(int argc, char** argv);          // gfx-pool <recipe> <run folder>
@@ -41,9 +41,32 @@ struct LfImage {
 // A 24-bit uncompressed bottom-up Windows bitmap file.
 std::vector<uint8_t> EncodeBmp24(const LfImage& img);
 
+// ---- frames of the engine ----------------------------------------------------------------------
+// A binary "P6" picture of 8-bit channels; false when the bytes are not one.
+bool DecodePpm(const std::string& bytes, LfImage* out);
+// One frame of a shipped scene: the engine program runs headless over a scratch copy of the
+// scene sources (demoDir) and the run folder's pools and font, and dumps what it presents.
+struct SceneShot {
+    std::string engine;    // the engine program
+    std::string runDir;    // its data\ pools and font
+    std::string demoDir;   // the scene sources: the folders scn and Objects
+    const char* scene = "demo";
+    int frame = 0;         // the animation frame
+};
+bool RenderSceneFrame(const SceneShot& shot, LfImage* out);
+// The area (x0, y0, cw, ch) of src scaled to w x h, each pixel the mean of what it covers.
+LfImage ScaledCrop(const LfImage& src, int x0, int y0, int cw, int ch, int w, int h);
+
 // ---- launcher pictures -----------------------------------------------------------------------
 constexpr int LauncherBackWidth = 640, LauncherBackHeight = 480, LauncherButtonSide = 32;
-LfImage DrawLauncherBackground();
+// Where the picture of a traced scene sits on the background, and which frame it is.
+constexpr int LauncherSceneX = 386, LauncherSceneY = 194, LauncherSceneW = 246, LauncherSceneH = 262;
+constexpr int LauncherSceneFrame = 375;
+// The frame's upper middle, 376 x 400 of its 640 x 480 (clear of the logo and the frame-rate panel),
+// scaled to the picture's place.
+LfImage LauncherScenePicture(const LfImage& frame);
+// The background with the engine's frame of the benchmark scene in its picture.
+LfImage DrawLauncherBackground(const LfImage& sceneFrame);
 LfImage DrawLauncherButtonFace(bool on);
 // The small bitmap font of the pictures: 5 x 7 cells, upper-case letters, digits and "x-./:".
 bool TinyGlyph(char c, uint8_t rows[7]);

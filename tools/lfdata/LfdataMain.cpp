@@ -10,7 +10,8 @@ struct Command {
     const char* usage;
 };
 const Command Commands[] = {
-    {"launcher-images", CmdLauncherImages, "launcher-images <run folder>   IMAGES\\BACK.BMP, B1.BMP, B2.BMP"},
+    {"launcher-images", CmdLauncherImages,
+     "launcher-images <run folder> <engine> <demo folder>   IMAGES\\BACK.BMP (with a frame the engine renders), B1.BMP, B2.BMP"},
     {"launcher-wave", CmdLauncherWave, "launcher-wave <run folder>     WAVES\\MAIN.WAV"},
     {"ray-pool", CmdRayPool, "ray-pool <recipe> <run folder>   data\\ray.dat (textures)"},
     {"gfx-pool", CmdGfxPool, "gfx-pool <recipe> <run folder>   data\\gfx.dat (effect pictures)"},

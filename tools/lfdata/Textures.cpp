@@ -124,7 +124,14 @@ Rgb Mask(const RecipeLine& l, double u, double v) {
     bool set;
     if (kind == "stripes") set = fu < l.Num("fill", 0.5);
     else if (kind == "grid") set = fu < l.Num("fill", 0.2) || fv < l.Num("fill", 0.2);
-    else set = std::hypot(fu - 0.5, fv - 0.5) > l.Num("radius", 0.32);   // holes
+    else if (kind == "leaves") {
+        // Foliage: leaf where the noise is above the threshold, light between the leaves; the
+        // leaves' green varies with a finer noise.
+        const uint32_t seed = uint32_t(l.Num("seed", 5));
+        if (!(TileFbm(u, v, period, 4, seed) > l.Num("fill", 0.45))) return off;
+        const double shade = TileFbm(u, v, period * 4, 3, seed + 11);
+        return Mix(Split(l.Colour("a", 0x2E5A1C)), Split(l.Colour("b", 0x8CB84A)), std::clamp(shade * 1.6 - 0.3, 0.0, 1.0));
+    } else set = std::hypot(fu - 0.5, fv - 0.5) > l.Num("radius", 0.32);   // holes
     return set ? on : off;
 }
 
