@@ -225,11 +225,11 @@ const CasterBall& CasterBallFor(int l, int o) {
     return b;
 }
 
-// The kept list of line half h and light l for the segment from the light to P, refilled with P
-// as its anchor when P lies beyond the reach of the current one.
-// *near: how far P's segment may lie from the anchor's (with the margin), at most the reach.
-// lv: the point's vector to the light (light minus point), as the test takes it. Two points'
-// segments share the light's end, so they lie within the difference of their vectors.
+// The kept list of a set for the segment from light l to a point, refilled with the point as
+// its anchor when it lies beyond the reach of the set's anchors. lv: the point's vector to the
+// light (light minus point), as the test takes it; two points' segments share the light's end,
+// so they lie within the difference of their vectors. *near: how far the point's segment may
+// lie from the anchor's (with the margin), at most the reach.
 const LineKeep& KeepFor(KeepSet& set, uint32_t stamp, int l, int count, const int32_t* list, const float* lv,
                         float* near) {
     const float lv2 = lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2];
@@ -318,29 +318,28 @@ void ShadowLineListsChanged() {
 
 namespace {
 
-// Entry i of the kept list's source list went to the front: positions before i move up one
-// place, and the kept entry at i goes to the front.
-void KeepMoveToFront(LineKeep& k, int i);
+// Entry i of a kept list's source list went to the front: positions before i move up one
+// place, and the kept entry at i goes to the front (entries stay in list order).
+template <class Entry>
+void EntriesMoveToFront(Entry* entry, int count, int i) {
+    int j = 0;
+    while (j < count && entry[j].pos < i) ++j;
+    if (j < count && entry[j].pos == i) {
+        const Entry front = entry[j];
+        for (int m = j; m > 0; --m) {
+            entry[m] = entry[m - 1];
+            ++entry[m].pos;
+        }
+        entry[0] = front;
+        entry[0].pos = 0;
+    } else {
+        for (int m = 0; m < j; ++m) ++entry[m].pos;
+    }
+}
 
 void KeepMoveToFront(KeepSet& set, uint32_t stamp, int i) {
     for (LineKeep& k : set.slot)
-        if (k.stamp == stamp) KeepMoveToFront(k, i);
-}
-
-void KeepMoveToFront(LineKeep& k, int i) {
-    int j = 0;
-    while (j < k.count && k.entry[j].pos < i) ++j;
-    if (j < k.count && k.entry[j].pos == i) {
-        const LineKeep::Entry front = k.entry[j];
-        for (int m = j; m > 0; --m) {
-            k.entry[m] = k.entry[m - 1];
-            ++k.entry[m].pos;
-        }
-        k.entry[0] = front;
-        k.entry[0].pos = 0;
-    } else {
-        for (int m = 0; m < j; ++m) ++k.entry[m].pos;
-    }
+        if (k.stamp == stamp) EntriesMoveToFront(k.entry, k.count, i);
 }
 
 }  // namespace
@@ -376,23 +375,8 @@ void ShadowCasterMoveToFront(int light, int i) {
     int32_t* list = ShadowAllCasterList[light];
     MoveToFront(i, list);
     if (!CasterPassOpen) return;
-    // Positions before i move up one place; the entry at i goes to the front.
-    for (CasterSlot& s : CasterSlots[light]) {
-        if (s.stamp != CasterPassStamp) continue;
-        int j = 0;
-        while (j < s.count && s.entry[j].pos < i) ++j;
-        if (j < s.count && s.entry[j].pos == i) {
-            const CasterSlot::Entry front = s.entry[j];
-            for (int k = j; k > 0; --k) {
-                s.entry[k] = s.entry[k - 1];
-                ++s.entry[k].pos;
-            }
-            s.entry[0] = front;
-            s.entry[0].pos = 0;
-        } else {
-            for (int k = 0; k < j; ++k) ++s.entry[k].pos;
-        }
-    }
+    for (CasterSlot& s : CasterSlots[light])
+        if (s.stamp == CasterPassStamp) EntriesMoveToFront(s.entry, s.count, i);
 }
 
 namespace {
