@@ -278,7 +278,7 @@ struct LitCase {
     const char* name;
     const char* scene;   // empty: the benchmark scene
     int radiosity;
-    int frames[3];
+    std::vector<int> frames;
 };
 
 class SceneLighting : public DemoScene, public ::testing::WithParamInterface<LitCase> {};
@@ -352,9 +352,11 @@ TEST_P(SceneLighting, GridFourMatchesEveryPixelTraced) {
     }
 }
 
+// Hall frame 120 is the one with the most of the beams' thin highlight, which the block fill
+// misses between its samples and spreads where a sample row catches it.
 INSTANTIATE_TEST_SUITE_P(
     Shipped, SceneLighting,
-    ::testing::Values(LitCase{"hall_area", "", 0, {120, 240, 420}}, LitCase{"hall_radiosity", "", 1, {60, 300, 540}},
+    ::testing::Values(LitCase{"hall_area", "", 0, {120, 240, 420}}, LitCase{"hall_radiosity", "", 1, {60, 120, 300, 540}},
                       LitCase{"atrium_area", "scn\\atrium\\atrium.lws", 0, {50, 150, 250}},
                       LitCase{"atrium_radiosity", "scn\\atrium\\atrium.lws", 1, {100, 200, 350}}),
     [](const ::testing::TestParamInfo<LitCase>& i) { return std::string(i.param.name); });
