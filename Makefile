@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-test deps-fuzz build run test asan fuzz fuzz-build bench clean
+.PHONY: all deps deps-test deps-fuzz build run test shuffle asan fuzz fuzz-build bench clean
 
 all: build
 
@@ -41,6 +41,19 @@ test: deps-test $(BUILD)/build.ninja
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && rc=0; $(CTEST_GROUPS)
+
+# Each test binary once as one process, its tests in random order (the seed is printed;
+# SHUFFLE_SEED=N repeats its orders): a test that leans on what another left behind fails here.
+SHUFFLE_SEED ?= 0
+shuffle: deps-test $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && rc=0; seed=$(SHUFFLE_SEED); [ "$$seed" -gt 0 ] || seed=$$(( $$(date +%s) % 99999 + 1 )); \
+	echo "shuffle seed $$seed (SHUFFLE_SEED=$$seed repeats these orders)"; \
+	for t in test_* browser/ui/test_*; do \
+	  [ -f "$$t" ] && [ -x "$$t" ] || continue; echo "== $$t"; \
+	  LUMENFALL_HOST=headless ./$$t --gtest_shuffle --gtest_random_seed=$$seed --gtest_brief=1 || rc=1; \
+	done; exit $$rc
 
 asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENFALL_SANITIZE=ON

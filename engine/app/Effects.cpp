@@ -162,7 +162,8 @@ void ExpandEffectScript() {
     for (int l = 0; l < 2; ++l)
         for (int e = 0; e < pics; ++e) {
             const int F = PicEntryFrame[l][e], n = PicEntryCount[l][e], pic = PicEntryPicture[l][e];
-            if (F < 0 || n < 1 || pic == 0) continue;
+            // Picture 0 is written too: it takes the layer off for its frames.
+            if (F < 0 || n < 1) continue;
             for (int k = 0; k < n && F + k < EffectFrameCount; ++k) {
                 const int f = F + k;
                 const int in = int(double(k) * 256.0 / double(n));
@@ -600,28 +601,26 @@ void PicNegativeFilter(uint32_t* page, int pitch, int x0, int y0, int x1, int y1
     if (x1 > DisplayWidth) x1 = DisplayWidth;
     if (y1 > DisplayHeight) y1 = DisplayHeight;
     const int w = x1 - x0, h = y1 - y0;
-    const Scratch s = ScratchFor(w, h);
-    if (!s.px || w < 1 || h < 1 || s.w < w || s.h < h) return;
+    if (w < 1 || h < 1) return;
     uint32_t* at = page + size_t(y0) * size_t(pitch) + size_t(x0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) at[size_t(y) * size_t(pitch) + size_t(x)] ^= 0xFFFFFFu;
-    for (int pass = 0; pass < 2; ++pass) {
-        // Each pass reads the values from before it.
-        CopyToScratch(s, at, pitch);
+    // In place: the pixels above and to the left already hold this pass's values, which
+    // drags the smear down and to the right.
+    for (int pass = 0; pass < 2; ++pass)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 int r = 0, g = 0, b = 0;
                 for (int j = -1; j <= 1; ++j)
                     for (int i = -1; i <= 1; ++i) {
                         const int yy = ClampRange(y + j, 0, h - 1), xx = ClampRange(x + i, 0, w - 1);
-                        const uint32_t p = s.px[size_t(yy) * size_t(s.stride) + size_t(xx)];
+                        const uint32_t p = at[size_t(yy) * size_t(pitch) + size_t(xx)];
                         r += R(p);
                         g += G(p);
                         b += B(p);
                     }
                 at[size_t(y) * size_t(pitch) + size_t(x)] = Rgb(Sat(r / 8 - 24), Sat(g / 8 - 24), Sat(b / 8 - 24));
             }
-    }
 }
 
 // ---- appliers ------------------------------------------------------------------------------------------

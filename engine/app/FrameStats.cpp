@@ -22,7 +22,7 @@ void DrawNumber(uint32_t* page, int pitch, int value, int x0, int y) {
 
 }  // namespace
 
-void DrawFrameStats(uint32_t* page, int pitch, int rw, int H, int n, int T, int f, int c) {
+void DrawFrameStats(uint32_t* page, int pitch, int rw, int H, int64_t n, int64_t T, int f, int c) {
     if (!page) return;
     static const int panels[6][3] = {{320, 20, 212}, {512, 21, 338}, {640, 22, 422},
                                      {800, 23, 527}, {1024, 24, 674}, {1280, 25, 899}};

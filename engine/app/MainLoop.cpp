@@ -14,12 +14,15 @@
 #include "app/RenderFrame.h"
 #include "app/ResultsLog.h"
 #include "app/WinMain.h"
+#include "platform/RuntimeRand.h"
 #include "platform/WinInfoMsg.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
+#include "render/raypreselect_lights.h"
+#include "render/rayrender.h"
 #include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
 #include "scene/SceneReport.h"
@@ -39,7 +42,7 @@ uint32_t Timeline[MaxTimeline];
 uint32_t AllVGATime = 0;
 int FrameMs = 0, FrameHundredths = 0;
 float RunMs = 0, RealFrame = 0;
-int FrameStatsCount = 1;
+int64_t FrameStatsCount = 1;
 int HeldKeyFrames = 1;
 int MotionBlurCount = 0;
 MouseState MouseStateRec;
@@ -176,6 +179,20 @@ void ResetRunState() {
     std::memset(&MouseStateRec, 0, sizeof MouseStateRec);
     std::memset(&KeyStateRec, 0, sizeof KeyStateRec);
     ResetStageTimes();
+    // What the frames of an earlier run leave in the renderer, as a fresh process has it: the
+    // random sequences, the camera's zoom and shake, the last frame's lists (the first frame
+    // would clear "left" casters of another scene), the texture origins, which only moved
+    // objects recompute, and the first pass's frame parity. (The area samples go with the
+    // scene's preparation.)
+    RuntimeSrand(1);
+    RandomSeed = 0;
+    CameraShakeCount = 0;
+    LastZoom = -1.0f;
+    GlobalObjCount = 0;
+    AnyLightCasterCount = 0;
+    std::memset(ObjTexOrgU, 0, sizeof ObjTexOrgU);
+    std::memset(ObjTexOrgV, 0, sizeof ObjTexOrgV);
+    FrameParity = 1;
 }
 
 int WarmUp() {
@@ -371,7 +388,7 @@ void MainLoop(host::WindowId window) {
             nw.GetScreen(&sd);
             page = reinterpret_cast<uint32_t*>(sd.address);
             pitch = sd.bytesPerLine >> 2;
-            DrawFrameStats(page, pitch, rw, DisplayHeight, FrameStatsCount, ToInt(AllStageTime), FrameMs,
+            DrawFrameStats(page, pitch, rw, DisplayHeight, FrameStatsCount, int64_t(AllStageTime), FrameMs,
                            FrameHundredths);
             if (s.animationsave) {
                 SaveScreenshot(ShotIndex, DisplayWidth, DisplayHeight);

@@ -21,7 +21,7 @@ extern uint32_t Timeline[MaxTimeline];
 extern uint32_t AllVGATime;
 extern int FrameMs, FrameHundredths;
 extern float RunMs, RealFrame;
-extern int FrameStatsCount;
+extern int64_t FrameStatsCount;
 extern int HeldKeyFrames;
 extern int MotionBlurCount;
 extern MouseState MouseStateRec;

@@ -26,7 +26,7 @@
 
 float StageTime[MainStageCount];
 int64_t SubStageTime[SubStageCount];
-float AllStageTime = 0;
+double AllStageTime = 0;
 
 const char* const MainStageNames[MainStageCount] = {
     "ClearBuffer", "RenderingPass1", "RenderingPass2", "", "PreselectObjects", "ObjectGlow", "Volumetric",
@@ -218,8 +218,12 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     if (s.checkvisibles >= 1) {
         LF_SUB(15, BspSetupTable());
         LF_SUB(16, BspRemoveUnseen());
-        LF_SUB(17, BspSearchHidden());
-        LF_SUB(18, BspUpdateLRTopTable());
+        // Without an occluder in view nothing is hidden: the lists keep their order and the
+        // band masks their values, and the two searches add no time.
+        if (BspOccluderCount > 0) {
+            LF_SUB(17, BspSearchHidden());
+            LF_SUB(18, BspUpdateLRTopTable());
+        }
     }
     LF_MAIN_END(9);
 
@@ -355,17 +359,18 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
 #undef LF_SUB
 
     // ---- stage accounting (not timed) ----
-    if (FramesRendered < uint32_t(MaxTimeline)) {
-        for (int i = 0; i < MainStageCount; ++i) {
-            int64_t ms = mainTicks[i] * 1000 / TimerDivisor;
-            int64_t hundredths = (mainTicks[i] * 100000 / TimerDivisor) % 100;
-            StageTime[i] += float(ms) * 10.0f + float(hundredths) * 0.1f;
-        }
-        for (int k = 0; k < SubStageCount; ++k) SubStageTime[k] += g_frameSub[k];
+    const bool inTimeline = FramesRendered < uint32_t(MaxTimeline);
+    double frameTotal = 0;
+    for (int i = 0; i < MainStageCount; ++i) {
+        int64_t ms = mainTicks[i] * 1000 / TimerDivisor;
+        int64_t hundredths = (mainTicks[i] * 100000 / TimerDivisor) % 100;
+        const float stage = float(ms) * 10.0f + float(hundredths) * 0.1f;
+        if (inTimeline) StageTime[i] += stage;
+        frameTotal += double(stage);
     }
-    float all = 0;
-    for (int i = 0; i < MainStageCount; ++i) all += StageTime[i];
-    AllStageTime = all;
+    if (inTimeline)
+        for (int k = 0; k < SubStageCount; ++k) SubStageTime[k] += g_frameSub[k];
+    AllStageTime += frameTotal;
 
     // ---- overlays (not timed) ----
     if (FramePage) {

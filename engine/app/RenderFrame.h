@@ -10,10 +10,15 @@ inline constexpr int MainStageCount = 15;
 inline constexpr int SubStageCount = 44;
 
 // Run totals, zero at start, never reset during a run. Main stages in tenths of a
-// millisecond; sub-stages in engine timer ticks, summed as 64-bit tick differences.
+// millisecond; sub-stages in engine timer ticks, summed as 64-bit tick differences. They
+// cover the frames of the timeline (the first MaxTimeline), so that the log's totals and
+// its frame count describe the same frames.
 extern float StageTime[MainStageCount];
 extern int64_t SubStageTime[SubStageCount];
-extern float AllStageTime;
+// All 15 stages of every frame of the run, in tenths of a millisecond: the frame-rate
+// display divides it by its frame count, which goes on past the timeline. Double, so that
+// a demo left looping for days still adds each frame's few hundred tenths exactly enough.
+extern double AllStageTime;
 
 // Names of the results log, by index.
 extern const char* const MainStageNames[MainStageCount];

@@ -446,22 +446,25 @@ bool MeshFileName(const SceneLine& ln, std::string& out) {
 
 // ---- the scene's blocks --------------------------------------------------------------------
 
-// Holds an expanded spline's last value from frame F on (an envelope past its last key,
-// or with only one key, keeps its last value instead of dropping to 0).
+// Holds an expanded spline's last value from frame F on.
 void HoldAfter(float* table, int F, int N) {
     if (N <= 0) return;
     const float last = Keys.value[0][N - 1];
     for (int f = F; f < MaxFrames; ++f) table[f] = last;
 }
 
-void ReadEnvelopeInto(SceneLine& ln, float* table) {
+// The spline fills frames 0 .. F - 1 (F the last key's frame); from F on the table keeps
+// what it held before (the fog and zoom presets) unless `hold` carries the last key on.
+// An envelope of one key is that value for every frame: with its key at frame 0 the spline
+// would fill nothing and the scene's value would never apply.
+void ReadEnvelopeInto(SceneLine& ln, float* table, bool hold) {
     ClearKeyScratch();
     ln.Skip(2);
     int F = 0;
     const int N = ReadEnvelope(ln, F);
     float* out[6] = {table, g_scratch[1], g_scratch[2], g_scratch[3], g_scratch[4], g_scratch[5]};
     ExpandSpline(F, N, out, 6);
-    HoldAfter(table, F, N);
+    if (hold || N == 1) HoldAfter(table, F, N);
 }
 
 struct LightFlare {
@@ -514,7 +517,9 @@ bool LightBlock(SceneLine& ln, float falloff) {
         const float e = (float)FirstNumber(ln.buf);
         for (int f = 0; f < MaxFrames; ++f) range[f] = e;
     } else {
-        ReadEnvelopeInto(ln, range);
+        // A range table has no preset: past the last key (or with one key) it would be 0 and
+        // the light dark, so the last key's range carries on.
+        ReadEnvelopeInto(ln, range, true);
     }
     LightFlare fl;
     int samples = 0;
@@ -740,6 +745,10 @@ void LoadScene(float falloff) {
         std::free(ObjFrameY[i]);
         std::free(ObjFrameZ[i]);
         ObjFrameX[i] = ObjFrameY[i] = ObjFrameZ[i] = nullptr;
+    }
+    // A scene loaded before in this process (an earlier run's) must not stay under this one.
+    ResetSceneTables(true);
+    for (int i = 0; i < MaxObjects; ++i) {
         ObjGroup[i] = -1;
         ObjSliceStart[i] = 0;
         ObjProcSpace[i] = nullptr;
@@ -875,11 +884,11 @@ void LoadScene(float falloff) {
             if (ReadMotion(ln, t, 1) != 1) ExpandKeys(t, 1);
         }
         if (LineStarts(ln.buf, "fogmaxdist (envelope)")) {
-            ReadEnvelopeInto(ln, FogMaxDist);
+            ReadEnvelopeInto(ln, FogMaxDist, false);
             screen = true;
         }
         if (LineStarts(ln.buf, "FogMinAmount (envelope)")) {
-            ReadEnvelopeInto(ln, CamFrameZoom);
+            ReadEnvelopeInto(ln, CamFrameZoom, false);
             screen = true;
         }
         if ((built || screen) && ObjCount % 8 == 0 && LoadingScreenHook) LoadingScreenHook();

@@ -70,7 +70,7 @@ struct BumpScaleDefault {
 } g_bumpScaleDefault;
 }  // namespace
 
-void ResetSceneTables() {
+void ResetSceneTables(bool keepFogPresets) {
     ObjCount = LightCount = LightObjStart = MeshCount = MeshVertCount = PolyCount = MeshGroupCount = 0;
 #define LF_CLEAR(n) std::memset(n, 0, sizeof n);
     LF_OBJ_INT_ARRAYS(LF_CLEAR)
@@ -88,7 +88,10 @@ void ResetSceneTables() {
     LF_CLEAR(ObjMatGen) LF_CLEAR(ObjActTexture) LF_CLEAR(ObjProcSpace) LF_CLEAR(ObjProcGradient)
     LF_CLEAR(MeshVertX) LF_CLEAR(MeshVertY) LF_CLEAR(MeshVertZ) LF_CLEAR(MeshVertU) LF_CLEAR(MeshVertV)
     LF_CLEAR(CamFrameX) LF_CLEAR(CamFrameY) LF_CLEAR(CamFrameZ) LF_CLEAR(CamFrameH) LF_CLEAR(CamFrameP)
-    LF_CLEAR(CamFrameB) LF_CLEAR(CamFrameZoom) LF_CLEAR(FogMinDist) LF_CLEAR(FogMaxDist)
+    LF_CLEAR(CamFrameB) LF_CLEAR(CamFrameZoom)
+    if (!keepFogPresets) {
+        LF_CLEAR(FogMinDist) LF_CLEAR(FogMaxDist)
+    }
     LF_CLEAR(LightPathX) LF_CLEAR(LightPathY) LF_CLEAR(LightPathZ) LF_CLEAR(LightRangeFrame) LF_CLEAR(KeyFrameFlags)
 #undef LF_CLEAR
     for (float& v : ObjBumpScale) v = 1.0f;

@@ -162,6 +162,7 @@ extern float LightPathX[MaxLights][MaxFrames], LightPathY[MaxLights][MaxFrames],
 extern float LightRangeFrame[MaxLights][MaxFrames];
 extern int32_t KeyFrameFlags[MaxFrames];
 
-// Every table back to its start-of-process state (for tests; a run never calls it).
-// Heap paths of null objects are dropped, not freed: FreeBuffers owns them.
-void ResetSceneTables();
+// Every table back to its start-of-process state; the scene loader starts with it, keeping
+// the fog presets that the math tables set before it. Heap paths of null objects are
+// dropped, not freed: FreeBuffers and the loader own them.
+void ResetSceneTables(bool keepFogPresets = false);

@@ -111,9 +111,16 @@ TEST(SystemAnalyseNames, IntelTable) {
         EXPECT_EQ(CSystemAnalyse::NameIntelCPU(d), c.name != nullptr) << c.family << "/" << c.model << "/" << c.brand;
         EXPECT_EQ(d.CPUName, c.name ? c.name : "old") << c.family << "/" << c.model << "/" << c.brand;
     }
-    // A processor with more identification leaves only repeats these numbers in its low bits.
+    // A processor with more identification leaves only repeats these numbers in its low bits
+    // (family 6 model 0x3A reads as model 10): it is not named from the table. The table's
+    // own processors have at most three leaves, the Pentium III three.
     CSystemData modern = IntelData(6, 10, -1, -1, 13);
+    modern.CPUName = "old";
     EXPECT_FALSE(CSystemAnalyse::NameIntelCPU(modern));
+    EXPECT_EQ(modern.CPUName, "old");
+    CSystemData third = IntelData(6, 8, 2, -1, 3);
+    EXPECT_TRUE(CSystemAnalyse::NameIntelCPU(third));
+    EXPECT_EQ(third.CPUName, "Intel(r) Pentium(r) III");
 }
 
 TEST(SystemAnalyseNames, AMDTable) {
@@ -253,6 +260,9 @@ TEST_F(SystemAnalyseTest, AMDCaches) {
          {8, 64, 64, 0}},
         {"fully associative and unknown codes", 4, 2, 6, 0x20FF0120, 0x20000120, 0x0200F140, {256, 32, 32, 0},
          {-1, 32, 32, 0}, {256, 64, 512, 0}},
+        // The first-level leaf counts its ways itself; only the second level is coded.
+        {"eight and sixteen ways counted", 4, 2, 6, 0x20080140, 0x30100140, 0x0200F140, {8, 64, 32, 0},
+         {16, 64, 48, 0}, {256, 64, 512, 0}},
         {"only the first-level leaf", 4, 2, 5, 0x40020140, 0x40020140, 0x01004140, {2, 64, 64, 0},
          {2, 64, 64, 0}, {-1, -1, -1, 0}},
         {"no cache leaves", 4, 2, 4, 0x40020140, 0x40020140, 0x01004140, {-1, -1, -1, 0}, {-1, -1, -1, 0},

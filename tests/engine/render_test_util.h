@@ -11,6 +11,7 @@
 #include "app/WinMain.h"
 #include "host/host.h"
 #include "platform/NormalWin.h"
+#include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raybool.h"
 #include "render/raymappinglight.h"
@@ -37,6 +38,9 @@ inline void Clean() {
     ViewRange = 1e4f;
     GlobalObjCount = 0;
     AnimTime = 0;
+    // No light is an area light until a test lays out its samples.
+    std::memset(AreaSampleCount, 0, sizeof AreaSampleCount);
+    std::memset(AreaShadowSampleCount, 0, sizeof AreaShadowSampleCount);
 }
 
 inline int NewObject(int type) {

@@ -152,6 +152,23 @@ TEST(EffectScript, LaterEntriesOverwriteAndFramesStopAtTheTablesEnd) {
     }
 }
 
+TEST(EffectScript, PictureZeroTakesTheLayerOffForItsFrames) {
+    // A later record of picture 0 overwrites the earlier picture's frames like any entry.
+    Parse(Crlf({"pic1 00010  03 02 008         ", "pic1 00012  00 07 002         ",
+                "pic2 00020 -00 03 004         "}));
+    ExpandEffectScript();
+    struct Row { int layer, frame, picture, kind; };
+    const Row rows[] = {
+        {0, 11, 3, 2}, {0, 12, 0, 7}, {0, 13, 0, 7}, {0, 14, 3, 2}, {0, 17, 3, 2}, {0, 18, 0, 0},
+        {1, 19, 0, 0}, {1, 20, 0, 3}, {1, 23, 0, 3}, {1, 24, 0, 0},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(PicLayerPicture[r.layer][r.frame], r.picture) << r.layer << " " << r.frame;
+        EXPECT_EQ(PicLayerKind[r.layer][r.frame], r.kind) << r.layer << " " << r.frame;
+    }
+    EXPECT_EQ(PicLayerFade[0][14], 255 - 128);   // picture 3's fade goes on where it shows again
+}
+
 using ScriptFolder = RunFolder;
 
 TEST_F(ScriptFolder, ReadsEffectsCfgElseTheDemoScript) {
@@ -190,15 +207,25 @@ TEST_F(Effect, MosaicTilesFromRedGreenAndBlue) {
     EXPECT_EQ(GuardChanged(), 0);
 }
 
-TEST_F(Effect, NegativeFilterReadsTheValuesBeforeEachPass) {
+TEST_F(Effect, NegativeFilterWorksInPlace) {
     Make(3, 1, 0);
     const int before[3] = {0, 255, 255};
     for (int x = 0; x < 3; ++x) At(x, 0) = Grey(before[x]);
     PicNegativeFilter(frame_, pitch_, 0, 0, 3, 1);
-    // By hand: inverted 255 0 0; first pass 167 71 0; second pass 127 65 2.
-    EXPECT_EQ(At(0, 0), Grey(127));
-    EXPECT_EQ(At(1, 0), Grey(65));
-    EXPECT_EQ(At(2, 0), Grey(2));
+    // By hand, left to right, each pixel reading its left neighbour's new value (one row:
+    // every column counts three times): inverted 255 0 0; first pass 3 x 510 / 8 - 24 = 167,
+    // 3 x 167 / 8 - 24 = 38, 3 x 38 / 8 - 24 < 0: 0; second pass 115, 33, 0. (Reading a copy
+    // of each pass would give 127 65 2.)
+    EXPECT_EQ(At(0, 0), Grey(115));
+    EXPECT_EQ(At(1, 0), Grey(33));
+    EXPECT_EQ(At(2, 0), Grey(0));
+    // A column: the same from top to bottom.
+    Make(1, 3, 0);
+    for (int y = 0; y < 3; ++y) At(0, y) = Grey(before[y]);
+    PicNegativeFilter(frame_, pitch_, 0, 0, 1, 3);
+    EXPECT_EQ(At(0, 0), Grey(115));
+    EXPECT_EQ(At(0, 1), Grey(33));
+    EXPECT_EQ(At(0, 2), Grey(0));
     Make(12, 10);
     Fill(Grey(55));
     PicNegativeFilter(frame_, pitch_, 2, 2, 9, 8);
@@ -498,6 +525,9 @@ TEST(CameraShake, ReadsTheLayersAtTheAnimationFrame) {
     EngineSettings.demoeffects = 0;
     MovePrimitives(121, 1, 0, 121.0f);
     EXPECT_FLOAT_EQ(EyeHeading, 0.0f);
+    // No shake left in the layers for the frames of later tests.
+    Parse("");
+    ExpandEffectScript();
     rendertest::Clean();
 }
 

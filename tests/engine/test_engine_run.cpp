@@ -19,12 +19,6 @@ protected:
         s.End();
         WriteAll(dir_ / "scn" / "demo" / "demo.lws", s.str());
     }
-    // Each run starts from empty scene tables: the loader adds onto what a run before it in
-    // this process left, and the loading screen it shows depends on the object count.
-    int Run(const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        ResetSceneTables();
-        return RunFolder::Run(env);
-    }
 };
 
 TEST_F(EngineRun, BenchmarkRunsToItsLastFrameAndWritesTheLog) {
@@ -229,15 +223,15 @@ TEST_F(EngineRun, StartUpProbesTheSixteenBitScreenModes) {
 }
 
 TEST_F(EngineRun, FrameAndStageTimesFollowTheTimerArithmetic) {
-    // 123457 us per clock read. A frame is 107 reads from t0 to t1: 15 main brackets, 38
-    // sub-stage brackets (no mirror in view), the closing read: 13209.899 ms.
+    // 123457 us per clock read. A frame is 103 reads from t0 to t1: 15 main brackets, 36
+    // sub-stage brackets (no mirror and no occluder in view), the closing read: 12716.071 ms.
     WriteConfig({"lengthframe=00010"});
     ASSERT_EQ(Run({{"LUMENFALL_CLOCK", "step:123457"}}), 0);
     std::string log = Log();
-    EXPECT_EQ(Timeline[0], 1320989u);
-    EXPECT_EQ(Value(log, "MinFrameTime"), "13209");
-    EXPECT_EQ(Value(log, "MaxFrameTime"), "13209");
-    EXPECT_NE(log.find("\r\n13209.89\r\n"), std::string::npos);
+    EXPECT_EQ(Timeline[0], 1271607u);
+    EXPECT_EQ(Value(log, "MinFrameTime"), "12716");
+    EXPECT_EQ(Value(log, "MaxFrameTime"), "12716");
+    EXPECT_NE(log.find("\r\n12716.07\r\n"), std::string::npos);
     // ClearBuffer: 19 reads = 2345.683 ms a frame, kept as 2345 ms and 68 hundredths.
     EXPECT_NEAR(StageTime[0], 234568.0f, 0.1f);
     EXPECT_EQ(Value(log, "ClearBuffer"), "23456");
@@ -327,7 +321,47 @@ std::vector<std::vector<uint32_t>> ReadDumpedFrames(const fs::path& dir, int cou
     return frames;
 }
 
+// A still scene in the run folder's demo place, without side files: a lit sphere before a
+// wall, five frames. A fresh copy each time: a run rewrites the scene's side files.
+void WriteStillScene(const fs::path& dir) {
+    fs::remove_all(dir / "scn");
+    fs::copy(LF_RUN_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const auto& e : fs::directory_iterator(dir / "scn" / "demo")) fs::remove(e.path());
+    std::string scene = "LWSC\r\n1\r\n\r\n";
+    for (const char* o : {"Sphere\r\nShowObject 6 7\r\nObjectMotion (unnamed)\r\n  9\r\n  1\r\n  0 0 100 0 0 0 40 40 40",
+                          "vorne\r\nShowObject 6 7\r\nObjectMotion (unnamed)\r\n  9\r\n  1\r\n  0 0 300 0 0 0 1000 1000 0"})
+        scene += std::string("LoadObject obj\\") + o + "\r\n  0 0 0 0 0\r\nEndBehavior 1\r\nShadowOptions 7\r\n\r\n";
+    scene += "AddLight\r\nLightName L\r\nShowLight 0 5\r\nLightMotion (unnamed)\r\n  9\r\n  1\r\n  0 0 50 0 0 0 1 1 1\r\n"
+             "  0 0 0 0 0\r\nEndBehavior 1\r\nLightColor 255 255 255\r\nLgtIntensity 0.5\r\nLightType 1\r\n"
+             "Falloff 0\r\nLightRange 500\r\nShadowType 1\r\n\r\nShowFieldChart 0\r\n";
+    WriteAll(dir / "scn" / "demo" / "demo.lws", scene);
+    WriteAll(dir / "scn" / "demo" / "demo.cfg", Record("framestep=1") + Record("lengthframe=00005") + Record("end"));
+}
+
 }  // namespace
+
+TEST_F(EngineRun, ASecondRunInTheProcessStartsFromEmptyTables) {
+    // Two runs of one scene in one process: the second loads the same objects and lights
+    // (not twice as many) and presents the same frames.
+    std::vector<std::vector<uint32_t>> runs[2];
+    int objects[2] = {0, 0}, lights[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        WriteStillScene(dir_);
+        const fs::path dump = dir_ / ("run" + std::to_string(k));
+        fs::create_directories(dump);
+        WriteConfig({"demoeffects=0", "distancefalloff=0001000"});
+        ASSERT_EQ(Run({{"LUMENFALL_DUMP_FRAMES", dump.string()}}), 0);
+        objects[k] = ObjCount;
+        lights[k] = LightCount;
+        runs[k] = ReadDumpedFrames(dump, 5, 320, 240);
+        ASSERT_EQ(runs[k].size(), 5u) << k;
+    }
+    EXPECT_EQ(objects[0], 2);
+    EXPECT_EQ(lights[0], 1);
+    EXPECT_EQ(objects[1], objects[0]);
+    EXPECT_EQ(lights[1], lights[0]);
+    for (int f = 0; f < 5; ++f) EXPECT_TRUE(runs[1][f] == runs[0][f]) << "frame " << f;
+}
 
 TEST_F(EngineRun, MotionBlurAveragesTheLastFramesOfTheLetterboxedImage) {
     // A still scene (a lit sphere before a wall) in a 320 x 180 letterbox on the 320 x 240 page,
@@ -336,24 +370,10 @@ TEST_F(EngineRun, MotionBlurAveragesTheLastFramesOfTheLetterboxedImage) {
     const int W = 320, H = 240, top = 30, rows = 180, n = 3, frames = 5;
     std::vector<std::vector<uint32_t>> runs[2];
     for (int blur : {0, 1}) {
-        // A fresh copy each time: a run rewrites the scene's side files.
-        fs::remove_all(dir_ / "scn");
-        fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        for (const auto& e : fs::directory_iterator(dir_ / "scn" / "demo")) fs::remove(e.path());
-        std::string scene = "LWSC\r\n1\r\n\r\n";
-        for (const char* o : {"Sphere\r\nShowObject 6 7\r\nObjectMotion (unnamed)\r\n  9\r\n  1\r\n  0 0 100 0 0 0 40 40 40",
-                              "vorne\r\nShowObject 6 7\r\nObjectMotion (unnamed)\r\n  9\r\n  1\r\n  0 0 300 0 0 0 1000 1000 0"})
-            scene += std::string("LoadObject obj\\") + o + "\r\n  0 0 0 0 0\r\nEndBehavior 1\r\nShadowOptions 7\r\n\r\n";
-        scene += "AddLight\r\nLightName L\r\nShowLight 0 5\r\nLightMotion (unnamed)\r\n  9\r\n  1\r\n  0 0 50 0 0 0 1 1 1\r\n"
-                 "  0 0 0 0 0\r\nEndBehavior 1\r\nLightColor 255 255 255\r\nLgtIntensity 0.5\r\nLightType 1\r\n"
-                 "Falloff 0\r\nLightRange 500\r\nShadowType 1\r\n\r\nShowFieldChart 0\r\n";
-        WriteAll(dir_ / "scn" / "demo" / "demo.lws", scene);
-        WriteAll(dir_ / "scn" / "demo" / "demo.cfg", Record("framestep=1") + Record("lengthframe=00005") + Record("end"));
+        WriteStillScene(dir_);
         const fs::path dump = dir_ / (blur ? "blurred" : "plain");
         fs::create_directories(dump);
         WriteConfig({"screenhalf=1", "demoeffects=0", "distancefalloff=0001000", blur ? "motionblur=3" : "motionblur=0"});
-        // The loader appends to the scene tables, which a run leaves filled: start both runs empty.
-        ResetSceneTables();
         ASSERT_EQ(Run({{"LUMENFALL_DUMP_FRAMES", dump.string()}}), 0);
         runs[blur] = ReadDumpedFrames(dump, frames, W, H);
         ASSERT_EQ(int(runs[blur].size()), frames) << blur;

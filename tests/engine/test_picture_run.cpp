@@ -74,3 +74,57 @@ TEST_F(PictureRun, FramesShowThePanelTheLogoAndTheLoadingPicture) {
     EXPECT_EQ(PpmPixel(first, 2, 2), 0u);
     EXPECT_NE(PpmPixel(first, 1, 71), 0u);   // the picture's left edge, rows 70 to 169
 }
+
+namespace {
+
+// The panel of a 320-wide render on the last frame a looping demo presented before Esc.
+std::vector<uint32_t> LoopPanel(uint64_t escAt) {
+    host::Quit();
+    ::setenv("LUMENFALL_KEYS", (std::to_string(escAt) + ":ESC").c_str(), 1);
+    EXPECT_TRUE(host::Init());
+    ::unsetenv("LUMENFALL_KEYS");
+    host::headless::CaptureFrames(true);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+    int w = 0, h = 0;
+    const std::vector<uint32_t>& frame = host::headless::LastFrame(&w, &h);
+    std::vector<uint32_t> panel;
+    if (w != 320 || h != 240) return panel;
+    for (int y = 212; y < 228; ++y)
+        for (int x = 0; x < 160; ++x) panel.push_back(frame[size_t(y) * 320 + size_t(x)]);
+    return panel;
+}
+
+// One digit's 8 x 16 cell of the panel, its right edge at x0 + 7.
+std::vector<uint32_t> Cell(const std::vector<uint32_t>& panel, int x0) {
+    std::vector<uint32_t> c;
+    for (int y = 0; y < 16; ++y)
+        for (int x = x0; x < x0 + 8; ++x) c.push_back(panel[size_t(y) * 160 + size_t(x)]);
+    return c;
+}
+
+}  // namespace
+
+TEST_F(PictureRun, TheAverageRateOfALoopingDemoStaysRightPastTheTimeline) {
+    // An empty scene on the fixture's clock, 100 ms per read: every frame brackets 87 reads
+    // in its stages (15 main stages, 36 sub-stages without a mirror or an occluder) and takes
+    // 103 reads, so the average is 1000 / 8700 ms = 0.11 frames per second and the last
+    // frame's rate 1000 / 10300 ms = 0.09, however long the demo has looped. The timeline
+    // stops at 5000 frames; an average that stopped with it would read 0.14 after 6500.
+    WriteConfig({"scene:scn\\none\\none.lws", "loop=1", "framestep=1", "lengthframe=00100"});
+    const std::vector<uint32_t> early = LoopPanel(20);
+    const std::vector<uint32_t> late = LoopPanel(6500);
+    ASSERT_EQ(early.size(), 16u * 160u);
+    ASSERT_EQ(late.size(), early.size());
+    EXPECT_EQ(FramesRendered, 5000u);
+    EXPECT_GT(FrameStatsCount, 6500);
+    EXPECT_EQ(late, early);
+    // 0.11 and 0.09: the average's tens and units show one digit, its hundreds another, the
+    // one the last frame's rate shows twice before its 9.
+    const auto zero = Cell(late, 122), one = Cell(late, 134);
+    EXPECT_NE(one, zero);
+    EXPECT_EQ(Cell(late, 142), one);
+    EXPECT_EQ(Cell(late, 41), zero);
+    EXPECT_EQ(Cell(late, 53), zero);
+    EXPECT_NE(Cell(late, 61), zero);
+    EXPECT_NE(Cell(late, 61), one);
+}

@@ -1,6 +1,7 @@
 // The frame pipeline's stage order, gates and brackets, timed with the stepping clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "app/RenderFrame.h"
 #include "app/WinMain.h"
 #include "engine_fixture.h"
+#include "render_test_util.h"
 #include "render/raymoveprimitive.h"
 #include "render/rayrender.h"
 #include "scene/EngineSettings.h"
@@ -31,6 +33,9 @@ protected:
         SetupTimer(host::PerformanceFrequency());
         ResetEngineSettings();
         ResetRunState();
+        // An empty scene, whatever an earlier test left in the tables.
+        FreeBuffers();
+        ResetSceneTables();
         win_ = new NormalWin();
         LibNormalWin = win_;
         ASSERT_NE(win_->InitGameWindow("t", "t", 320, 240, 32, 2), 0);
@@ -56,18 +61,19 @@ std::set<int> Range(int a, int b) {
 
 TEST_F(Frame, GatesSkipSubStagesWithTheirBrackets) {
     struct Case { const char* what; void (*set)(); std::set<int> skipped; };
-    const std::set<int> mirrors = {21, 22, 23, 24, 39, 40};
+    // The empty scene has no mirror and no occluder in view.
     auto join = [](std::set<int> a, const std::set<int>& b) { a.insert(b.begin(), b.end()); return a; };
+    const std::set<int> empty = join({21, 22, 23, 24, 39, 40}, {17, 18});
     const Case cases[] = {
-        {"defaults (no mirror in view)", [] {}, mirrors},
-        {"reflection 0", [] { EngineSettings.reflection = 0; }, mirrors},
-        {"volumetric 0", [] { EngineSettings.volumetric = 0; }, join(mirrors, Range(34, 43))},
-        {"gridsize 8", [] { EngineSettings.gridsize = 8; }, join(mirrors, Range(36, 43))},
-        {"gridsize 1", [] { EngineSettings.gridsize = 1; }, join(mirrors, Range(36, 43))},
-        {"checkvisibles 0", [] { EngineSettings.checkvisibles = 0; }, join(mirrors, Range(15, 18))},
+        {"defaults", [] {}, empty},
+        {"reflection 0", [] { EngineSettings.reflection = 0; }, empty},
+        {"volumetric 0", [] { EngineSettings.volumetric = 0; }, join(empty, Range(34, 43))},
+        {"gridsize 8", [] { EngineSettings.gridsize = 8; }, join(empty, Range(36, 43))},
+        {"gridsize 1", [] { EngineSettings.gridsize = 1; }, join(empty, Range(36, 43))},
+        {"checkvisibles 0", [] { EngineSettings.checkvisibles = 0; }, join(empty, Range(15, 18))},
         // "call only" gates keep their bracket.
         {"area lights and radiosity off", [] { EngineSettings.arealightmaxnodes = 0; EngineSettings.radiosity = 0; },
-         mirrors},
+         empty},
     };
     for (const Case& c : cases) {
         ResetEngineSettings();
@@ -89,15 +95,64 @@ TEST_F(Frame, GatesSkipSubStagesWithTheirBrackets) {
     }
 }
 
+TEST_F(Frame, TheBspSearchRunsOnlyWithAnOccluderInView) {
+    // The camera at the origin looks along +z. A sphere and an unseen-by-camera sphere in view;
+    // then a wall at z 50 marked as occluder in front of both.
+    struct Case { const char* what; bool wall; };
+    for (const Case c : {Case{"no occluder", false}, Case{"a wall", true}}) {
+        rendertest::Clean();
+        AllocBuffers(320, 240, 320, 240);
+        BuildMathTables();
+        SetupViewPyramid(1.0f);   // the camera stands: the frame does not set up its zoom
+        EngineSettings.volumetric = 0;   // its stages thin the visible list further
+        ResetStageTimes();
+        const int seen = rendertest::Sphere(0, 0, 80, 5);
+        const int unseen = rendertest::Sphere(20, 0, 60, 5);
+        ObjUnseenByCamera[unseen] = 1;
+        int wall = -1;
+        if (c.wall) {
+            wall = rendertest::Plane(4, 50, -60, 60, -60, 60, -1);
+            ObjNoRecvShadow[wall] = 1;
+        }
+        for (int i = 0; i < ObjCount; ++i) ObjMovedPending[i] = 1;
+        RenderFrame(320, 240, 0, 0, 0, 0, 0.0f);
+        auto listed = [](const int32_t* list, int n, int o) { return std::find(list, list + n, o) != list + n; };
+        // The unseen sphere leaves both lists either way.
+        EXPECT_FALSE(listed(VisibleObjList, VisibleObjCount, unseen)) << c.what;
+        EXPECT_FALSE(listed(UpperHalfObjList, UpperHalfObjCount, unseen)) << c.what;
+        if (!c.wall) {
+            // Nothing else changes: the sphere stays, the unseen one keeps the band mask its
+            // screen range gave it, and the search and the list update are not run.
+            EXPECT_TRUE(listed(VisibleObjList, VisibleObjCount, seen)) << c.what;
+            EXPECT_TRUE(listed(UpperHalfObjList, UpperHalfObjCount, seen)) << c.what;
+            EXPECT_NE(ObjBandMask[unseen], 0) << c.what;
+            EXPECT_EQ(SubStageTime[17], 0) << c.what;
+            EXPECT_EQ(SubStageTime[18], 0) << c.what;
+        } else {
+            EXPECT_TRUE(listed(VisibleObjList, VisibleObjCount, wall)) << c.what;
+            EXPECT_FALSE(listed(VisibleObjList, VisibleObjCount, seen)) << c.what;
+            EXPECT_EQ(ObjBandMask[seen], 0) << c.what;
+            EXPECT_EQ(ObjBandMask[unseen], 0) << c.what;
+            EXPECT_EQ(SubStageTime[17], 1000) << c.what;
+            EXPECT_EQ(SubStageTime[18], 1000) << c.what;
+        }
+        FreeBuffers();
+        rendertest::Clean();
+    }
+}
+
 TEST_F(Frame, StageTotalsGrowOnlyForFramesOfTheTimeline) {
+    // The log's totals stop with the timeline; the display's total goes on with its count.
     FramesRendered = 4999;
     RenderFrame(320, 240, 0, 0, 1, 0, 0.0f);
-    const float once = AllStageTime;
-    EXPECT_GT(once, 0.0f);
+    const float stages = StageTime[0];
+    const double once = AllStageTime;
+    EXPECT_GT(once, 0.0);
     FramesRendered = 5000;
     RenderFrame(320, 240, 0, 0, 1, 0, 0.0f);
-    EXPECT_FLOAT_EQ(AllStageTime, once);
+    EXPECT_FLOAT_EQ(StageTime[0], stages);
     EXPECT_EQ(SubStageTime[0], 1000);
+    EXPECT_DOUBLE_EQ(AllStageTime, 2.0 * once);   // the stepping clock makes both frames alike
 }
 
 TEST_F(Frame, GridValuesAfterTheFrameAreThoseOfStepFour) {

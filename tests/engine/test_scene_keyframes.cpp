@@ -213,6 +213,21 @@ TEST(KeyFramesScene, SingleCameraKeyHoldsThatKey) {
     }
 }
 
+// Loads the scene text over the fog presets of distancefalloff (the math tables set them)
+// and the zoom preset of zoomfaktor.
+void LoadWithPresets(SceneText& s, int distancefalloff, int zoomfaktor) {
+    s.End();
+    WriteText("scn/t/t.lws", s.str());
+    ResetSceneTables();
+    ResetEngineSettings();
+    EngineSettings.distancefalloff = distancefalloff;
+    EngineSettings.zoomfaktor = zoomfaktor;
+    AllocBuffers(8, 8, 8, 8);
+    BuildMathTables();
+    std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "scn\\t\\t.lws");
+    LoadScene(0.0f);
+}
+
 TEST(KeyFramesScene, ZoomAndFogEnvelopes) {
     {
         WorkDir dir;
@@ -235,23 +250,36 @@ TEST(KeyFramesScene, ZoomAndFogEnvelopes) {
     s.Envelope("FogMinDist (envelope)", {{"500", "0"}, {"900", "100"}});
     s.Envelope("FogMaxDist (envelope)", {{"8000", "0 0 0 0 0"}, {"6000", "200 0 0 0 0"}});
     s.Envelope("FogMinAmount (envelope)", {{"0.1", "0 0 0 0 0"}, {"0.2", "100 0 0 0 0"}});
-    s.End();
-    AllocBuffers(8, 8, 8, 8);
-    BuildMathTables();
-    WriteText("scn/t/t.lws", s.str());
-    ResetSceneTables();
-    ResetEngineSettings();
-    std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "scn\\t\\t.lws");
-    LoadScene(0.0f);
-    EXPECT_FLOAT_EQ(CamFrameZoom[0], 1.0f);   // envelope value x 10
-    EXPECT_FLOAT_EQ(CamFrameZoom[50], 1.5f);
-    EXPECT_FLOAT_EQ(CamFrameZoom[9999], 2.0f);
-    EXPECT_EQ(FogMaxDist[0], 8000.0f);
-    EXPECT_NEAR(FogMaxDist[100], 7000.0f, 1e-2);
-    EXPECT_EQ(FogMaxDist[9999], 6000.0f);
+    LoadWithPresets(s, 12000, 250);
+    // The spline up to the frame before the last key (two keys with tension, continuity and
+    // bias 0 and one-sided end tangents: a straight line); from the last key on the presets
+    // again (fog end distancefalloff, zoom zoomfaktor / 100), not the last key's value.
+    struct Row { const float* table; int frame; float want; };
+    const Row rows[] = {
+        {CamFrameZoom, 0, 1.0f},  {CamFrameZoom, 50, 1.5f},  {CamFrameZoom, 99, 1.99f},
+        {CamFrameZoom, 100, 2.5f}, {CamFrameZoom, 9999, 2.5f},
+        {FogMaxDist, 0, 8000.0f}, {FogMaxDist, 100, 7000.0f}, {FogMaxDist, 199, 6010.0f},
+        {FogMaxDist, 200, 12000.0f}, {FogMaxDist, 9999, 12000.0f},
+    };
+    for (const Row& r : rows)
+        EXPECT_NEAR(r.table[r.frame], r.want, 2e-3f) << (r.table == FogMaxDist ? "fog end" : "zoom") << " at frame "
+                                                     << r.frame;
     EXPECT_EQ(FogMinDist[0], 500.0f);
     EXPECT_EQ(FogMinDist[50], 900.0f);
     EXPECT_EQ(FogMinDist[9999], 900.0f);
+}
+
+TEST(KeyFramesScene, AnEnvelopeOfOneKeyIsItsValueForEveryFrame) {
+    WorkDir dir;
+    TablesGuard guard;
+    SceneText s;
+    s.Envelope("FogMaxDist (envelope)", {{"7000", "0 0 0 0 0"}});
+    s.Envelope("FogMinAmount (envelope)", {{"0.1", "40 0 0 0 0"}});
+    LoadWithPresets(s, 30000, 130);
+    for (int f : {0, 39, 40, 600, 9999}) {
+        EXPECT_FLOAT_EQ(FogMaxDist[f], 7000.0f) << f;   // not the preset 30000
+        EXPECT_FLOAT_EQ(CamFrameZoom[f], 1.0f) << f;    // 0.1 x 10, not zoomfaktor / 100
+    }
 }
 
 TEST(KeyFramesScene, NullPathsAndCameraRig) {

@@ -467,13 +467,18 @@ TEST(SceneHooks, LoadingScreenEveryEighthObjectAndOneLoadedCall) {
     s.Envelope("FogMaxDist (envelope)", {{"900", "0 0 0 0 0"}});   // a read fog block counts too (17: no)
     s.End();
     g_screens = g_loaded = 0;
-    LoadText(s.str());   // no hooks: nothing is drawn, nothing fails
+    // The hooks the engine has (the renderer marks every object moved, a run's loading
+    // screen) go back afterwards.
+    void (*const screenHook)() = LoadingScreenHook;
+    void (*const loadedHook)() = SceneLoadedHook;
+    LoadingScreenHook = nullptr;
+    LoadText(s.str());   // no loading screen: nothing is drawn, nothing fails
     EXPECT_EQ(ObjCount, 17);
     LoadingScreenHook = CountScreen;
     SceneLoadedHook = CountLoaded;
     LoadText(s.str());
-    LoadingScreenHook = nullptr;
-    SceneLoadedHook = nullptr;
+    LoadingScreenHook = screenHook;
+    SceneLoadedHook = loadedHook;
     EXPECT_EQ(g_screens, 2);   // after objects 8 and 16
     EXPECT_EQ(g_loaded, 1);
     EXPECT_EQ(g_objectsAtLoaded, 17);
