@@ -188,9 +188,18 @@ public:
     int WriteTextPool(const char* name, const char* const* texts, int count);
 };
 
+// The fewest packed bytes that can unpack to size bytes of TBF, TPF or TAF-frame pixels:
+// compression 0 stores them as they are, 1 in runs of at most 255 bytes (two bytes a run),
+// 2 in runs of at most 32767 words (four bytes a run). A file shorter than this cannot hold
+// the picture its header describes, whatever it holds.
+uint64_t LeastPackedBytes(int compression, uint64_t size);
 // Pixel bytes of the picture a PCX header describes (lines x planes x bytes a line); 0
 // when the decoder cannot lay it out.
 uint64_t PcxPixelBytes(const uint8_t head[PcxHeaderSize]);
+// The smallest file (header included) that holds the picture of a header PcxPixelBytes
+// accepts: its lines as they are, or run-length lines of runs of at most 63 bytes that
+// end with their line.
+uint64_t PcxLeastFileBytes(const uint8_t head[PcxHeaderSize]);
 // 0 when a 1-bit font header's glyphs fit in length bytes and its code range in its
 // glyph count (the last code may name one past the glyphs); else 15.
 int CheckFontHeader(const uint8_t header[20]);

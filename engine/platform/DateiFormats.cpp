@@ -11,7 +11,6 @@ namespace {
 // The shared name buffer of the readers.
 char g_name[261];
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -64,14 +63,24 @@ uint32_t Datei::SizeByType(const char* name, int type) {
             // The decoder's layout, so a header it rejects does not size a block first.
             result = PcxPixelBytes(head);
             if (!result) { ErrorCode = 13; return 0; }
+            // A header stating more lines than the file can hold, packed as tightly as
+            // the format allows, is a cut or damaged file: no block is sized for it.
+            if (size < PcxLeastFileBytes(head)) { ErrorCode = 9; return 0; }
             result += 4;
             break;
-        case 1: case 5:
+        case 1: case 5: {
             if (got < size_t(TbfHeaderSize)) { ErrorCode = 9; return 0; }
             if (strncasecmp(reinterpret_cast<char*>(head), "TBF", 3) != 0 &&
                 strncasecmp(reinterpret_cast<char*>(head), "TPF", 3) != 0) { ErrorCode = 15; return 0; }
-            result = uint64_t(Le32(head + 8)) + 4;
+            // The reader's own header check and a file that can hold the pixels it states,
+            // so a block is never sized for a picture the reader would refuse.
+            TbfHeader h = ParseTbfHeader(head);
+            if (int bad = CheckTbfHeader(h)) { ErrorCode = int16_t(bad); return 0; }
+            uint64_t palette = h.depth == 19 ? PaletteSize : 0;
+            if (size < TbfHeaderSize + palette + LeastPackedBytes(h.compression, h.size)) { ErrorCode = 9; return 0; }
+            result = uint64_t(h.size) + 4;
             break;
+        }
         case 3:
             if (got < 20) { ErrorCode = 9; return 0; }
             if (strncasecmp(reinterpret_cast<char*>(head), "TFF", 3) != 0) { ErrorCode = 15; return 0; }

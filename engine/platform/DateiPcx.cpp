@@ -33,6 +33,13 @@ uint64_t PcxPixelBytes(const uint8_t head[PcxHeaderSize]) {
     return uint64_t(bpl) * uint64_t(planes) * uint64_t(height);
 }
 
+uint64_t PcxLeastFileBytes(const uint8_t head[PcxHeaderSize]) {
+    uint64_t line = uint64_t(Le16(head + 66)) * uint64_t(head[65]);
+    uint64_t height = uint64_t(LeI16(head + 10) - LeI16(head + 6) + 1);
+    if (head[2] == 0) return PcxHeaderSize + line * height;
+    return PcxHeaderSize + height * 2 * ((line + 62) / 63);
+}
+
 int Datei::DecodePcx(const uint8_t* file, size_t size, Picture* picture, uint32_t capacity) {
     if (!file || !picture) return Fail(4);
     if (size < size_t(PcxHeaderSize)) return Fail(9);

@@ -99,6 +99,12 @@ int CheckTbfHeader(const TbfHeader& h) {
     return 0;
 }
 
+uint64_t LeastPackedBytes(int compression, uint64_t size) {
+    if (compression == 1) return 2 * ((size + 254) / 255);
+    if (compression == 2) return 4 * (((size + 1) / 2 + 32766) / 32767);
+    return size;
+}
+
 int CheckFontHeader(const uint8_t head[20]) {
     if (strncasecmp(reinterpret_cast<const char*>(head), "TFF", 3) != 0) return 15;
     uint32_t length = Le32(head + 4) % 65536u;

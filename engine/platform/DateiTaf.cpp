@@ -108,6 +108,9 @@ int ReadTafInfo(FILE* f, long base, TafInfo* info) {
 
 int WalkTafFrames(FILE* f, const TafInfo& info, TafFrameInfo* frames) {
     uint64_t limit = uint64_t(info.dataEnd - info.base), sum = 0;
+    // Each frame's header and its pixels at their tightest packing, which frames do not
+    // share: more than the data part holds is a damaged chain, not a block to size.
+    uint64_t packed = TafHeaderSize;
     uint32_t at = info.firstFrame;
     int bpp = BytesPerPixel(info.depth);
     for (int i = 0; i < info.count; ++i) {
@@ -126,8 +129,11 @@ int WalkTafFrames(FILE* f, const TafInfo& info, TafFrameInfo* frames) {
             fr.height > 32767)
             return 15;
         uint64_t size = uint64_t(fr.width) * uint64_t(fr.height) * uint64_t(bpp);
+        uint64_t least = LeastPackedBytes(fr.compression, size);
         if (fr.pixels < at + uint32_t(TafFrameHeaderSize) || fr.pixels > limit) return 15;
-        if (fr.compression == 0 && fr.pixels + size > limit) return 15;
+        if (fr.pixels + least > limit) return 15;
+        packed += TafFrameHeaderSize + least;
+        if (packed > limit) return 15;
         sum += size;
         if (sum > info.total) return 15;
         fr.size = uint32_t(size);

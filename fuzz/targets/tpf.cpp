@@ -17,13 +17,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::WriteBytes("pic.tpf", data, size);
+    // The readers take a picture under its default extension, whatever kind it is.
+    fuzz::WriteBytes("pic.TBF", data, size);
     ErrorCode = 0;
-    const uint32_t bytes = LibMemory->SizeByType("pic.tpf", 5);
+    const uint32_t bytes = LibMemory->SizeByType("pic", 5);
     if (bytes >= 4 && bytes <= kMostBytes) {
         if (auto* p = static_cast<Picture*>(LibMemory->Alloc(bytes))) {
             uint8_t palette[PaletteSize];
-            LibMemory->ReadImageFile("pic.tpf", p, palette, bytes - 4);
+            LibMemory->ReadImageFile("pic", p, palette, bytes - 4);
             LibMemory->Free(p);
         }
     }
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ErrorCode = 0;
     Picture* picture = nullptr;
     uint8_t* palette = nullptr;
-    if (LibMemory->image_adr("pic.tpf", &picture, &palette)) {
+    if (LibMemory->image_adr("pic", &picture, &palette)) {
         LibMemory->Free(picture);
         LibMemory->Free(palette);
     }

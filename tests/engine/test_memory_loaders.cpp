@@ -109,27 +109,43 @@ TEST_F(Loaders, PcxAndImageLoaders) {
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(memory_->GetTotal(), 0u);
 
-    // Headers the decoder cannot lay out are not sized: the loader allocates nothing for
-    // them (255 planes of 65535 bytes would be a 4 GB block).
-    struct Head { const char* what; int bits, planes, ymin, ymax, xmax, bpl; uint32_t size; int16_t error; };
+    // Headers the decoder cannot lay out, or whose lines the file cannot hold even at the
+    // tightest runs (63 bytes in two, never across a line), are not sized: the loader
+    // allocates nothing for them (255 planes of 65535 bytes would be a 4 GB block).
+    struct Head { const char* what; int encoding, bits, planes, ymin, ymax, xmax, bpl; size_t data; uint32_t size; int16_t error; };
     const Head heads[] = {
-        {"3 lines of 2 planes of 6 bytes", 8, 2, 4, 6, 4, 6, 3 * 2 * 6 + 4, 0},
-        {"255 planes", 8, 255, 0, 256, 4, 65535, 0, 13},
-        {"5 planes", 8, 5, 0, 1, 4, 10, 0, 13},
-        {"4 bits a plane", 4, 1, 0, 1, 4, 10, 0, 13},
-        {"line shorter than the picture", 8, 1, 0, 1, 9, 4, 0, 13},
-        {"last line before the first", 8, 1, 9, 2, 4, 10, 0, 13},
-        {"40000 lines", 8, 1, 0, 39999, 4, 10, 0, 13},
+        {"3 lines of 2 planes of 6 bytes", 1, 8, 2, 4, 6, 4, 6, 64, 3 * 2 * 6 + 4, 0},
+        {"255 planes", 1, 8, 255, 0, 256, 4, 65535, 64, 0, 13},
+        {"5 planes", 1, 8, 5, 0, 1, 4, 10, 64, 0, 13},
+        {"4 bits a plane", 1, 4, 1, 0, 1, 4, 10, 64, 0, 13},
+        {"line shorter than the picture", 1, 8, 1, 0, 1, 9, 4, 64, 0, 13},
+        {"last line before the first", 1, 8, 1, 9, 2, 4, 10, 64, 0, 13},
+        {"40000 lines", 1, 8, 1, 0, 39999, 4, 10, 64, 0, 13},
+        {"3 GB of lines in one byte", 1, 8, 3, 0, 32517, 12, 32304, 1, 0, 9},
+        {"lines of 127 bytes, 3 runs each", 1, 8, 1, 0, 9, 126, 127, 60, 10 * 127 + 4, 0},
+        {"lines of 127 bytes, a byte short of 3 runs each", 1, 8, 1, 0, 9, 126, 127, 59, 0, 9},
+        {"raw lines", 0, 8, 2, 0, 2, 4, 6, 36, 3 * 2 * 6 + 4, 0},
+        {"raw lines a byte short", 0, 8, 2, 0, 2, 4, 6, 35, 0, 9},
     };
     for (const Head& h : heads) {
-        std::vector<uint8_t> pcx(PcxHeaderSize + 64, 0);
-        pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = uint8_t(h.bits), pcx[65] = uint8_t(h.planes);
+        // Runs of 63 bytes of 7, which every line cuts at its end.
+        std::vector<uint8_t> pcx(PcxHeaderSize + h.data, 0);
+        for (size_t i = PcxHeaderSize; i < pcx.size(); ++i) pcx[i] = (i - PcxHeaderSize) % 2 ? 7 : 0xFF;
+        pcx[0] = 10, pcx[1] = 5, pcx[2] = uint8_t(h.encoding), pcx[3] = uint8_t(h.bits), pcx[65] = uint8_t(h.planes);
         pcx[6] = uint8_t(h.ymin), pcx[7] = uint8_t(h.ymin >> 8), pcx[10] = uint8_t(h.ymax), pcx[11] = uint8_t(h.ymax >> 8);
-        pcx[8] = uint8_t(h.xmax), pcx[66] = uint8_t(h.bpl), pcx[67] = uint8_t(h.bpl >> 8);
+        pcx[8] = uint8_t(h.xmax), pcx[9] = uint8_t(h.xmax >> 8), pcx[66] = uint8_t(h.bpl), pcx[67] = uint8_t(h.bpl >> 8);
         WriteFile(dir_ / "head.PCX", pcx);
         ErrorCode = 0;
         EXPECT_EQ(memory_->SizeByType("head", 0), h.size) << h.what;
         EXPECT_EQ(ErrorCode, h.error) << h.what;
+        // The loader fails with the same code and leaves nothing; a header it sizes is read.
+        ErrorCode = 0;
+        EXPECT_EQ(memory_->pcx_adr("head", &p, &pal), h.error ? 0 : 8 * h.planes) << h.what;
+        EXPECT_EQ(ErrorCode, h.error) << h.what;
+        EXPECT_EQ(p != nullptr, h.error == 0) << h.what;
+        memory_->Free(p);
+        memory_->Free(pal);
+        EXPECT_EQ(memory_->GetTotal(), 0u) << h.what;
     }
 
     ErrorCode = 0;

@@ -397,6 +397,20 @@ TEST_F(Formats, DamagedTafFilesFailWithTheirCode) {
         {"wrong magic", good.b, 15},
     };
     cases.back().file[0] = 'X';
+    // A run-length frame of 32767 x 32767 bytes: even runs of 255 in two bytes need 8 MB.
+    Bytes huge = TafFile(2, 32767u * 32767u + 1);
+    huge.b[787] = 1;
+    huge.b[789] = huge.b[791] = 0xFF;
+    huge.b[790] = huge.b[792] = 0x7F;
+    cases.push_back({"a packed frame larger than the file can hold", huge.b, 15});
+    // Two word-run frames of 32767 bytes over the same four packed bytes: each fits, both
+    // do not.
+    Bytes shared;
+    shared.Text("TAF", 3).U8(0).U16(8).U16(2).U32(2 * 32767).Fill(768, 0).U32(787).U16(2).U8(0);
+    shared.U16(2).U16(32767).U16(1).U32(801).U32(815);
+    shared.U16(2).U16(32767).U16(1).U32(0).U32(815);
+    shared.U16(16384).U16(0x0909).U32(10).U32(20).U32(787).U32(801);
+    cases.push_back({"frames that share their packed pixels", shared.b, 15});
     // Cut at each field: header fields, the first frame header, its pixels, the tables.
     for (size_t cut : {0u, 3u, 4u, 6u, 8u, 12u, 780u, 784u, 785u, 786u, 790u, 800u, 803u, 817u, 820u, 828u, 835u}) {
         std::vector<uint8_t> f(good.b.begin(), good.b.begin() + long(cut));

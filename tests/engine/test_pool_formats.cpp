@@ -303,10 +303,24 @@ TEST_F(PoolTest, SizeByTypeAndNames) {
     WriteFile("tag.MOD", mod);
     WriteFile("plain.MOD", std::vector<uint8_t>(10000, 0));
     WriteFile("pic.TBF", TbfHead("TBF", 16, 0, 8, 2, 2).Fill(8, 0).b);
+    // Pictures are sized only when the reader would take their header and the file can
+    // hold their pixels at the tightest runs: 255 bytes in two, 32767 words in four.
+    Bytes runs = TbfHead("TBF", 8, 1, 510, 255, 2).U8(255).U8(1).U8(255).U8(2);
+    WriteFile("runs.TBF", runs.b);
+    runs.b.pop_back();
+    WriteFile("runscut.TBF", runs.b);
+    WriteFile("huge.TBF", TbfHead("TBF", 16, 2, 32767u * 32767u * 2, 32767, 32767).Fill(8, 0).b);
+    WriteFile("words.TBF", TbfHead("TBF", 16, 2, 65534u * 2, 32767, 2).Fill(8, 0).b);
+    WriteFile("wordscut.TBF", TbfHead("TBF", 16, 2, 65534u * 2, 32767, 2).Fill(7, 0).b);
+    WriteFile("lie.TBF", TbfHead("TPF", 8, 0, 0xFFFFFFF0u, 2, 2).Fill(4, 0).b);
+    WriteFile("pal.TBF", TbfHead("TBF", 19, 0, 4, 2, 2).Fill(768 + 4, 0).b);
+    WriteFile("palcut.TBF", TbfHead("TBF", 19, 0, 4, 2, 2).Fill(768 + 3, 0).b);
     struct Case { const char* name; int type; uint32_t size; int16_t error; };
     const Case cases[] = {
         {"raw.bin", 200, 600, 0}, {"snd.xyz", 4, 1000, 0}, {"tag", 7, 9488, 0}, {"plain.m", 7, 9968, 0},
-        {"pic", 1, 12, 0},        {"missing", 1, 0, 8},
+        {"pic", 1, 12, 0},        {"missing", 1, 0, 8},    {"runs", 1, 514, 0}, {"runscut", 5, 0, 9},
+        {"huge", 1, 0, 9},        {"words", 1, 131072, 0}, {"wordscut", 1, 0, 9}, {"lie", 5, 0, 15},
+        {"pal", 1, 8, 0},         {"palcut", 1, 0, 9},
     };
     for (const Case& c : cases) {
         ErrorCode = 0;
