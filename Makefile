@@ -75,6 +75,7 @@ bench: build
 	@echo "demo scene with alias=6:"; BENCH_VOL_RUNS=0 BENCH_SET="alias=6" bash scripts/bench $(BUILD)/run 3 | grep "frames per second"
 	@echo "demo scene with depthoffield=1:"; BENCH_VOL_RUNS=0 BENCH_SET="depthoffield=1" bash scripts/bench $(BUILD)/run 3 | grep "frames per second"
 	@$(BUILD)/bench_reference $(BUILD)/run
+	@$(BUILD)/bench_shadow_field $(BUILD)/run
 	@$(BUILD)/bench_post
 	@$(BUILD)/bench_read_image
 	@$(BUILD)/browser_db_bench

@@ -169,7 +169,7 @@ void RayCalcLightPass1(int column, int line) {
         if (n > 0) {
             int32_t* list = LineShadowLists[h][l];
             RayCalcShadowPass1(n, l, &state, list, ShaGridLineRow, column, line, &r, &g, &b);
-            if (state > 0) MoveToFront(state, list);
+            if (state > 0) ShadowLineMoveToFront(h, l, state);
         }
         if (state >= 0) {
             AddBlockedLight(l, f, r, g, b);

@@ -45,6 +45,7 @@ void BuildLineShadowLists(int y, int height) {
             LineShadowCounts[h][l] = c;
         }
     }
+    ShadowLineListsChanged();
 }
 
 void BuildBandLists(int y, int height) {

@@ -14,6 +14,7 @@
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
 #include "render/rayrender.h"
+#include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
 #include "scene/raymath.h"
 
@@ -562,6 +563,7 @@ void BuildRowLists(int y) {
     }
     std::memcpy(P2BandCount, cnt, sizeof cnt);
     Pass2ShadowCount = 0;
+    ShadowRowListChanged();
     if (!ShaGridLineTable) return;
     const uint8_t* up = ShaGridLineTable + size_t(y) * 4000u;
     const uint8_t* dn = ShaGridLineTable + size_t(y1) * 4000u;
@@ -607,6 +609,8 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
         if (ObjLineRange[o][1] >= half) P2LowerList[P2LowerCount++] = o;
     }
     RayHitStateRec& s = RayHitState;
+    // The pass changes neither the casters' boxes and light terms nor a row's list.
+    ShadowRowPassBegin();
     for (int y = 0; y < height - stepY; y += stepY) {
         BuildRowLists(y);
         s.LineHalf = y < half ? 0 : 2;
@@ -615,4 +619,5 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
             Block(x, y);
         }
     }
+    ShadowRowPassEnd();
 }

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raybool.h"
@@ -11,6 +15,8 @@
 #include "render/raymappinglight.h"
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
+#include "render/rayrender.h"
+#include "render/rayrender_pass2.h"
 #include "scene/raymath.h"
 
 uint8_t ObjSeeThroughShadow[MaxObjects];
@@ -42,6 +48,41 @@ int CasterSlotNext[MaxLights];
 uint32_t CasterPassStamp = 0;
 bool CasterPassOpen = false;
 
+// The box that holds every hit point the test of caster o can return for light l (ray frame,
+// y as the test takes it); false when there is none to give: the caster's hits need not lie
+// ahead of the light within a box (spheres are handled apart, ellipsoids and unknown shapes
+// are not bounded here). Planes across x and z take their position from the light's terms, as
+// the test does.
+bool CasterHitBox(int l, int o, double* lo, double* hi) {
+    const int type = ObjType[o];
+    if (type == 2 || type == 12) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = hi[1] = ObjPosY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type == 3 || type == 13) {
+        lo[0] = hi[0] = double(LightPosX[l]) - LightObjTerms[l][o][0];
+        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type == 4 || type == 14) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
+        lo[2] = hi[2] = double(LightPosZ[l]) - LightObjTerms[l][o][2];
+    } else if (type >= 5 && type <= 7) {
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else if (type == 11 || (type >= 15 && type <= 17)) {
+        // A one-sided polygon blocks behind the light too when the light is on its back side.
+        if (type != 11 && !(LightObjTerms[l][o][0] <= 0.0f)) return false;
+        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
+        lo[1] = -double(ObjBoxMaxY[o]); hi[1] = -double(ObjBoxMinY[o]);
+        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The ball test of a kept caster. A caster whose test accepts only points inside its box (planes
 // along y, cylinders, bounded ellipsoids, polygons: the box test is made on the computed point)
 // can block only a segment from the light that comes within R of the box centre C, R the box's
@@ -54,23 +95,7 @@ void CasterBound(int l, int o, CasterSlot::Entry& e) {
     e.k = -INFINITY;
     const int type = ObjType[o];
     double lo[3], hi[3];
-    if (type == 2 || type == 12) {
-        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
-        lo[1] = hi[1] = ObjPosY[o];
-        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
-    } else if (type >= 5 && type <= 7) {
-        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
-        lo[1] = ObjBoxMinY[o]; hi[1] = ObjBoxMaxY[o];
-        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
-    } else if (type == 11 || (type >= 15 && type <= 17)) {
-        // A one-sided polygon blocks behind the light too when the light is on its back side.
-        if (type != 11 && !(LightObjTerms[l][o][0] <= 0.0f)) return;
-        lo[0] = ObjBoxMinX[o]; hi[0] = ObjBoxMaxX[o];
-        lo[1] = -double(ObjBoxMaxY[o]); hi[1] = -double(ObjBoxMinY[o]);
-        lo[2] = ObjBoxMinZ[o]; hi[2] = ObjBoxMaxZ[o];
-    } else {
-        return;
-    }
+    if (type == 3 || type == 4 || type == 13 || type == 14 || !CasterHitBox(l, o, lo, hi)) return;
     const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
     double c[3], c2 = 0, h2 = 0;
     for (int a = 0; a < 3; ++a) {
@@ -110,11 +135,237 @@ const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* l
     return s;
 }
 
+// The first pass's direct shadow tests walk the line list of the light for every lit sample,
+// and from a far enough point most of its casters lie well away from the segment to the light.
+// Per line half and light, the casters that can come near the segment of an anchor point are
+// kept in list order with their list positions; a later point within the kept list's reach of
+// the anchor walks only them. A caster left out lies, with a margin far above the test's float
+// errors, farther than the reach beyond its ball from the anchor's segment, and the segment of
+// a point P shares the light's end with it and lies within |P - anchor| of it everywhere, so
+// the test of the left-out caster misses P's segment: the walk meets the same hits in the same
+// order. A move to the front of the line list is mirrored in the kept list.
+struct LineKeep {
+    uint32_t stamp;   // the stamp of its lists when filled; 0: never filled
+    int32_t count;
+    const int32_t* src;   // the list it was filled from, and that list's count
+    int32_t srcCount;
+    float anchor[3];   // the anchor's vector to the light (light minus point)
+    float reach;
+    // Per kept caster: the object, its list position, and how much farther than its ball the
+    // anchor's segment passes (rounded down; below 0: it meets the ball).
+    struct Entry {
+        int32_t obj, pos;
+        float slack;
+    } entry[MaxObjects];
+};
+// Two anchors per list: the points of a line alternate between receivers at different depths
+// (a floor and the objects standing on it), and each keeps its own.
+constexpr int KeepSlots = 2;
+struct KeepSet {
+    LineKeep slot[KeepSlots];
+    int next;
+};
+KeepSet LineKeeps[2][MaxLights];
+uint32_t LineKeepStamp = 0;
+// The same for the second pass's direct tests of the block row's list, per light (the second
+// pass moves nothing to the front).
+KeepSet RowKeeps[MaxLights];
+// And for its mirrored tests of the mirror's occluder list (MirrorShadowList), which stays as
+// it is for the whole pass.
+KeepSet MirrRowKeeps[MaxLights];
+uint32_t MirrRowKeepStamp = 0;
+uint32_t RowKeepStamp = 0;
+bool RowPassOpen = false;
+
+// Per light and caster, for the pass: the centre of a ball around every hit point the caster's
+// test can return, and its radius with the margin (infinite: not bounded).
+struct CasterBall {
+    uint32_t stamp;   // CasterPassStamp when computed
+    float c[3], r;
+};
+CasterBall CasterBalls[MaxLights][MaxObjects];
+
+// Scratch of a refill of a kept list, in the source list's order.
+float KeepW[3][MaxObjects], KeepR[MaxObjects], KeepGap[MaxObjects];
+
+// Share of the anchor's distance from the light within which a point may use the kept list.
+constexpr double KeepReachShare = 0.2;
+
+const CasterBall& CasterBallFor(int l, int o) {
+    CasterBall& b = CasterBalls[l][o];
+    if (b.stamp == CasterPassStamp) return b;
+    b.stamp = CasterPassStamp;
+    b.c[0] = b.c[1] = b.c[2] = 0.0f;
+    b.r = INFINITY;
+    const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
+    double C[3], R;
+    if (ObjType[o] == 1) {
+        const float* t = LightObjTerms[l][o];
+        for (int a = 0; a < 3; ++a) C[a] = L[a] - double(t[a]);
+        R = std::sqrt(double(ObjRadiusSq[o]));
+    } else {
+        double lo[3], hi[3], h2 = 0;
+        if (!CasterHitBox(l, o, lo, hi)) return b;
+        for (int a = 0; a < 3; ++a) {
+            C[a] = 0.5 * (lo[a] + hi[a]);
+            h2 += 0.25 * (hi[a] - lo[a]) * (hi[a] - lo[a]);
+        }
+        R = std::sqrt(h2);
+    }
+    double c2 = 0, scale = R;
+    for (int a = 0; a < 3; ++a) {
+        c2 += (L[a] - C[a]) * (L[a] - C[a]);
+        scale += std::fabs(L[a]) + std::fabs(C[a]);
+    }
+    const double r = R + 1e-3 * (std::sqrt(c2) + scale);
+    if (!std::isfinite(r) || !std::isfinite(c2)) return b;
+    for (int a = 0; a < 3; ++a) b.c[a] = float(C[a]);
+    // The float centre moves by far less than the margin; the radius is rounded up.
+    b.r = float(r * (1.0 + 1e-6));
+    return b;
+}
+
+// The kept list of a set for the segment from light l to a point, refilled with the point as
+// its anchor when it lies beyond the reach of the set's anchors. lv: the point's vector to the
+// light (light minus point), as the test takes it; two points' segments share the light's end,
+// so they lie within the difference of their vectors. *near: how far the point's segment may
+// lie from the anchor's (with the margin), at most the reach.
+const LineKeep& KeepFor(KeepSet& set, uint32_t stamp, int l, int count, const int32_t* list, const float* lv,
+                        float* near) {
+    const float lv2 = lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2];
+    const float vlen = std::sqrt(lv2);
+    // Covers the float errors of the point's segment and of the differences below.
+    const float margin = 1.01e-3f * vlen;
+    for (const LineKeep& k : set.slot) {
+        if (k.stamp != stamp || k.src != list || k.srcCount != count) continue;
+        const float dx = k.anchor[0] - lv[0], dy = k.anchor[1] - lv[1], dz = k.anchor[2] - lv[2];
+        const float dd = dx * dx + dy * dy + dz * dz;
+        if (!(dd <= k.reach * k.reach)) continue;
+        const float apart = std::sqrt(dd) + margin;
+        if (apart <= k.reach) {
+            *near = apart * (1.0f + 1e-5f);
+            return k;
+        }
+    }
+    LineKeep& k = set.slot[set.next];
+    set.next = (set.next + 1) % KeepSlots;
+    *near = margin * (1.0f + 1e-5f);
+    k.stamp = stamp;
+    k.src = list;
+    k.srcCount = count;
+    for (int a = 0; a < 3; ++a) k.anchor[a] = lv[a];
+    k.reach = float(KeepReachShare) * vlen;
+    // The casters' balls relative to the light in list order, then the gap between each ball
+    // and the segment from the light to the point. Single precision: its errors, a few
+    // millionths of the lengths, are taken off the gap, and the balls' margins are far above them.
+    const float Lf[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
+    const float vx = -lv[0], vy = -lv[1], vz = -lv[2];
+    const float inv = lv2 > 0 ? 1.0f / lv2 : 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const CasterBall& b = CasterBallFor(l, list[i]);
+        KeepW[0][i] = b.c[0] - Lf[0];
+        KeepW[1][i] = b.c[1] - Lf[1];
+        KeepW[2][i] = b.c[2] - Lf[2];
+        KeepR[i] = b.r;
+    }
+    int i0 = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 Vx = _mm_set1_ps(vx), Vy = _mm_set1_ps(vy), Vz = _mm_set1_ps(vz), Inv = _mm_set1_ps(inv);
+        const __m128 Zero = _mm_setzero_ps(), One = _mm_set1_ps(1.0f), Tol = _mm_set1_ps(1e-5f),
+                     Vlen = _mm_set1_ps(vlen);
+        for (; i0 + 4 <= count; i0 += 4) {
+            const __m128 wx = _mm_loadu_ps(KeepW[0] + i0), wy = _mm_loadu_ps(KeepW[1] + i0),
+                         wz = _mm_loadu_ps(KeepW[2] + i0);
+            __m128 t = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, Vx), _mm_mul_ps(wy, Vy)), _mm_mul_ps(wz, Vz)), Inv);
+            t = _mm_min_ps(_mm_max_ps(t, Zero), One);
+            const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, Vx)), ey = _mm_sub_ps(wy, _mm_mul_ps(t, Vy)),
+                         ez = _mm_sub_ps(wz, _mm_mul_ps(t, Vz));
+            const __m128 ww = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
+            const __m128 e2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez));
+            const __m128 tol = _mm_mul_ps(Tol, _mm_add_ps(_mm_sqrt_ps(ww), Vlen));
+            _mm_storeu_ps(KeepGap + i0, _mm_sub_ps(_mm_sub_ps(_mm_sqrt_ps(e2), _mm_loadu_ps(KeepR + i0)), tol));
+        }
+    }
+#endif
+    for (int i = i0; i < count; ++i) {
+        const float wx = KeepW[0][i], wy = KeepW[1][i], wz = KeepW[2][i];
+        float t = (wx * vx + wy * vy + wz * vz) * inv;
+        t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+        const float ex = wx - t * vx, ey = wy - t * vy, ez = wz - t * vz;
+        const float ww = wx * wx + wy * wy + wz * wz;
+        KeepGap[i] = std::sqrt(ex * ex + ey * ey + ez * ez) - KeepR[i] - 1e-5f * (std::sqrt(ww) + vlen);
+    }
+    const float reach = k.reach;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        // Unbounded balls give -inf; a NaN is kept and walked.
+        if (KeepGap[i] > reach) continue;
+        k.entry[n].obj = list[i];
+        k.entry[n].pos = i;
+        k.entry[n].slack = KeepGap[i];
+        ++n;
+    }
+    k.count = n;
+    return k;
+}
+
 }  // namespace
+
+void ShadowLineListsChanged() {
+    if (++LineKeepStamp == 0) ++LineKeepStamp;
+}
+
+namespace {
+
+// Entry i of a kept list's source list went to the front: positions before i move up one
+// place, and the kept entry at i goes to the front (entries stay in list order).
+template <class Entry>
+void EntriesMoveToFront(Entry* entry, int count, int i) {
+    int j = 0;
+    while (j < count && entry[j].pos < i) ++j;
+    if (j < count && entry[j].pos == i) {
+        const Entry front = entry[j];
+        for (int m = j; m > 0; --m) {
+            entry[m] = entry[m - 1];
+            ++entry[m].pos;
+        }
+        entry[0] = front;
+        entry[0].pos = 0;
+    } else {
+        for (int m = 0; m < j; ++m) ++entry[m].pos;
+    }
+}
+
+void KeepMoveToFront(KeepSet& set, uint32_t stamp, int i) {
+    for (LineKeep& k : set.slot)
+        if (k.stamp == stamp) EntriesMoveToFront(k.entry, k.count, i);
+}
+
+}  // namespace
+
+void ShadowLineMoveToFront(int h, int light, int i) {
+    MoveToFront(i, LineShadowLists[h][light]);
+    if (CasterPassOpen) KeepMoveToFront(LineKeeps[h][light], LineKeepStamp, i);
+}
+
+void ShadowRowPassBegin() {
+    if (++CasterPassStamp == 0) ++CasterPassStamp;
+    if (++MirrRowKeepStamp == 0) ++MirrRowKeepStamp;
+    ShadowRowListChanged();
+    RowPassOpen = true;
+}
+
+void ShadowRowPassEnd() { RowPassOpen = false; }
+
+void ShadowRowListChanged() {
+    if (++RowKeepStamp == 0) ++RowKeepStamp;
+}
 
 void ShadowCasterPassBegin() {
     // A stamp of 0 never matches: slots start empty.
     if (++CasterPassStamp == 0) ++CasterPassStamp;
+    ShadowLineListsChanged();
     CasterPassOpen = true;
 }
 
@@ -124,23 +375,8 @@ void ShadowCasterMoveToFront(int light, int i) {
     int32_t* list = ShadowAllCasterList[light];
     MoveToFront(i, list);
     if (!CasterPassOpen) return;
-    // Positions before i move up one place; the entry at i goes to the front.
-    for (CasterSlot& s : CasterSlots[light]) {
-        if (s.stamp != CasterPassStamp) continue;
-        int j = 0;
-        while (j < s.count && s.entry[j].pos < i) ++j;
-        if (j < s.count && s.entry[j].pos == i) {
-            const CasterSlot::Entry front = s.entry[j];
-            for (int k = j; k > 0; --k) {
-                s.entry[k] = s.entry[k - 1];
-                ++s.entry[k].pos;
-            }
-            s.entry[0] = front;
-            s.entry[0].pos = 0;
-        } else {
-            for (int k = 0; k < j; ++k) ++s.entry[k].pos;
-        }
-    }
+    for (CasterSlot& s : CasterSlots[light])
+        if (s.stamp == CasterPassStamp) EntriesMoveToFront(s.entry, s.count, i);
 }
 
 namespace {
@@ -453,11 +689,12 @@ inline void AreaTerms(int o, const Segment& g, float* c) {
 }
 
 // kept: the candidates that pass the cache byte and caster flag, and their list positions
-// (count of them); the walk then leaves out those tests.
-template <int V, bool Kept = false>
+// (count of them); the walk then leaves out those tests. line: the casters of the line list
+// that can reach the point's segment, with their list positions; the skip rule still applies.
+template <int V, bool Kept = false, bool Line = false>
 void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* row, const int32_t* flagRow,
           uint8_t* shaRow, int column, float* rOut, float* gOut, float* bOut, const float* volLight = nullptr,
-          const CasterSlot* kept = nullptr) {
+          const CasterSlot* kept = nullptr, const LineKeep* line = nullptr, float near = 0) {
     constexpr bool area = (V & V_AREA) != 0;
     constexpr bool pass2 = (V & V_PASS2) != 0;
     constexpr bool mirr = (V & V_MIRR) != 0;
@@ -493,11 +730,18 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
         count = kept->count;
         ulen = std::sqrt(seg.ux2 + seg.uy2 + seg.uz2);
     }
+    if constexpr (Line) count = line->count;
     for (int k = 0; k < count; ++k) {
         int i = k, o;
         if constexpr (Kept) {
             i = kept->entry[k].pos;
             o = kept->entry[k].obj;
+        } else if constexpr (Line) {
+            // A caster whose ball lies farther from the anchor's segment than the point's
+            // segment can be from it is a miss.
+            if (line->entry[k].slack > near) continue;
+            i = line->entry[k].pos;
+            o = line->entry[k].obj;
         } else {
             o = list[k];
         }
@@ -588,13 +832,34 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
 
 void RayCalcShadowPass1(int count, int light, int* blocker, int32_t* list, uint8_t* shaRow, int column, int,
                         float* r, float* g, float* b) {
-    Walk<0>(count, light, 0, blocker, list, ShadowObjObjTable[RayHitState.HitObject], nullptr, shaRow, column, r, g,
-            b);
+    uint8_t* row = ShadowObjObjTable[RayHitState.HitObject];
+    // A walk that starts without light stops at its first tested occluder, hit or not: it
+    // takes the whole list.
+    if (CasterPassOpen && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
+        const int h = list == LineShadowLists[0][light] ? 0 : list == LineShadowLists[1][light] ? 1 : -1;
+        if (h >= 0 && count == LineShadowCounts[h][light]) {
+            float near = 0;
+            const LineKeep& line =
+                KeepFor(LineKeeps[h][light], LineKeepStamp, light, count, list, RayHitState.LightVec, &near);
+            Walk<0, false, true>(count, light, 0, blocker, list, row, nullptr, shaRow, column, r, g, b, nullptr, nullptr,
+                                 &line, near);
+            return;
+        }
+    }
+    Walk<0>(count, light, 0, blocker, list, row, nullptr, shaRow, column, r, g, b);
 }
 
 void RayCalcShadowPass2(int count, int light, int* blocker, int receiver, const int32_t* quadRow, int32_t* list,
                         float* r, float* g, float* b) {
-    Walk<V_PASS2>(count, light, 0, blocker, list, ShadowObjObjTable[receiver], quadRow, nullptr, 0, r, g, b);
+    uint8_t* row = ShadowObjObjTable[receiver];
+    if (RowPassOpen && list == Pass2ShadowList && count == Pass2ShadowCount && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
+        float near = 0;
+        const LineKeep& keep = KeepFor(RowKeeps[light], RowKeepStamp, light, count, list, RayHitState.LightVec, &near);
+        Walk<V_PASS2, false, true>(count, light, 0, blocker, list, row, quadRow, nullptr, 0, r, g, b, nullptr, nullptr,
+                                   &keep, near);
+        return;
+    }
+    Walk<V_PASS2>(count, light, 0, blocker, list, row, quadRow, nullptr, 0, r, g, b);
 }
 
 void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
@@ -611,8 +876,17 @@ void RayCalcShadowMirrPass1(int count, int light, int* blocker, int receiver, co
 
 void RayCalcShadowMirrPass2(int count, int light, int* blocker, int receiver, const int32_t* casterRow, int32_t* list,
                             float* r, float* g, float* b) {
-    Walk<V_PASS2 | V_MIRR>(count, light, 0, blocker, list, ShadowObjObjTable[receiver], casterRow, nullptr, 0, r, g,
-                           b);
+    uint8_t* row = ShadowObjObjTable[receiver];
+    if (RowPassOpen && casterRow == LightCasterFlag[light] && list >= MirrorShadowList[0] &&
+        list < MirrorShadowList[0] + size_t(MaxObjects) * MaxObjects && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
+        float near = 0;
+        const LineKeep& keep =
+            KeepFor(MirrRowKeeps[light], MirrRowKeepStamp, light, count, list, RayHitState.LightVec, &near);
+        Walk<V_PASS2 | V_MIRR, false, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b,
+                                            nullptr, nullptr, &keep, near);
+        return;
+    }
+    Walk<V_PASS2 | V_MIRR>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b);
 }
 
 void RayCalcShadowAreaPass1(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* shaRow, float* r,

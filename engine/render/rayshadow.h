@@ -42,3 +42,16 @@ void ShadowCasterPassBegin();
 void ShadowCasterPassEnd();
 // Moves entry i of ShadowAllCasterList[light] to the front, and so the kept lists.
 void ShadowCasterMoveToFront(int light, int i);
+// The first pass's direct tests of a line list (LineShadowLists) keep, per line half and light,
+// the casters that can reach the segments of points near an anchor point. The lists were
+// rebuilt: nothing kept holds. Between the pass's begin and end the line lists change only by
+// the rebuild and by ShadowLineMoveToFront, which moves entry i of LineShadowLists[h][light]
+// to the front, and so the kept list.
+void ShadowLineListsChanged();
+void ShadowLineMoveToFront(int h, int light, int i);
+// The same for the second pass's direct tests of the block row's list (Pass2ShadowList), per
+// light: between begin and end the list changes only when rebuilt for a block row, after
+// which ShadowRowListChanged is called.
+void ShadowRowPassBegin();
+void ShadowRowPassEnd();
+void ShadowRowListChanged();

@@ -183,6 +183,11 @@ TEST_F(ShadowTest, CacheMarksAndSkipRulesOfTheVariants) {
 // casters whose order decides the transmission, and segments that graze the casters' box corners,
 // the kept lists must give what the exact walk over the whole list gives: blocker, transmission,
 // marks and list order.
+// The kept lists of the passes (per light and receiver for the mirrored first pass; around an
+// anchor point for the line lists of the first pass, the block row's list of the second pass and
+// the mirror's list of the mirrored second pass) give every walk the blockers, transmissions,
+// cache marks and list order of the whole list, over points that wander in small steps, jump,
+// and aim at the corners of the casters' boxes.
 TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
     uint32_t seed = 12345;
     auto next = [&seed](int n) {
@@ -229,9 +234,17 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
     const int n = int(casters.size());
     std::vector<int> receivers;
     for (int k = 0; k < 12; ++k) receivers.push_back(ObjCount + k);
-    const uint8_t bytes[3] = {0, 1, 5};
+    const uint8_t bytes[5] = {0, 1, 3, 5, 7};
     for (int rcv : receivers)
-        for (int o : casters) ShadowObjObjTable[rcv][o] = bytes[next(3)];
+        for (int o : casters) ShadowObjObjTable[rcv][o] = bytes[next(5)];
+    // Screen columns of the casters' shadows for the first pass, and their quadrant flags.
+    for (int o : casters) {
+        const int a = next(200) - 20, b = next(200) + 20;
+        LightObjScreenBox[0][o][2] = a < b ? a : b;
+        LightObjScreenBox[0][o][3] = a < b ? b : a;
+        LightQuadFlags[0][o] = next(10) < 2 ? 0 : 0x1F;
+    }
+    const int mirror = receivers[0];
     const std::vector<uint8_t> rows0 = [&] {
         std::vector<uint8_t> v;
         for (int rcv : receivers) v.insert(v.end(), ShadowObjObjTable[rcv], ShadowObjObjTable[rcv] + ObjCount);
@@ -248,22 +261,40 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
         std::vector<uint8_t> rows;
         int moves = 0, hits = 0;
     };
-    auto run = [&](bool kept) {
+    enum Variant { MirrPass1, Pass1, Pass2, MirrPass2 };
+    auto run = [&](Variant v, bool kept) {
         Outcome out;
-        std::copy(casters.begin(), casters.end(), ShadowAllCasterList[0]);
+        int32_t* list = v == MirrPass1 ? ShadowAllCasterList[0] : v == Pass1 ? LineShadowLists[1][0]
+                        : v == Pass2 ? Pass2ShadowList : MirrorShadowList[mirror];
+        std::copy(casters.begin(), casters.end(), list);
         ShadowAllCasterCount[0] = n;
+        LineShadowCounts[1][0] = n;
+        Pass2ShadowCount = n;
+        MirrorShadowCount[mirror] = n;
         size_t at = 0;
         for (int rcv : receivers) {
             std::copy(rows0.begin() + at, rows0.begin() + at + size_t(ObjCount), ShadowObjObjTable[rcv]);
             at += size_t(ObjCount);
         }
         seed = 777;
-        if (kept) ShadowCasterPassBegin();
+        if (kept) {
+            if (v == MirrPass1 || v == Pass1) ShadowCasterPassBegin();
+            else ShadowRowPassBegin();
+        }
+        float px = 0, py = 0, pz = 1;
         for (int step = 0; step < 3000; ++step) {
             const int rcv = receivers[next(int(receivers.size()))];
-            // A point around the origin side of the casters, the light at (6, 0, 1); every third
-            // segment from the light passes through a corner of a caster's box (ray frame).
-            float px = -1.0f + 1.5f * unit(), py = -1.5f + 3.0f * unit(), pz = -0.5f + 3.0f * unit();
+            RayHitState.HitObject = rcv;
+            const int column = next(160);
+            // A point around the origin side of the casters, the light at (6, 0, 1): mostly a small
+            // step from the last one, now and then anywhere, and every third segment from the light
+            // through a corner of a caster's box (ray frame).
+            if (next(10) == 0) {
+                px = -1.0f + 1.5f * unit(); py = -1.5f + 3.0f * unit(); pz = -0.5f + 3.0f * unit();
+            } else {
+                px += 0.1f * unit() - 0.05f; py += 0.1f * unit() - 0.05f; pz += 0.1f * unit() - 0.05f;
+            }
+            float qx = px, qy = py, qz = pz;
             if (step % 3 == 0) {
                 const int o = casters[size_t(40 + next(n - 40))];
                 const int c = next(8);
@@ -272,48 +303,80 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
                 const float cy = planeY ? ObjPosY[o] : c & 2 ? -ObjBoxMaxY[o] : -ObjBoxMinY[o];
                 const float cz = c & 4 ? ObjBoxMaxZ[o] : ObjBoxMinZ[o];
                 const float f = 1.0f + unit();
-                px = LightPosX[0] + (cx - LightPosX[0]) * f;
-                py = LightPosY[0] + (cy - LightPosY[0]) * f;
-                pz = LightPosZ[0] + (cz - LightPosZ[0]) * f;
+                qx = LightPosX[0] + (cx - LightPosX[0]) * f;
+                qy = LightPosY[0] + (cy - LightPosY[0]) * f;
+                qz = LightPosZ[0] + (cz - LightPosZ[0]) * f;
             }
             RayHitStateRec& s = RayHitState;
-            s.LightVec[0] = LightPosX[0] - px; s.LightVec[1] = LightPosY[0] - py; s.LightVec[2] = LightPosZ[0] - pz;
+            s.LightVec[0] = LightPosX[0] - qx; s.LightVec[1] = LightPosY[0] - qy; s.LightVec[2] = LightPosZ[0] - qz;
             s.LightDist2 = s.LightVec[0] * s.LightVec[0] + s.LightVec[1] * s.LightVec[1] + s.LightVec[2] * s.LightVec[2];
             s.LightInvDist = 1.0f / std::sqrt(s.LightDist2);
             Step st{-2, 1, 1, 1};
-            RayCalcShadowMirrPass1(ShadowAllCasterCount[0], 0, &st.blocker, rcv, LightCasterFlag[0], ShadowAllCasterList[0],
-                                   &st.r, &st.g, &st.b);
+            if (v == MirrPass1)
+                RayCalcShadowMirrPass1(n, 0, &st.blocker, rcv, LightCasterFlag[0], list, &st.r, &st.g, &st.b);
+            else if (v == Pass1)
+                RayCalcShadowPass1(n, 0, &st.blocker, list, shaRow_, column, 0, &st.r, &st.g, &st.b);
+            else if (v == Pass2)
+                RayCalcShadowPass2(n, 0, &st.blocker, rcv, LightQuadFlags[0], list, &st.r, &st.g, &st.b);
+            else
+                RayCalcShadowMirrPass2(n, 0, &st.blocker, rcv, LightCasterFlag[0], list, &st.r, &st.g, &st.b);
             if (st.blocker >= 0) ++out.hits;
-            if (st.blocker > 0) {
-                ShadowCasterMoveToFront(0, st.blocker);
+            // The first passes move the blocker to the front, as their light drivers do.
+            if (st.blocker > 0 && (v == MirrPass1 || v == Pass1)) {
+                if (v == MirrPass1) ShadowCasterMoveToFront(0, st.blocker);
+                else ShadowLineMoveToFront(1, 0, st.blocker);
                 ++out.moves;
             }
             out.steps.push_back(st);
         }
-        if (kept) ShadowCasterPassEnd();
-        out.list.assign(ShadowAllCasterList[0], ShadowAllCasterList[0] + n);
+        if (kept) {
+            if (v == MirrPass1 || v == Pass1) ShadowCasterPassEnd();
+            else ShadowRowPassEnd();
+        }
+        out.list.assign(list, list + n);
+        out.rows.assign(shaRow_, shaRow_ + ObjCount);
         for (int rcv : receivers) out.rows.insert(out.rows.end(), ShadowObjObjTable[rcv], ShadowObjObjTable[rcv] + ObjCount);
         return out;
     };
-    const Outcome whole = run(false);
-    const Outcome kept = run(true);
-    // The run must move casters to the front and meet filtering ones, or it shows nothing.
-    ASSERT_GT(whole.moves, 100);
-    ASSERT_GT(whole.hits, 500);
-    bool filtered = false;
-    for (const Step& st : whole.steps) filtered = filtered || (st.g != 0.0f && st.g != 1.0f);
-    ASSERT_TRUE(filtered);
-    ASSERT_EQ(kept.steps.size(), whole.steps.size());
-    for (size_t k = 0; k < whole.steps.size(); ++k) {
-        EXPECT_EQ(kept.steps[k].blocker, whole.steps[k].blocker) << "step " << k;
-        EXPECT_EQ(kept.steps[k].r, whole.steps[k].r) << "step " << k;
-        EXPECT_EQ(kept.steps[k].g, whole.steps[k].g) << "step " << k;
-        EXPECT_EQ(kept.steps[k].b, whole.steps[k].b) << "step " << k;
-        if (::testing::Test::HasFailure()) break;
+    const struct {
+        Variant v;
+        const char* what;
+    } variants[] = {{MirrPass1, "mirrored first pass"}, {Pass1, "first pass"}, {Pass2, "second pass"},
+                    {MirrPass2, "mirrored second pass"}};
+    for (const auto& c : variants) {
+        std::memset(shaRow_, 0, sizeof shaRow_);
+        const Outcome whole = run(c.v, false);
+        std::memset(shaRow_, 0, sizeof shaRow_);
+        const Outcome kept = run(c.v, true);
+        // The run must move casters to the front and meet filtering ones, or it shows nothing.
+        if (c.v == MirrPass1 || c.v == Pass1) {
+            ASSERT_GT(whole.moves, 100) << c.what;
+        }
+        ASSERT_GT(whole.hits, 300) << c.what;
+        bool filtered = false;
+        for (const Step& st : whole.steps) filtered = filtered || (st.g != 0.0f && st.g != 1.0f);
+        ASSERT_TRUE(filtered) << c.what;
+        ASSERT_EQ(kept.steps.size(), whole.steps.size());
+        for (size_t k = 0; k < whole.steps.size(); ++k) {
+            EXPECT_EQ(kept.steps[k].blocker, whole.steps[k].blocker) << c.what << ", step " << k;
+            EXPECT_EQ(kept.steps[k].r, whole.steps[k].r) << c.what << ", step " << k;
+            EXPECT_EQ(kept.steps[k].g, whole.steps[k].g) << c.what << ", step " << k;
+            EXPECT_EQ(kept.steps[k].b, whole.steps[k].b) << c.what << ", step " << k;
+            if (::testing::Test::HasFailure()) break;
+        }
+        EXPECT_EQ(kept.list, whole.list) << c.what;
+        EXPECT_EQ(kept.rows, whole.rows) << c.what;
     }
-    EXPECT_EQ(kept.list, whole.list);
-    EXPECT_EQ(kept.rows, whole.rows);
     for (int rcv : receivers) std::memset(ShadowObjObjTable[rcv], 0, size_t(ObjCount));
+    for (int o : casters) {
+        std::memset(LightObjScreenBox[0][o], 0, sizeof LightObjScreenBox[0][o]);
+        LightQuadFlags[0][o] = 0;
+        LightCasterFlag[0][o] = 0;
+    }
+    LineShadowCounts[1][0] = 0;
+    Pass2ShadowCount = 0;
+    MirrorShadowCount[mirror] = 0;
+    ShadowAllCasterCount[0] = 0;
 }
 
 }  // namespace
