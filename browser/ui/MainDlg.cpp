@@ -283,7 +283,6 @@ void CMainDLG::OnRemoveDuplicate() {
     AppMessageBox(std::to_string(n) + " " + GetString(133), host::MB_OK | host::MB_ICONASTERISK);
     List->ValidateSelection();
     List->FillList();
-    UpdateControls();
 }
 
 void CMainDLG::OnZoomOut() {
@@ -331,9 +330,9 @@ void CMainDLG::OnClearDatabase() {
     if (AppMessageBox(GetString(177), host::MB_YESNO | host::MB_ICONQUESTION) != host::IDYES) return;
     for (int32_t i = Database->GetEntryCount() - 1; i >= 0; --i)
         Database->RemDatabaseEntry(Database->GetEntryPtrByIndex(i));
+    // The buttons follow at the next control update; pressing them on what is left does no harm.
     List->ValidateSelection();
     List->FillList();
-    UpdateControls();
 }
 
 void CMainDLG::OnHScroll(int code, int pos, int scrollBarId) {

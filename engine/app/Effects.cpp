@@ -83,8 +83,8 @@ bool ParseRecord(const char* rec) {
         EffEntryType[eff][i] = Field(rec, 15, 16);
         EffEntryCount[eff][i] = Field(rec, 18, 20);
         EffEntryBase[eff][i] = Field(rec, 22, 24);
-        // A blank step column means no step.
-        EffEntryStep[eff][i] = rec[26] == ' ' ? 0 : rec[26] - 50;
+        // '2' is no step; any other character counts from there, a blank too (-18).
+        EffEntryStep[eff][i] = rec[26] - 50;
     }
     return !end;
 }
@@ -714,7 +714,9 @@ void ApplyPicLayer(uint32_t* page, int pitch, int renderWidth, int renderHeight,
     const int f = LayerFrame(runFrame);
     if (f < 0 || layer < 0 || layer > 1 || !page) return;
     const int picture = PicLayerPicture[layer][f];
-    if (picture == 0 || !Pic(picture)) return;
+    if (picture == 0) return;
+    // Fire and the negative filter draw no picture: they run whatever the index names. The
+    // picture routines themselves leave out a picture that is not loaded.
     const int g = PicLayerFade[layer][f];
     const EngineSettingsRec& s = EngineSettings;
     switch (PicLayerKind[layer][f]) {

@@ -64,6 +64,10 @@ TEST_F(MainDialog, DisablingAnEnabledButtonMovesTheFocusToExit) {
     host::headless::ScriptBoxAnswers({IDYES});
     d.OnCommand(IDC_CLEAR);
     EXPECT_EQ(d.Database->GetEntryCount(), 0);
+    // Clearing leaves the buttons to the next control update.
+    EXPECT_TRUE(d.IsWindowEnabled(IDC_CLEAR));
+    EXPECT_EQ(d.GetFocus(), IDC_CLEAR);
+    d.OnCommand(IDC_KEEP_CENTER);
     EXPECT_FALSE(d.IsWindowEnabled(IDC_CLEAR));
     EXPECT_EQ(d.GetFocus(), IDC_EXIT);
 }
@@ -141,7 +145,7 @@ TEST_F(MainDialog, RemoveDuplicateReportsTheCount) {
     EXPECT_EQ(List().GetItemCount(), 2);
 }
 
-TEST_F(MainDialog, RemoveDuplicateDisablesItselfWhenOneEntryIsLeft) {
+TEST_F(MainDialog, RemoveDuplicateDisablesItselfAtTheNextControlUpdateWhenOneEntryIsLeft) {
     WriteLog();
     const CBenchData a = Record("a", 1000, 640, 480, 40);
     struct Case {
@@ -157,6 +161,10 @@ TEST_F(MainDialog, RemoveDuplicateDisablesItselfWhenOneEntryIsLeft) {
         d.SetFocus(IDC_REMOVE_DUPLICATE);
         d.OnCommand(IDC_REMOVE_DUPLICATE);
         ASSERT_EQ(d.Database->GetEntryCount(), c.left);
+        // The command itself leaves the buttons as they were.
+        EXPECT_TRUE(d.IsWindowEnabled(IDC_REMOVE_DUPLICATE)) << c.entries.size();
+        EXPECT_EQ(d.GetFocus(), IDC_REMOVE_DUPLICATE) << c.entries.size();
+        d.OnCommand(IDC_MINMAX);
         EXPECT_EQ(d.IsWindowEnabled(IDC_REMOVE_DUPLICATE), c.enabled) << c.entries.size();
         // A button disabled under the focus hands it to Exit.
         EXPECT_EQ(d.GetFocus(), c.enabled ? IDC_REMOVE_DUPLICATE : IDC_EXIT) << c.entries.size();
@@ -404,7 +412,16 @@ TEST_F(MainWithEntries, ClearDatabaseAsksAndEmptiesTheList) {
     d.OnCommand(IDC_CLEAR);
     EXPECT_EQ(d.Database->GetEntryCount(), 0);
     EXPECT_EQ(List().GetItemCount(), 0);
+    // Still enabled until the next control update; pressed again on the empty database it
+    // asks and removes nothing.
+    EXPECT_TRUE(d.IsWindowEnabled(IDC_CLEAR));
+    host::headless::ScriptBoxAnswers({IDYES});
+    d.OnCommand(IDC_CLEAR);
+    EXPECT_EQ(d.Database->GetEntryCount(), 0);
+    EXPECT_EQ(BoxTexts().back(), "Are you sure ?");
+    d.OnCommand(IDC_ZOOM_IN);
     EXPECT_FALSE(d.IsWindowEnabled(IDC_CLEAR));
+    EXPECT_FALSE(d.IsWindowEnabled(IDC_REMOVE_DUPLICATE));
 }
 
 }  // namespace

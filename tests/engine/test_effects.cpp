@@ -47,9 +47,9 @@ TEST(EffectScript, ParsingCases) {
          49 * 10000 + 100, 2, 4, 0, 0},
         {"other non-digits are skipped", Crlf({"eff1 01x05     02 004 0 7 3   "}), 1, 0, 105, 2, 4, 7, 1},
         {"steps '3' and '1'", Crlf({"eff1 00000     04 010 100 1   "}), 1, 0, 0, 4, 10, 100, -1},
-        {"a blank step is no step", Crlf({"eff1 00100     02 004 000     "}), 1, 0, 100, 2, 4, 0, 0},
+        {"a blank step counts from '2' too", Crlf({"eff1 00100     02 004 000     "}), 1, 0, 100, 2, 4, 0, ' ' - 50},
         {"LF-only lines", std::string(kDark) + "\n" + kDark + "\n", 2, 0, 100, 2, 4, 0, 0},
-        {"a short line", "eff1 00100     02 004\r\n", 1, 0, 100, 2, 4, -16, 0},
+        {"a short line", "eff1 00100     02 004\r\n", 1, 0, 100, 2, 4, -16, ' ' - 50},
         {"no end: read to the file's end", Crlf({kDark, kDark, kDark}), 3, 0, 100, 2, 4, 0, 0},
         {"end stops the script", Crlf({kDark, "END", kDark}), 1, 0, 100, 2, 4, 0, 0},
         {"a last line without a line end", std::string(kDark), 1, 0, 100, 2, 4, 0, 0},
@@ -107,6 +107,7 @@ TEST(EffectScript, ExpansionRampsAndParameters) {
                 "eff1 00400     09 003 020 3   ",      // eff1: base + k x step
                 "eff2 00400     09 003 020 3   ",      // eff2: (k + 1) x base
                 "eff1 00500     12 002 005 2   ",      // features on
+                "eff3 00800     10 003 100     ",      // bloom, blank step: -18 a frame
                 "pic2 00600 -03 02 004         ",      // fade in
                 "pic1 00700  04 03 004         "}));   // fade out
     ExpandEffectScript();
@@ -130,6 +131,7 @@ TEST(EffectScript, ExpansionRampsAndParameters) {
         EXPECT_EQ(EffLayerParam[0][400 + k], 20 + k);
         EXPECT_EQ(EffLayerParam[1][400 + k], 20 * (k + 1));
     }
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(EffLayerParam[2][800 + k], 100 - 18 * k) << k;
     EXPECT_EQ(EffLayerKind[0][500], 11);
     EXPECT_EQ(EffLayerParam[0][501], 5);
     EXPECT_EQ(EffLayerRamp[0][501], 0);   // not written
@@ -330,6 +332,45 @@ TEST_F(Effect, CartoonOutlinesAreBlackAndPicturesNotLoadedDrawNothing) {
     ApplyPicLayer(frame_, pitch_, 16, 16, 16, 1, PicLayer1);   // picture 9 is not loaded
     EXPECT_EQ(buf_, before);
     EXPECT_EQ(GuardChanged(), 0);
+    ResetEngineSettings();
+}
+
+// Fire and the negative filter draw no picture, so an index that names no loaded picture
+// does not stop them; picture 0 is no picture and stops every kind.
+TEST_F(Effect, FireAndNegativeFilterNeedNoLoadedPicture) {
+    struct Case {
+        const char* rec;
+        int scrmode;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"pic1 00000  09 06 004         ", 0, true},  {"pic1 00000  09 04 004         ", 0, true},
+        {"pic1 00000  09 06 004         ", 1, false}, {"pic1 00000  00 06 004         ", 0, false},
+        {"pic1 00000  00 04 004         ", 0, false}, {"pic1 00000  09 03 004         ", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rec);
+        Make(300, 220);
+        ResetEngineSettings();
+        EngineSettings.scrmode = c.scrmode;
+        Fill(Grey(55));
+        RandomSeed = 777;
+        Parse(Crlf({c.rec}));
+        ExpandEffectScript();
+        ApplyPicLayer(frame_, pitch_, 300, 220, 220, 0, PicLayer1);
+        EXPECT_EQ(NotEqual(Grey(55)) > 0, c.drawn);
+        if (c.drawn && std::string(c.rec).substr(15, 2) == "06") {
+            // Fade 255: e = 124, the rectangle from (26, 30) to (166, 210), uniform inside.
+            EXPECT_EQ(At(26, 30), Grey(202));
+            EXPECT_EQ(At(165, 209), Grey(202));
+            EXPECT_EQ(At(25, 30), Grey(55));
+            EXPECT_EQ(At(166, 209), Grey(55));
+            EXPECT_EQ(At(26, 29), Grey(55));
+            EXPECT_EQ(At(26, 210), Grey(55));
+            EXPECT_EQ(NotEqual(Grey(55)), 140 * 180);
+        }
+        EXPECT_EQ(GuardChanged(), 0);
+    }
     ResetEngineSettings();
 }
 
