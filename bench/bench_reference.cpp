@@ -31,6 +31,7 @@
 #include "host/host.h"
 #include "platform/MemoryManager.h"
 #include "platform/NormalWin.h"
+#include "render/Procedural.h"
 #include "render/RayCalclight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
@@ -146,7 +147,7 @@ bool BenchScene(const fs::path& run, int index, const std::string& scene, const 
         LoadScene(0.0f);
         PrepareSceneObjects();
         OpenRayPool();
-        SetupTextures(0);
+        SetupTextures(0, LoadRayPicture);
         SetupProcedurals();
         SetupViewPyramid(float(s.zoomfaktor) * 0.01f);
 

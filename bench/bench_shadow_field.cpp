@@ -26,6 +26,7 @@
 #include "host/host.h"
 #include "platform/MemoryManager.h"
 #include "platform/NormalWin.h"
+#include "render/Procedural.h"
 #include "render/RayCalclight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
@@ -138,7 +139,7 @@ bool Run(const fs::path& run, int frames, std::vector<double>* ms) {
         LoadScene(0.0f);
         PrepareSceneObjects();
         OpenRayPool();
-        SetupTextures(0);
+        SetupTextures(0, LoadRayPicture);
         SetupProcedurals();
         SetupViewPyramid(float(s.zoomfaktor) * 0.01f);
         for (int k = 0; k < frames; ++k) {

@@ -2,7 +2,7 @@
 // wave-out volume, and the periodic callbacks that stand in for the multimedia timer.
 #include "host.h"
 #include "backend.h"
-#include "headless/headless.h"
+#include "headless/switches.h"
 #include "midi.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // message queue, timers, key state, clock and processes; a backend owns windows, the
 // display, events of the real machine, boxes, audio and the file dialog.
 #pragma once
-#include "host.h"
+#include "hostfwd.h"
 
 namespace host {
 

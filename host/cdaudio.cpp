@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "backend.h"
+#include "host.h"
 
 namespace host {
 namespace {

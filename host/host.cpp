@@ -2,7 +2,7 @@
 // the clock, processes, environment and text conversion.
 #include "host.h"
 #include "backend.h"
-#include "headless/headless.h"
+#include "headless/switches.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

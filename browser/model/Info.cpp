@@ -2,6 +2,7 @@
 
 #include "AppBox.h"
 #include "StringTable.h"
+#include "TextConvert.h"
 
 std::string CInfo::Text() const {
     const char* heading = nullptr;
@@ -17,3 +18,19 @@ std::string CInfo::Text() const {
 }
 
 void CInfo::Report() const { AppMessageBox(Text(), host::MB_OK | host::MB_ICONASTERISK); }
+
+bool ReadTextLinesOrReport(const std::string& path, std::vector<std::string>* lines, bool* lastEnded) {
+    std::string error;
+    try {
+        switch (ReadTextLines(path, lines, &error, lastEnded)) {
+            case TextRead::Ok: break;
+            case TextRead::OpenFailed: throw CInfo(0, path);
+            case TextRead::ReadFailed:
+                throw CInfo(0, error.empty() ? std::string(GetString(IDS_NO_DESCRIPTION)) : error.substr(0, 256));
+        }
+    } catch (const CInfo& info) {
+        info.Report();
+        return false;
+    }
+    return true;
+}

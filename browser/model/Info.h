@@ -2,6 +2,7 @@
 // shown, and the work goes on.
 #pragma once
 #include <string>
+#include <vector>
 
 class CInfo {
 public:
@@ -15,3 +16,7 @@ public:
     int Kind;             // 0 read, 1 write, 2 database, 3 system analysis
     std::string Context;  // a path or a message
 };
+
+// Reads the text file's lines (as ReadTextLines does); a file that cannot be opened or read
+// is shown as an information of kind 0 (the path, or the system's message) and gives false.
+bool ReadTextLinesOrReport(const std::string& path, std::vector<std::string>* lines, bool* lastEnded = nullptr);

@@ -50,19 +50,11 @@ bool CSceneData::LoadSceneData(const std::string& workFolder, const CBenchData& 
     const std::string name = workFolder + "\\scn\\" + scene + "\\" + scene + ".sdf";
     const std::string path = host::ResolvePath(name.c_str());
     std::vector<std::string> lines;
-    std::string error;
-    try {
-        if (!IsPlainName(scene)) throw CInfo(0, path);
-        switch (ReadTextLines(path, &lines, &error)) {
-            case TextRead::Ok: break;
-            case TextRead::OpenFailed: throw CInfo(0, path);
-            case TextRead::ReadFailed:
-                throw CInfo(0, error.empty() ? std::string(GetString(IDS_NO_DESCRIPTION)) : error.substr(0, 256));
-        }
-    } catch (const CInfo& info) {
-        info.Report();
+    if (!IsPlainName(scene)) {
+        CInfo(0, path).Report();
         return false;
     }
+    if (!ReadTextLinesOrReport(path, &lines)) return false;
     int part = -1;
     bool inPart = false;
     for (const std::string& raw : lines) {

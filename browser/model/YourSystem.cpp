@@ -109,19 +109,8 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     const std::string name = workFolder + "\\Data\\log.blf";
     const std::string path = host::ResolvePath(name.c_str());
     std::vector<std::string> lines;
-    std::string error;
     bool lastEnded = true;
-    try {
-        switch (ReadTextLines(path, &lines, &error, &lastEnded)) {
-            case TextRead::Ok: break;
-            case TextRead::OpenFailed: throw CInfo(0, path);
-            case TextRead::ReadFailed:
-                throw CInfo(0, error.empty() ? std::string(GetString(IDS_NO_DESCRIPTION)) : error.substr(0, 256));
-        }
-    } catch (const CInfo& info) {
-        info.Report();
-        return false;
-    }
+    if (!ReadTextLinesOrReport(path, &lines, &lastEnded)) return false;
 
     std::string section;
     int timelineCount = 0;

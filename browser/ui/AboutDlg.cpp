@@ -1,6 +1,7 @@
 #include "AboutDlg.h"
 
 #include "Resources.h"
+#include "host/host.h"
 #include "model/Error.h"
 #include "model/StringTable.h"
 
@@ -8,6 +9,11 @@ CAboutDLG::CAboutDLG(CDialog* parent) : CDialog(IDD_ABOUT, parent) { LoadDialogR
 
 bool CAboutDLG::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The depth of the screen the dialog is shown on: a palette display gets the picture made
+    // for 256 colours.
+    host::DisplayMode desktop{0, 0, 32};
+    host::GetDesktopMode(&desktop);
+    DisplayBits = desktop.bitsPerPixel;
     ShownBitmap = DisplayBits < 9 ? 197 : 196;
     const CControl* a = GetDlgItem(IDC_PICTURE1);
     if (!a) throw CError(1, "CAboutDLG::OnInitDialog #01");

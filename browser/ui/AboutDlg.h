@@ -10,7 +10,7 @@ public:
     void OnPaint(CPainter& p) override;
 
     // Bits per pixel of the display, as the set-up reads it.
-    int DisplayBits = 32;
+    int DisplayBits = 0;
     // The bitmap both pictures show: 197 or 196.
     int ShownBitmap = 0;
     // The two pictures made at set-up in the places of the hidden placeholders.

@@ -286,20 +286,16 @@ void CMainDLG::OnRemoveDuplicate() {
 }
 
 void CMainDLG::OnZoomOut() {
-    if (TimelineWidth >= 2560) return;
-    const int32_t centre = TimelineStart + TimelineWidth / 2;
-    TimelineWidth *= 2;
-    if (KeepCenter == 1) TimelineStart = centre - TimelineWidth / 2;
-    TimelineStart = ClampTimelineStart(TimelineStart);
-    UpdateScrollBar();
-    UpdateControls();
-    InvalidateTimeline();
+    if (TimelineWidth < 2560) SetTimelineWidth(TimelineWidth * 2);
 }
 
 void CMainDLG::OnZoomIn() {
-    if (TimelineWidth <= 80) return;
+    if (TimelineWidth > 80) SetTimelineWidth(TimelineWidth / 2);
+}
+
+void CMainDLG::SetTimelineWidth(int32_t width) {
     const int32_t centre = TimelineStart + TimelineWidth / 2;
-    TimelineWidth /= 2;
+    TimelineWidth = width;
     if (KeepCenter == 1) TimelineStart = centre - TimelineWidth / 2;
     TimelineStart = ClampTimelineStart(TimelineStart);
     UpdateScrollBar();
@@ -386,24 +382,23 @@ intptr_t CMainDLG::SendMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
 intptr_t CMainDLG::OnSelectionChanged(int32_t baseID, int32_t refID) {
     BaseID = baseID;
     RefID = refID;
-    SetBenchData();
-    UpdateScale();
-    UpdatePages();
-    UpdateControls();
-    InvalidatePanel();
-    InvalidateTimeline();
+    ShowRecords();
     UpdateData(false);
     return 1;
 }
 
 intptr_t CMainDLG::OnFilterModeChanged() {
+    ShowRecords();
+    return 1;
+}
+
+void CMainDLG::ShowRecords() {
     SetBenchData();
     UpdateScale();
     UpdatePages();
     UpdateControls();
     InvalidatePanel();
     InvalidateTimeline();
-    return 1;
 }
 
 intptr_t CMainDLG::OnDataChanged() {

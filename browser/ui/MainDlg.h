@@ -51,6 +51,10 @@ public:
     void OnRemoveDuplicate();
     void OnZoomOut();
     void OnZoomIn();
+    // The timeline shown at that width, about its centre when Keep Center is on.
+    void SetTimelineWidth(int32_t width);
+    // The base and reference records taken again from their ids, and everything that shows them.
+    void ShowRecords();
     void OnCheckOption();
     void OnImportDuplicate();
     void OnImportDatabase();

@@ -30,13 +30,14 @@ const Ctl kMain[] = {
     {-1, G, 248, 6, 992, 250, "Reference System Database", false},
     {IDC_LIST_PLACE, S, 254, 22, 986, 244, "", true},
     {IDC_SHEET_PLACE, S, 248, 256, 992, 426, "", true},
-    {-1, G, 8, 430, 992, 688, "Timeline", false},
-    {IDC_TIMELINE, S, 12, 444, 988, 662, "", false},
-    {IDC_SCROLL, H, 14, 664, 986, 682, "", false},
+    {-1, G, 8, 430, 992, 676, "Timeline", false},
+    {IDC_TIMELINE, S, 12, 444, 988, 650, "", false},
+    {IDC_SCROLL, H, 14, 652, 986, 670, "", false},
     {IDC_ZOOM_OUT, B, 8, 694, 120, 716, "Zoom -", false},
     {IDC_ZOOM_IN, B, 128, 694, 240, 716, "Zoom +", false},
     {IDC_KEEP_CENTER, C, 256, 695, 400, 715, "Keep Center", false},
     {IDC_MINMAX, C, 408, 695, 540, 715, "Min/Max", false},
+    {-1, S, 556, 680, 992, 722, "Information:\n\nRaytraced pixels per second (RPPS) = Glintpoints * 1000", false},
 };
 
 const Ctl kResults[] = {

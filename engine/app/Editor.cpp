@@ -3,9 +3,9 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "app/MainLoop.h"
 #include "app/PicturePools.h"
-#include "app/WinMain.h"
+#include "app/RunState.h"
+#include "platform/LibObjects.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"

@@ -7,7 +7,7 @@
 
 #include "app/PicturePools.h"
 #include "app/PostProcessing.h"
-#include "app/MainLoop.h"
+#include "app/RunState.h"
 #include "host/paths.h"
 #include "platform/RuntimeRand.h"
 #include "render/raymoveprimitive.h"

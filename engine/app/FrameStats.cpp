@@ -1,8 +1,8 @@
 #include "app/FrameStats.h"
 
-#include "app/MainLoop.h"
 #include "app/PicturePools.h"
-#include "app/WinMain.h"
+#include "app/RunState.h"
+#include "platform/LibObjects.h"
 
 namespace {
 

@@ -8,14 +8,16 @@
 #include "app/Editor.h"
 #include "app/Effects.h"
 #include "app/FrameStats.h"
-#include "app/PendingStubs.h"
 #include "app/PicturePools.h"
 #include "app/Present.h"
 #include "app/RenderFrame.h"
 #include "app/ResultsLog.h"
-#include "app/WinMain.h"
+#include "app/RunState.h"
+#include "app/Startup.h"
+#include "platform/LibObjects.h"
 #include "platform/RuntimeRand.h"
 #include "platform/WinInfoMsg.h"
+#include "render/Procedural.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/raymappinglight.h"
@@ -25,28 +27,13 @@
 #include "render/rayrender.h"
 #include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
+#include "scene/LoadScene.h"
 #include "scene/SceneReport.h"
 #include "scene/SceneTables.h"
+#include "scene/SideFiles.h"
 #include "scene/TextureSetup.h"
+#include "scene/raymath.h"
 
-int RenderWidth = 0, RenderHeight = 0;
-int DisplayWidth = 320, DisplayHeight = 240;
-int RunFrame = 0;
-int64_t RunFrameTotal = 0;
-int RunActive = 0;
-int MouseLookOff = 1;
-int ShotIndex = 0;
-uint32_t MinFrameTime = 999999, MaxFrameTime = 0;
-uint32_t FramesRendered = 0;
-uint32_t Timeline[MaxTimeline];
-uint32_t AllVGATime = 0;
-int FrameMs = 0, FrameHundredths = 0;
-float RunMs = 0, RealFrame = 0;
-int64_t FrameStatsCount = 1;
-int HeldKeyFrames = 1;
-int MotionBlurCount = 0;
-MouseState MouseStateRec;
-KeyState KeyStateRec;
 
 namespace {
 
@@ -271,7 +258,7 @@ void MainLoop(host::WindowId window) {
     LoadScene(0.0f);
     PrepareSceneObjects();
     ReportPool(s.data, OpenRayPool());
-    SetupTextures(s.editor);
+    SetupTextures(s.editor, LoadRayPicture);
     SetupProcedurals();
     ShowSceneLoadReport();
     SetupViewPyramid(float(s.zoomfaktor) * 0.01f);

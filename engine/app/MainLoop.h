@@ -3,29 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "app/RunState.h"
 #include "host/host.h"
-#include "platform/MouseKeyboard.h"
-
-inline constexpr int MaxTimeline = 5000;
-
-extern int RenderWidth, RenderHeight;       // the run's render size (height after the letterbox)
-extern int DisplayWidth, DisplayHeight;
-extern int RunFrame;
-extern int64_t RunFrameTotal;               // frames advanced in the run, without wrapping
-extern int RunActive;
-extern int MouseLookOff;
-extern int ShotIndex;
-extern uint32_t MinFrameTime, MaxFrameTime;
-extern uint32_t FramesRendered;
-extern uint32_t Timeline[MaxTimeline];
-extern uint32_t AllVGATime;
-extern int FrameMs, FrameHundredths;
-extern float RunMs, RealFrame;
-extern int64_t FrameStatsCount;
-extern int HeldKeyFrames;
-extern int MotionBlurCount;
-extern MouseState MouseStateRec;
-extern KeyState KeyStateRec;
 
 void MainLoop(host::WindowId window);
 // The five-second floating-point warm-up; returns the blocks of 700 x 700 rounds it ran.

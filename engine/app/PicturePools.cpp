@@ -3,15 +3,15 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/MainLoop.h"
 #include "app/Present.h"
-#include "app/WinMain.h"
+#include "app/RunState.h"
+#include "platform/LibObjects.h"
 #include "scene/EngineSettings.h"
 
 FILE* TexturePool = nullptr;
 FILE* GfxPool = nullptr;
 FILE* MenuPool = nullptr;
-int TextureCount = 0, GfxCount = 0, MenuCount = 0;
+int GfxCount = 0, MenuCount = 0;
 Picture* GfxPictures[MaxPoolPictures];
 Picture* MenuPictures[MaxPoolPictures];
 

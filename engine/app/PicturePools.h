@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "platform/Datei.h"
+#include "scene/TextureSetup.h"
 
 inline constexpr int MaxPoolPictures = MaxPoolEntries;
 
 extern FILE* TexturePool;
 extern FILE* GfxPool;
 extern FILE* MenuPool;
-extern int TextureCount, GfxCount, MenuCount;
+extern int GfxCount, MenuCount;
 extern Picture* GfxPictures[MaxPoolPictures];
 extern Picture* MenuPictures[MaxPoolPictures];
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/RenderFrame.h"
+#include "render/RenderState.h"
 #include "scene/raymath.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/MainLoop.h"
-#include "app/WinMain.h"
+#include "app/RunState.h"
 #include "host/paths.h"
+#include "platform/LibObjects.h"
 #include "render/raypreselect.h"
 #include "scene/EngineSettings.h"
 

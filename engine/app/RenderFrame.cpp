@@ -3,15 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/MainLoop.h"
 #include "app/Editor.h"
 #include "app/FrameStats.h"
 #include "app/MeshRotation.h"
-#include "app/PendingStubs.h"
 #include "app/PicturePools.h"
 #include "app/PostProcessing.h"
 #include "app/PostVolumetric.h"
-#include "app/WinMain.h"
+#include "app/RunState.h"
+#include "platform/LibObjects.h"
 #include "render/Procedural.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
@@ -21,8 +20,10 @@
 #include "render/raykernels.h"
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
+#include "render/raypreselect.h"
 #include "render/rayrender.h"
 #include "scene/EngineSettings.h"
+#include "scene/raymath.h"
 
 float StageTime[MainStageCount];
 int64_t SubStageTime[SubStageCount];
@@ -43,26 +44,6 @@ const char* const SubStageNames[SubStageCount] = {
     "SetupShadowObjObjTable", "SetupExcludeTable", "RaySetupxyzNull", "RayRenderPass1", "RayInitObjectGlow",
     "RayCalcObjectGlow", "VolSetupSteamTables", "VolSetupLightParams", "VolSetupObjParams", "VolSetupObjDist",
     "VolCalcMirrorLights", "VolSetupObjParams2", "VolSetupVerticalInit", "VolCalcLights"};
-
-float AnimTime, FarDist2, ViewRange, InvFarDist2, FarDist2Scale, InvViewRange;
-float FogBase, FogPerDist2, InvRenderWidth, InvRenderHeight, InvVolNodes;
-float ShadeScale, ShadeOffset;
-float PiConst, InvPi, HalfPi, QuarterPi, TwoOverPiSq, InvPiSq, HalfInvPi;
-int GridStepX = 4, GridStepY = 4, HalfStepX = 2, HalfStepY = 2, GridShiftX = 2, GridShiftY = 2, HalfShiftX = 1,
-    HalfShiftY = 1;
-float ViewWorld[ViewPyramidEntries][3];
-float ViewPlaneNormal[4][3];
-float ViewPlaneNormalSq[4];
-float RayOrigin[3];
-int XSplit = 0;
-float ColumnScale[MaxScreenLines];
-int AAStamp = 0;
-int MirrorsVisible = 0;
-uint8_t ObjOkTable[MaxObjects];
-uint32_t* FramePage = nullptr;
-int FramePitch = 0;
-uint32_t* FramePos = nullptr;
-int MirrorCounters[4];
 
 namespace {
 

@@ -3,8 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/raypreselect.h"
-#include "scene/SceneTables.h"
+#include "render/RenderState.h"
 
 inline constexpr int MainStageCount = 15;
 inline constexpr int SubStageCount = 44;
@@ -23,26 +22,6 @@ extern double AllStageTime;
 // Names of the results log, by index.
 extern const char* const MainStageNames[MainStageCount];
 extern const char* const SubStageNames[SubStageCount];
-
-// Per-frame values read by the stages.
-extern float AnimTime, FarDist2, ViewRange, InvFarDist2, FarDist2Scale, InvViewRange;
-extern float FogBase, FogPerDist2, InvRenderWidth, InvRenderHeight, InvVolNodes;
-extern float ShadeScale, ShadeOffset;
-extern float PiConst, InvPi, HalfPi, QuarterPi, TwoOverPiSq, InvPiSq, HalfInvPi;
-extern int GridStepX, GridStepY, HalfStepX, HalfStepY, GridShiftX, GridShiftY, HalfShiftX, HalfShiftY;
-extern float ViewWorld[ViewPyramidEntries][3];
-extern float ViewPlaneNormal[4][3];
-extern float ViewPlaneNormalSq[4];
-extern float RayOrigin[3];
-extern int XSplit;
-extern float ColumnScale[MaxScreenLines];
-extern int AAStamp;
-extern int MirrorsVisible;
-extern uint8_t ObjOkTable[MaxObjects];
-extern uint32_t* FramePage;
-extern int FramePitch;
-extern uint32_t* FramePos;
-extern int MirrorCounters[4];
 
 // The view pyramid turned by the camera angles (degrees) into ViewWorld, the side-plane normals,
 // and RayOrigin, where the eye rays start (the apex of the pyramid, for the eye as it stands).

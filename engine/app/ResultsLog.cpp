@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/MainLoop.h"
 #include "app/RenderFrame.h"
-#include "app/WinMain.h"
+#include "app/RunState.h"
 #include "host/host.h"
 #include "host/paths.h"
 #include "platform/WinInfoMsg.h"

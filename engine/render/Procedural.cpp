@@ -1,9 +1,12 @@
 #include "render/Procedural.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/RuntimeRand.h"
 #include "render/ProceduralFilter.h"
+#include "scene/SceneTables.h"
+#include "scene/TextureSetup.h"
 
 uint16_t* ProcSpace[ProcSpaceCount];
 int ProcSpaceUsed[ProcSpaceCount];
@@ -289,4 +292,45 @@ float ProceduralWave(int k, float x, float y, float z) {
 float ProceduralWaveDiff(int k, float x1, float y1, float z1, float x2, float y2, float z2) {
     if (k < 1 || k > 14) return 1.0f;
     return (ProceduralWave(k, x1, y1, z1) - ProceduralWave(k, x2, y2, z2)) * WaveScale[k] + 1.0f;
+}
+
+void SetupProcedurals() {
+    for (uint16_t*& v : ProcSpace) {
+        std::free(v);
+        v = static_cast<uint16_t*>(std::calloc(ProcCells, sizeof(uint16_t)));
+    }
+    for (int s = 0; s < ProcGradientCount; ++s) {
+        std::free(ProcGradient[s]);
+        ProcGradient[s] = static_cast<float*>(std::calloc(RampFloats, sizeof(float)));
+        if (s <= 10) {
+            const RampKeys& k = RampKeyTable[s];
+            SetupColorRamp(s, ProcGradient[s], k.keys, k.factorR, k.factorG, k.factorB, k.mode);
+        }
+    }
+    for (int i = 0; i < 256; ++i) ProceduralSpacesCalc(1, 0.0f);
+    for (int i = 0; i < ObjCount; ++i) {
+        if (ObjType[i] != OBJ_SPHERE || ObjEnabled[i] != 0) continue;
+        int tex = ObjTexture[i];
+        // A texture that did not load, or lies outside the tables, binds nothing.
+        if (tex < 0 || tex >= MaxTextures || !TexPicture[tex] || TexPicture[tex]->width != 1024) continue;
+        int a = ObjVolSpaceIdx[i], b = ObjVolRampIdx[i];
+        if (a < 1 || a > ProcSpaceCount || b < 1 || b > ProcGradientCount) {
+            ObjProcSpace[i] = nullptr;
+            ObjProcGradient[i] = nullptr;
+        } else {
+            ObjProcSpace[i] = ProcSpace[a - 1];
+            ObjProcGradient[i] = ProcGradient[b - 1];
+        }
+    }
+}
+
+void FreeProcedurals() {
+    for (uint16_t*& v : ProcSpace) {
+        std::free(v);
+        v = nullptr;
+    }
+    for (float*& g : ProcGradient) {
+        std::free(g);
+        g = nullptr;
+    }
 }

@@ -48,3 +48,8 @@ void ProcAddBlob(uint16_t* v, float radius, float c, float p, float r, int weigh
 void ProcAddTube(uint16_t* v, float radius, int weight, const float cols[4], const float planes[4], const float rows[4]);
 void ProcAddTaperedTube(uint16_t* v, float radius, int startWeight, int endWeight, const float cols[4],
                         const float planes[4], const float rows[4]);
+
+// The run's volumes and ramps: allocated, ramps 0 to 10 filled from RampKeyTable, the generators
+// run in, and the flare spheres with 1024-wide textures bound to theirs (after SetupTextures).
+void SetupProcedurals();
+void FreeProcedurals();

@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "app/RenderFrame.h"
 #include "render/RayIntersect.h"
+#include "render/RenderState.h"
 #include "render/raykernels.h"
 #include "render/raymappinglight.h"
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
 #include "render/rayrender.h"
-#include "render/rayrender_pass2.h"
+#include "render/rayrender_block.h"
 #include "render/rayshadow.h"
 #include "scene/RenderBuffers.h"
 #include "scene/raymath.h"

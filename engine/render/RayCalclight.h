@@ -3,25 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "render/AreaSamples.h"
 #include "scene/SceneTables.h"
 
 // A light whose intensity at a point is at or below it adds nothing and is not shadow-tested;
 // the run loop sets it to 0 at set-up.
 extern float LightShadeThreshold;
 
-inline constexpr int MaxAreaSamples = 9999;
-// Per light and sample: offset from the light, colour and radius (0 for the light's own samples).
-extern float AreaSampleX[MaxLights][MaxAreaSamples], AreaSampleY[MaxLights][MaxAreaSamples],
-    AreaSampleZ[MaxLights][MaxAreaSamples];
-extern float AreaSampleColR[MaxLights][MaxAreaSamples], AreaSampleColG[MaxLights][MaxAreaSamples],
-    AreaSampleColB[MaxLights][MaxAreaSamples];
-extern float AreaSampleRadius[MaxLights][MaxAreaSamples];
-// Samples in use this frame (0: a point light) and the samples that get shadow tests.
-extern int32_t AreaSampleCount[MaxLights];
-extern int32_t AreaShadowSampleCount[MaxLights];
-// FrameParity of the first pass when the sample was within reach of a direct / mirrored point.
-extern uint8_t AreaSampleStamp[MaxLights][MaxAreaSamples];
-extern uint8_t AreaMirrSampleStamp[MaxLights][MaxAreaSamples];
 // The occluders of one area-worker call; count -1 until the first sample that needs it.
 extern int32_t AreaShadowList[MaxObjects];
 extern int AreaShadowCount;

@@ -2,10 +2,10 @@
 // that surfaces facing a light add to it, rebuilt every frame before any ray is traced.
 #include <cmath>
 
-#include "app/RenderFrame.h"
 #include "render/Procedural.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
+#include "render/RenderState.h"
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"

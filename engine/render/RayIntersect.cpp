@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/RenderFrame.h"
+#include "render/RenderState.h"
 #include "render/raybool.h"
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"

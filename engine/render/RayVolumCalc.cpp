@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "app/RenderFrame.h"
 #include "render/Procedural.h"
 #include "render/RayIntersect.h"
+#include "render/RenderState.h"
 #include "render/checkviewplane.h"
-#include "render/raykernels.h"
 #include "render/rayglowdepth.h"
+#include "render/raykernels.h"
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"

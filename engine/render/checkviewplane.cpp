@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/RenderFrame.h"
 #include "render/RayCalclight.h"
+#include "render/RenderState.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
 
@@ -283,9 +283,12 @@ int CheckObjectLightView(int o, int l) {
                 const float cx = b[c & 1] - L[0], cy = b[2 + ((c >> 1) & 1)] - L[1], cz = b[4 + ((c >> 2) & 1)] - L[2];
                 const float len = std::sqrt(cx * cx + cy * cy + cz * cz);
                 const float k = len > 0 ? reach / len : 0.0f;
-                p[c][0] = L[0] + k * cx - RayOrigin[0];
-                p[c][1] = RayOrigin[1] + L[1] + k * cy;
-                p[c][2] = L[2] + k * cz - RayOrigin[2];
+                // The reach point first, then relative to where the eye rays start, as for
+                // the box corners.
+                const float px = L[0] + k * cx, py = L[1] + k * cy, pz = L[2] + k * cz;
+                p[c][0] = px - RayOrigin[0];
+                p[c][1] = RayOrigin[1] + py;
+                p[c][2] = pz - RayOrigin[2];
             }
             havePoints = true;
         }

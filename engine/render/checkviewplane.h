@@ -12,4 +12,7 @@ int CheckLightBoxInPyramid(int light);
 int CheckLightSphereInPyramid(int light);
 int CheckLightInPyramid(int light);
 int CheckLightSplitSide(int light, int a, int b, float t, int flip);
+// The screen line (flag 0, size = height) or column (flag 1, size = width) of a world point.
+// No stage of the frame asks for one: the area-light samples are laid out and shaded in world
+// space and nothing keeps a screen position of them.
 int ProjectToScreen(int size, int flag, float x, float y, float z);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/RenderFrame.h"
 #include "render/RayIntersect.h"
+#include "render/RenderState.h"
 #include "render/raymappinglight.h"
 #include "render/raypreselect.h"
 #include "scene/EngineSettings.h"

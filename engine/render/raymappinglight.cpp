@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/RenderFrame.h"
-#include "render/RayIntersect.h"
+#include "render/RayHitState.h"
+#include "render/RenderState.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
 #include "scene/RenderBuffers.h"
@@ -79,21 +79,20 @@ void TexturePosition(int o, bool eye, float* pu, float* pv) {
     *pv = v;
 }
 
-void CalcTextureCoords(int f, int o) {
+namespace {
+// The hit's texture position, rounded into fields f and f + 1 of the current record.
+inline void StoreTexturePosition(int f, int o, bool eye) {
     float u, v;
-    TexturePosition(o, true, &u, &v);
+    TexturePosition(o, eye, &u, &v);
     RayRecord& r = RayRecordGrid[RayHitState.CurRecord];
     r.f[f] = RoundInt(u);
     r.f[f + 1] = RoundInt(v);
 }
+}  // namespace
 
-void CalcMirrTextureCoords(int f, int o) {
-    float u, v;
-    TexturePosition(o, false, &u, &v);
-    RayRecord& r = RayRecordGrid[RayHitState.CurRecord];
-    r.f[f] = RoundInt(u);
-    r.f[f + 1] = RoundInt(v);
-}
+void CalcTextureCoords(int f, int o) { StoreTexturePosition(f, o, true); }
+
+void CalcMirrTextureCoords(int f, int o) { StoreTexturePosition(f, o, false); }
 
 void BumpVector(int o, float cx, float cy, float cz, float hx, float hy, float hz, float* bx, float* by, float* bz) {
     float s = ObjMatBup1[o];
@@ -148,6 +147,30 @@ void BumpVector(int o, float cx, float cy, float cz, float hx, float hy, float h
     *bx = x; *by = y; *bz = z;
 }
 
+namespace {
+
+// A cylinder's cross axes i, j and its axis a, and p, q: the offsets of the point (x, y, z)
+// from the axis on the cross axes.
+inline void CylinderAxes(int type, int o, float x, float y, float z, int* i, int* j, int* a, float* p, float* q) {
+    if (type == 5) { *i = 0; *j = 1; *a = 2; *p = x - ObjPosX[o]; *q = -(y + ObjPosY[o]); }
+    else if (type == 6) { *i = 0; *j = 2; *a = 1; *p = x - ObjPosX[o]; *q = z - ObjPosZ[o]; }
+    else { *i = 1; *j = 2; *a = 0; *p = -(y + ObjPosY[o]); *q = z - ObjPosZ[o]; }
+}
+
+// The direction D reflected off the cylinder at offsets p, q (fo the side the ray meets), as a
+// unit vector into out, which may be D itself.
+inline void CylinderReflect(const float* D, int i, int j, int a, float p, float q, float fo, float* out) {
+    const float Dp = D[i], Dq = D[j], Da = D[a];
+    const float sc = 1.0f / std::sqrt(p * p + q * q + Da * Da);
+    const float pp = p * sc, qq = q * sc;
+    const float k = -(Dp * pp + Dq * qq);
+    const float rp = Dp + 2 * k * pp, rq = Dq + 2 * k * qq;
+    const float L = std::sqrt(rp * rp + rq * rq + Da * Da);
+    out[i] = fo * rp / L; out[j] = fo * rq / L; out[a] = Da / L;
+}
+
+}  // namespace
+
 void CalcShadingVectors(int o, int f) {
     RayHitStateRec& s = RayHitState;
     const int type = ObjType[o];
@@ -172,20 +195,12 @@ void CalcShadingVectors(int o, int f) {
         // Cross axes (i, j) and the axis a; p, q the hit's offsets from the axis.
         int i, j, a;
         float p, q;
-        if (type == 5) { i = 0; j = 1; a = 2; p = hx - ObjPosX[o]; q = -(hy + ObjPosY[o]); }
-        else if (type == 6) { i = 0; j = 2; a = 1; p = hx - ObjPosX[o]; q = hz - ObjPosZ[o]; }
-        else { i = 1; j = 2; a = 0; p = -(hy + ObjPosY[o]); q = hz - ObjPosZ[o]; }
+        CylinderAxes(type, o, hx, hy, hz, &i, &j, &a, &p, &q);
         const float len = std::sqrt(p * p + q * q);
         const float il = len > 0 ? 1.0f / len : 0.0f;
         N[i] = fo * p * il; N[j] = fo * q * il; N[a] = 0;
-        const float Dp = D[i], Dq = D[j], Da = D[a];
-        const float sc = 1.0f / std::sqrt(p * p + q * q + Da * Da);
-        const float pp = p * sc, qq = q * sc;
-        const float k = -(Dp * pp + Dq * qq);
-        const float rp = Dp + 2 * k * pp, rq = Dq + 2 * k * qq;
-        const float L = std::sqrt(rp * rp + rq * rq + Da * Da);
         float r[3];
-        r[i] = fo * rp / L; r[j] = fo * rq / L; r[a] = Da / L;
+        CylinderReflect(D, i, j, a, p, q, fo, r);
         R[0] = r[0]; R[1] = -r[1]; R[2] = r[2];
         break;
     }
@@ -303,16 +318,8 @@ void MirrorReflectDir() {
     case 5: case 6: case 7: {
         int i, j, a;
         float p, q;
-        if (type == 5) { i = 0; j = 1; a = 2; p = S[0] - ObjPosX[o]; q = -(S[1] + ObjPosY[o]); }
-        else if (type == 6) { i = 0; j = 2; a = 1; p = S[0] - ObjPosX[o]; q = S[2] - ObjPosZ[o]; }
-        else { i = 1; j = 2; a = 0; p = -(S[1] + ObjPosY[o]); q = S[2] - ObjPosZ[o]; }
-        const float Dp = D[i], Dq = D[j], Da = D[a];
-        const float sc = 1.0f / std::sqrt(p * p + q * q + Da * Da);
-        const float pp = p * sc, qq = q * sc;
-        const float k = -(Dp * pp + Dq * qq);
-        const float rp = Dp + 2 * k * pp, rq = Dq + 2 * k * qq;
-        const float L = std::sqrt(rp * rp + rq * rq + Da * Da);
-        D[i] = fo * rp / L; D[j] = fo * rq / L; D[a] = Da / L;
+        CylinderAxes(type, o, S[0], S[1], S[2], &i, &j, &a, &p, &q);
+        CylinderReflect(D, i, j, a, p, q, fo, D);
         break;
     }
     case 15: case 16: case 17: {

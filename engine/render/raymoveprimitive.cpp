@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/raypreselect.h"
+#include "render/raypreselect_view.h"
 #include "scene/EngineSettings.h"
 #include "scene/LoadScene.h"
 

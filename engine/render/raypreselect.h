@@ -1,18 +1,13 @@
-// Frame preparation: view pyramid and line set-up, the global and visible object lists,
+// Frame preparation: line set-up, the global and visible object lists,
 // the BSP and mirror preselection stages, and the tables the light preselection fills.
 #pragma once
 #include <cstdint>
 
 #include "render/raykernels.h"
+#include "render/raypreselect_view.h"
 #include "scene/SceneTables.h"
 
-inline constexpr int ViewPyramidEntries = 35;
-inline constexpr int ViewPyramidSize = 47;
-inline constexpr int MaxScreenLines = 1600;
 inline constexpr int BandCount = 16;
-
-// The view pyramid in eye space (x, y, z per entry); RenderFrame turns entries 0 to 34 into world space.
-extern float ViewPyramid[ViewPyramidSize][3];
 
 // Per screen line: ray direction to the line's left end, the vector to its right end, its pixel row offset.
 extern float LineStartX[MaxScreenLines + 1], LineStartY[MaxScreenLines + 1], LineStartZ[MaxScreenLines + 1];
@@ -85,7 +80,6 @@ extern int32_t ShadowAllCount[4][MaxLights];
 // Per light and object: first line, last line, first column, last column of its shadow on the screen.
 extern int32_t LightObjScreenBox[MaxLights][MaxObjects][4];
 
-void SetupViewPyramid(float zoom);
 void SetupLineValues(float ignored, float step, float ox, float oy, float oz, float ax, float bx, float cx, float dx,
                      float ay, float by, float cy, float dy, float az, float bz, float cz, float dz, int stride, int n);
 void SetupRayBox(int stride, int n, float rightEndFactor);

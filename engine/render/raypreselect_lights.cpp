@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/RenderFrame.h"
-#include "render/RayCalclight.h"
+#include "render/AreaSamples.h"
+#include "render/RenderState.h"
 #include "render/checkviewplane.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
@@ -71,41 +71,6 @@ inline float RayFrameY(int o) { return -float(TypeYSign(ObjType[o])) * ObjPosY[o
 inline float Cosine(float ax, float ay, float az, float bx, float by, float bz) {
     const float l = std::sqrt((ax * ax + ay * ay + az * az) * (bx * bx + by * by + bz * bz));
     return l > 0 ? (ax * bx + ay * by + az * bz) / l : 1.0f;
-}
-
-// 0 when neither the object nor the part of the light's range facing it reaches into the view.
-int ObjectLightView(int o, int l) {
-    const float* b = ObjNormBox[o];
-    const float L[3] = {LightPosX[l], -LightPosY[l], LightPosZ[l]};
-    const float R = LightRangeG[l];
-    const float q = ReachRadius(o);
-    float reach[8][3];
-    bool made = false;
-    for (int p = 0; p < 4; ++p) {
-        const float* n = ViewPlaneNormal[p];
-        bool boxOut = true;
-        for (int c = 0; c < 8 && boxOut; ++c) {
-            const float x = b[c & 1] - RayOrigin[0], y = RayOrigin[1] + b[2 + ((c >> 1) & 1)], z = b[4 + (c >> 2)] - RayOrigin[2];
-            if (n[0] * x + n[1] * y + n[2] * z >= 0) boxOut = false;
-        }
-        if (!boxOut) continue;
-        if (!made) {
-            for (int c = 0; c < 8; ++c) {
-                const float cx = b[c & 1] - L[0], cy = b[2 + ((c >> 1) & 1)] - L[1], cz = b[4 + (c >> 2)] - L[2];
-                const float len = std::sqrt(cx * cx + cy * cy + cz * cz);
-                const float k = len > 0 ? (q + R) / len : 0.0f;
-                reach[c][0] = L[0] + cx * k; reach[c][1] = L[1] + cy * k; reach[c][2] = L[2] + cz * k;
-            }
-            made = true;
-        }
-        bool allOut = true;
-        for (int c = 0; c < 8 && allOut; ++c) {
-            const float x = reach[c][0] - RayOrigin[0], y = RayOrigin[1] + reach[c][1], z = reach[c][2] - RayOrigin[2];
-            if (n[0] * x + n[1] * y + n[2] * z >= 0) allOut = false;
-        }
-        if (allOut) return 0;
-    }
-    return 1;
 }
 
 // Does light l reach object o (the family's reach test)? May clear the caster flags of a plane
@@ -296,7 +261,7 @@ void LightSelectShadows(float g, int reflecting, int width, int height, float vx
             int32_t& quad = LightQuadFlags[l][o];
             if ((v & 1) != 0 && quad != 0 && checkSha != 0) {
                 if (!area) {
-                    if (CheckBoxInPyramid(o) == 0 && (lightIn == 1 || ObjectLightView(o, l) == 0)) quad = 0;
+                    if (CheckBoxInPyramid(o) == 0 && (lightIn == 1 || CheckObjectLightView(o, l) == 0)) quad = 0;
                 } else if (CheckBoxInPyramid(o) == 0 && lightIn == 1) {
                     quad = 0;
                 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/RenderFrame.h"
+#include "render/RenderState.h"
 #include "render/checkviewplane.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/RenderFrame.h"
+#include "render/RenderState.h"
 #include "render/checkviewplane.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/RenderFrame.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
+#include "render/RenderState.h"
 #include "render/raykernels.h"
 #include "render/raymappinglight.h"
 #include "render/rayrender.h"

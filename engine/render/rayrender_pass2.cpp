@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/RenderFrame.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
+#include "render/RenderState.h"
 #include "render/raymappinglight.h"
-#include "render/rayrender_fill.h"
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
 #include "render/rayrender.h"
+#include "render/rayrender_fill.h"
 #include "render/rayshadow.h"
 #include "scene/EngineSettings.h"
 #include "scene/raymath.h"

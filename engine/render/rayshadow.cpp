@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "render/RayCalclight.h"
+#include "render/AreaSamples.h"
 #include "render/RayIntersect.h"
 #include "render/raybool.h"
 #include "render/raykernels.h"
@@ -16,7 +16,7 @@
 #include "render/raypreselect.h"
 #include "render/raypreselect_lights.h"
 #include "render/rayrender.h"
-#include "render/rayrender_pass2.h"
+#include "render/rayrender_block.h"
 #include "scene/raymath.h"
 
 uint8_t ObjSeeThroughShadow[MaxObjects];

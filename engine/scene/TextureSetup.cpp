@@ -3,12 +3,11 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "app/PicturePools.h"
-#include "app/WinMain.h"
-#include "render/Procedural.h"
+#include "platform/LibObjects.h"
 #include "scene/EngineSettings.h"
 #include "scene/SceneTables.h"
 
+int TextureCount = 0;
 uint8_t TexUsed[MaxTextures];
 Picture* TexPicture[MaxTextures];
 uint16_t* TexPixels[MaxTextures];
@@ -95,7 +94,7 @@ const RampKeys RampKeyTable[11] = {
          0, 0, 0, 0),
 };
 
-void SetupTextures(int editor) {
+void SetupTextures(int editor, Picture* (*loadPicture)(int entry)) {
     if (editor != 0)
         for (uint8_t& u : TexUsed) u = 1;
     for (int i = 0; i < ObjCount; ++i) {
@@ -116,7 +115,7 @@ void SetupTextures(int editor) {
         if (!TexUsed[k]) continue;
         // A picture kept from an earlier load is not loaded over without being freed.
         if (TexPicture[k] && LibMemory) TexPicture[k] = static_cast<Picture*>(LibMemory->Free(TexPicture[k]));
-        Picture* p = LoadRayPicture(k);
+        Picture* p = loadPicture(k);
         TexPicture[k] = p;
         if (!p) continue;
         if (int s = SizeShift(p->width)) {
@@ -146,47 +145,6 @@ void SetupTextures(int editor) {
             TexPixels[k] = &MissingTexel;
             TexWidthMask[k] = TexWidthShift[k] = TexHeightMask[k] = 0;
         }
-    }
-}
-
-void SetupProcedurals() {
-    for (uint16_t*& v : ProcSpace) {
-        std::free(v);
-        v = static_cast<uint16_t*>(std::calloc(ProcCells, sizeof(uint16_t)));
-    }
-    for (int s = 0; s < ProcGradientCount; ++s) {
-        std::free(ProcGradient[s]);
-        ProcGradient[s] = static_cast<float*>(std::calloc(RampFloats, sizeof(float)));
-        if (s <= 10) {
-            const RampKeys& k = RampKeyTable[s];
-            SetupColorRamp(s, ProcGradient[s], k.keys, k.factorR, k.factorG, k.factorB, k.mode);
-        }
-    }
-    for (int i = 0; i < 256; ++i) ProceduralSpacesCalc(1, 0.0f);
-    for (int i = 0; i < ObjCount; ++i) {
-        if (ObjType[i] != OBJ_SPHERE || ObjEnabled[i] != 0) continue;
-        int tex = ObjTexture[i];
-        // A texture that did not load, or lies outside the tables, binds nothing.
-        if (tex < 0 || tex >= MaxTextures || !TexPicture[tex] || TexPicture[tex]->width != 1024) continue;
-        int a = ObjVolSpaceIdx[i], b = ObjVolRampIdx[i];
-        if (a < 1 || a > ProcSpaceCount || b < 1 || b > ProcGradientCount) {
-            ObjProcSpace[i] = nullptr;
-            ObjProcGradient[i] = nullptr;
-        } else {
-            ObjProcSpace[i] = ProcSpace[a - 1];
-            ObjProcGradient[i] = ProcGradient[b - 1];
-        }
-    }
-}
-
-void FreeProcedurals() {
-    for (uint16_t*& v : ProcSpace) {
-        std::free(v);
-        v = nullptr;
-    }
-    for (float*& g : ProcGradient) {
-        std::free(g);
-        g = nullptr;
     }
 }
 

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FreePoolPictures();
     OpenRayPool();
-    SetupTextures(1);
+    SetupTextures(1, LoadRayPicture);
     FreeTextures();
     ClosePools();
     ErrorCode = 0;

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "../backend.h"
-#include "headless.h"
+#include "../host.h"
+#include "switches.h"
 
 namespace host::headless {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "../host.h"
+#include "../hostfwd.h"
 
 namespace host::headless {
 

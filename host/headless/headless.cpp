@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "../backend.h"
+#include "../host.h"
 #include "cdfake.h"
 
 namespace host::headless {

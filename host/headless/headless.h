@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "../host.h"
+#include "switches.h"
 
 namespace host::headless {
 
@@ -45,16 +46,6 @@ inline constexpr size_t kBoxesKept = 100;
 const std::vector<BoxRecord>& Boxes();
 uint64_t BoxCount();
 
-void SetClockStep(int64_t ticksPerRead);   // 0: the real clock
-bool ClockStep(int64_t* step);
-int64_t SteppedCounter();
-void AdvanceClock(int64_t ticks);
-void SetFixedSystemTime(const SystemTime* st);   // null: the real time
-bool FixedSystemTime(SystemTime* st);
-
-void SetFailures(const std::string& commaList);
-bool FailNow(const char* service);
-
 void SetFileDialogAnswer(const char* path);      // null: cancel
 // Every file dialog shown since Reset: the filter list as given (NULs kept, without the
 // closing empty text) and whether a path was answered.
@@ -68,10 +59,6 @@ const std::string& LastWave();
 // The sound output plays nothing by itself: this takes its next block (the program's mixer
 // and MIDI), as a device would. False when no output is open.
 bool PullAudio(uint8_t* out, int bytes, AudioFormat* format = nullptr);
-// While held, the periodic callbacks (StartPeriodicCallback) keep running but call nothing:
-// a program that waits for them must not wait forever.
-void HoldPeriodicCallbacks(bool hold);
-bool PeriodicCallbacksHeld();
 // The screens of the machine (one display driver each; default 1).
 void SetScreenCount(int count);
 // After every present the display reports the page still being taken for that many looks

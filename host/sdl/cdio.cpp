@@ -6,6 +6,7 @@
 #include <cdio/mmc.h>
 
 #include "../backend.h"
+#include "../host.h"
 
 namespace host {
 namespace {

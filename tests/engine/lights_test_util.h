@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/MainLoop.h"
-#include "app/PendingStubs.h"
 #include "app/RenderFrame.h"
 #include "app/WinMain.h"
 #include "engine_fixture.h"

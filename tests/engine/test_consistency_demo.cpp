@@ -314,7 +314,7 @@ TEST_P(SceneLighting, GridFourMatchesEveryPixelTraced) {
         }
     } restore{savedMemory};
     ASSERT_GT(OpenRayPool(), 0);
-    SetupTextures(0);
+    SetupTextures(0, LoadRayPicture);
     int leafTexels = 0, gaps = 0;
     for (int i = 0; i < ObjCount; ++i)
         if (ObjMatGen[i] == 3)

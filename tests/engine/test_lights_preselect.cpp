@@ -1,6 +1,7 @@
 // Light preselection: active lights, the per-object light lists, caster flags, quadrant lists
 // and the receiver x occluder table with its partial refresh.
 #include "light_fixture.h"
+#include "render/checkviewplane.h"
 
 namespace {
 
@@ -333,6 +334,45 @@ TEST_F(LightPreselect, ALightNothingInViewSeesDropsLastFramesCasters) {
     EXPECT_EQ(LightQuadFlags[1][caster_], 0);
     for (int q = 0; q < 4; ++q) EXPECT_EQ(ShadowAllCount[q][1], 0) << q;
     EXPECT_EQ(ShadowAllCasterCount[1], 0);
+}
+
+// With the pyramid check on, a caster outside the view keeps its shadow flags for a point
+// light outside the view only while the light's reach toward it enters the view: behind the
+// light, seen from the eye, it casts nothing that can be seen.
+TEST_F(LightPreselect, ACasterOutsideTheViewKeepsItsFlagsWhileTheLightsReachEntersIt) {
+    EngineSettings.checkpyramidsha = 1;
+    ViewPlaneNormal[0][2] = 1.0f;   // inside: z > 0 from where the eye rays start
+    RayOrigin[0] = RayOrigin[1] = RayOrigin[2] = 0.0f;
+    EyeX = EyeY = EyeZ = 0.0f;
+    // Behind the eye, which lies within its range, so the light is seen (its own position is not).
+    LightPosX[1] = 0; LightPosY[1] = 0; LightPosZ[1] = -100;
+    LightRange[1] = LightRangeG[1] = 250.0f;
+    LightRange2[1] = LightRangeG2[1] = 62500.0f;
+    const int between = Sphere(0, 0, -60, 2);   // between the light and the eye
+    const int beyond = Sphere(0, 0, -300, 2);   // on the far side of the light
+    for (int o : {between, beyond}) {
+        ObjCastShadow[o] = 1;
+        ObjMoved[o] = 1;
+        ObjVisibleFlag[o][0] = ObjVisibleFlag[o][1] = 1;
+        ObjLineRange[o][0] = 10; ObjLineRange[o][1] = 20;
+        ObjColumnRange[o][0] = 10; ObjColumnRange[o][1] = 20;
+    }
+    AllInGlobalList();
+    SetupNormBoxes();
+    LightSelectInit();
+    LightSelectShadows(0.0f, 0, 320, 240, 0, 0, 1, nullptr);
+    ASSERT_EQ(ActiveLightCount, 1);
+    for (int o : {between, beyond}) {
+        ASSERT_EQ(CheckBoxInPyramid(o), 0) << o;
+        EXPECT_EQ(LightCasterFlag[1][o], 0x1F) << o;
+    }
+    EXPECT_NE(LightQuadFlags[1][between], 0);
+    EXPECT_EQ(LightQuadFlags[1][beyond], 0);
+    // Without the check both keep their flags.
+    EngineSettings.checkpyramidsha = 0;
+    LightSelectInit();
+    LightSelectShadows(0.0f, 0, 320, 240, 0, 0, 1, nullptr);
+    EXPECT_NE(LightQuadFlags[1][beyond], 0);
 }
 
 }  // namespace

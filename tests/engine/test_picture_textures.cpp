@@ -77,7 +77,7 @@ TEST_F(Textures, OnlyThePicturesObjectsCanShowAreLoaded) {
     ObjMatTex[2] = 15;   // animation -1: nothing
     ObjMatAni[3] = 0;
     ObjMatTex[3] = 600;   // outside the tables
-    SetupTextures(0);
+    SetupTextures(0, LoadRayPicture);
     EXPECT_EQ(Loaded(), (std::vector<int>{2, 4, 6, 7, 10, 11, 12, 13}));
     EXPECT_EQ(TexPixels[12][0], 0x100C);
     // A picture not loaded reads as one black texel.
@@ -88,14 +88,14 @@ TEST_F(Textures, OnlyThePicturesObjectsCanShowAreLoaded) {
 
 TEST_F(Textures, EditorLoadsEveryPictureOfThePool) {
     WritePool({});
-    SetupTextures(1);
+    SetupTextures(1, LoadRayPicture);
     EXPECT_EQ(Loaded().size(), 20u);
 }
 
 TEST_F(Textures, MasksAndShiftFollowPowerOfTwoSizes) {
     WritePool({{0, Texture(256, 64, 1)}, {1, Texture(3, 4, 1)}, {2, Texture(2048, 2, 1)}, {3, Texture(8, 6, 1)}});
     for (int k = 0; k < 4; ++k) TexUsed[k] = 1;
-    SetupTextures(0);
+    SetupTextures(0, LoadRayPicture);
     struct Case { int k, wmask, shift, hmask; };
     const Case cases[] = {{0, 255, 8, 63}, {1, 0, 0, 3}, {2, 2047, 11, 1}, {3, 7, 3, 0}};
     for (const Case& c : cases) {
@@ -119,7 +119,7 @@ TEST_F(Textures, BrightnessScalesEveryChannelUpToItsLimit) {
     };
     for (const Case& c : cases) {
         EngineSettings.texturebrightness = c.brightness;
-        SetupTextures(0);
+        SetupTextures(0, LoadRayPicture);
         EXPECT_EQ(TexPixels[0][3], c.white) << c.brightness;
         EXPECT_EQ(TexPixels[1][2], c.mixed) << c.brightness;
     }
@@ -149,7 +149,7 @@ TEST_F(Textures, FlareSpheresWithWideTexturesGetTheirVolumeAndRamp) {
         ObjVolRampIdx[i] = int8_t(c.ramp);
         ObjMatAni[i] = -1;
     }
-    SetupTextures(0);
+    SetupTextures(0, LoadRayPicture);
     SetupProcedurals();
     for (int i = 0; i < ObjCount; ++i) {
         const Case& c = cases[i];
@@ -166,7 +166,7 @@ TEST_F(Textures, TheRunFoldersTexturePoolLoadsWhole) {
     ASSERT_EQ(OpenRayPool(), 1);
     std::snprintf(EngineSettings.data, sizeof EngineSettings.data, "%s", "data\\ray.dat");
     ASSERT_GE(TextureCount, 13);
-    SetupTextures(1);
+    SetupTextures(1, LoadRayPicture);
     bool flare = false;
     for (int k = 0; k < TextureCount; ++k) {
         ASSERT_NE(TexPicture[k], nullptr) << k;

@@ -1,0 +1,8 @@
+#include "platform/LibObjects.h"
+
+NormalWin* LibNormalWin = nullptr;
+MemoryManager* LibMemory = nullptr;
+MouseKeyboard* LibInput = nullptr;
+FileSelect* LibFileSelect = nullptr;
+ErrorBase* LibErrorBase = nullptr;
+SoundSystem* LibSound = nullptr;
