@@ -11,9 +11,9 @@ failures=0
 # tree DIR "file:include,include" ... : every file with the quoted includes named.
 tree() {
     local dir="$1"; shift
-    local spec file incs inc
-    for spec in "$@"; do
-        file="${spec%%:*}"; incs="${spec#*:}"
+    local entry file incs inc
+    for entry in "$@"; do
+        file="${entry%%:*}"; incs="${entry#*:}"
         mkdir -p "$dir/$(dirname "$file")"
         : > "$dir/$file"
         IFS=',' read -ra list <<< "$incs"
@@ -24,7 +24,7 @@ tree() {
     done
 }
 
-# expect NAME STATUS "finding|finding" -- SPEC...
+# expect NAME STATUS "finding|finding" -- FILE:INCLUDES...
 expect() {
     local name="$1" want_status="$2" want="$3"; shift 4
     local dir="$work/$name"
