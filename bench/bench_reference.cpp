@@ -28,6 +28,7 @@
 #include "app/PicturePools.h"
 #include "app/RenderFrame.h"
 #include "app/WinMain.h"
+#include "bench/bench_common.h"
 #include "host/host.h"
 #include "platform/MemoryManager.h"
 #include "platform/NormalWin.h"
@@ -48,21 +49,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::Median;
+using bench::ThreadMs;
+
 constexpr int W = 640, H = 360;
 constexpr int Tolerance = 8;
 
-double ThreadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
 
 // The scene names of a list in scn: a count line, then one name a line.
 std::vector<std::string> SceneList(const fs::path& file) {
@@ -205,9 +197,7 @@ int main(int argc, char** argv) {
     }
     const fs::path run = fs::absolute(argv[1]);
     const int samples = argc > 2 ? std::max(1, std::atoi(argv[2])) : 24;
-    ::setenv("LUMENFALL_HOST", "headless", 1);
-    for (const char* v : {"LUMENFALL_KEYS", "LUMENFALL_FAIL", "LUMENFALL_CLOCK", "LUMENFALL_DUMP_FRAMES"}) ::unsetenv(v);
-    if (!host::Init()) return 1;
+    if (!bench::InitHeadlessHost()) return 1;
     // One manager for every scene: the pictures of one scene are freed when the next loads.
     MemoryManager memory;
     memory.SetMessageMode(0);

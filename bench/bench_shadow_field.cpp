@@ -23,6 +23,7 @@
 #include "app/PicturePools.h"
 #include "app/RenderFrame.h"
 #include "app/WinMain.h"
+#include "bench/bench_common.h"
 #include "host/host.h"
 #include "platform/MemoryManager.h"
 #include "platform/NormalWin.h"
@@ -42,20 +43,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::Median;
+using bench::ThreadMs;
+
 constexpr int W = 640, H = 480;
 constexpr int Length = 200;   // animation frames of the camera's drift
 
-double ThreadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
 
 std::string Nums(std::initializer_list<double> v) {
     std::ostringstream o;
@@ -173,9 +166,7 @@ int main(int argc, char** argv) {
     const fs::path run = fs::absolute(argv[1]);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 40;
-    ::setenv("LUMENFALL_HOST", "headless", 1);
-    for (const char* v : {"LUMENFALL_KEYS", "LUMENFALL_FAIL", "LUMENFALL_CLOCK", "LUMENFALL_DUMP_FRAMES"}) ::unsetenv(v);
-    if (!host::Init()) return 1;
+    if (!bench::InitHeadlessHost()) return 1;
     MemoryManager memory;
     memory.SetMessageMode(0);
     LibMemory = &memory;
