@@ -102,13 +102,8 @@ void ReferencePicture(Frame& f, std::vector<uint8_t>& overlay) {
 }
 
 bool BenchScene(const fs::path& run, int index, const std::string& scene, const std::string& pool, int samples) {
-    char tmpl[] = "/tmp/lf_bench_ref_XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    const fs::path dir = tmpl;
-    fs::copy(run, dir, fs::copy_options::recursive);
-    fs::create_directories(dir / "data");
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
+    const bench::RunCopy copy(run, "ref");
+    if (!copy.Ok()) return false;
 
     ResetSceneTables();
     ResetEngineSettings();
@@ -182,9 +177,6 @@ bool BenchScene(const fs::path& run, int index, const std::string& scene, const 
         std::fprintf(stderr, "bench_reference: no window for scene %d\n", index);
     }
     LibNormalWin = nullptr;
-    fs::current_path(old);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return ok;
 }
 

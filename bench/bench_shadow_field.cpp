@@ -88,18 +88,13 @@ std::string FieldScene() {
 
 // One run: loads the scene afresh and draws the frames; gives each frame's thread CPU time.
 bool Run(const fs::path& run, int frames, std::vector<double>* ms) {
-    char tmpl[] = "/tmp/lf_bench_field_XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    const fs::path dir = tmpl;
-    fs::copy(run, dir, fs::copy_options::recursive);
-    fs::create_directories(dir / "data");
-    fs::create_directories(dir / "scn" / "field");
+    const bench::RunCopy copy(run, "field");
+    if (!copy.Ok()) return false;
+    fs::create_directories(copy.Dir() / "scn" / "field");
     {
-        std::ofstream f(dir / "scn" / "field" / "field.lws", std::ios::binary);
+        std::ofstream f(copy.Dir() / "scn" / "field" / "field.lws", std::ios::binary);
         f << FieldScene();
     }
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
 
     ResetSceneTables();
     ResetEngineSettings();
@@ -150,9 +145,6 @@ bool Run(const fs::path& run, int frames, std::vector<double>* ms) {
         std::fprintf(stderr, "bench_shadow_field: no window\n");
     }
     LibNormalWin = nullptr;
-    fs::current_path(old);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return ok;
 }
 
