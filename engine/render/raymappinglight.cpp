@@ -1,6 +1,10 @@
 #include "render/raymappinglight.h"
 
+#include <climits>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/RayHitState.h"
 #include "render/RenderState.h"
@@ -24,7 +28,11 @@ inline int Nint(float x) { return RoundInt(x); }
 
 }  // namespace
 
-void TexturePosition(int o, bool eye, float* pu, float* pv) {
+namespace {
+
+// The texture position of a hit, inline into the record path so that u and v stay in registers
+// and the eye flag folds away.
+inline void TexturePositionOf(int o, bool eye, float* pu, float* pv) {
     const RayHitStateRec& s = RayHitState;
     const int type = ObjType[o];
     float hx = ObjHitX[o], hy = ObjHitY[o], hz = ObjHitZ[o];
@@ -79,16 +87,30 @@ void TexturePosition(int o, bool eye, float* pu, float* pv) {
     *pv = v;
 }
 
-namespace {
+// RoundInt with one test on the common path: the conversion gives INT_MIN for NaN and for
+// values beyond the int range, and only then are RoundInt's answers told apart.
+inline int RoundIntQuick(float x) {
+#if defined(__SSE2__)
+    const int r = _mm_cvtss_si32(_mm_set_ss(x));
+    if (r != INT_MIN) return r;
+    return std::isnan(x) ? 0 : x > 0.0f ? INT_MAX : INT_MIN;
+#else
+    return RoundInt(x);
+#endif
+}
+
 // The hit's texture position, rounded into fields f and f + 1 of the current record.
 inline void StoreTexturePosition(int f, int o, bool eye) {
     float u, v;
-    TexturePosition(o, eye, &u, &v);
+    TexturePositionOf(o, eye, &u, &v);
     RayRecord& r = RayRecordGrid[RayHitState.CurRecord];
-    r.f[f] = RoundInt(u);
-    r.f[f + 1] = RoundInt(v);
+    r.f[f] = RoundIntQuick(u);
+    r.f[f + 1] = RoundIntQuick(v);
 }
+
 }  // namespace
+
+void TexturePosition(int o, bool eye, float* pu, float* pv) { TexturePositionOf(o, eye, pu, pv); }
 
 void CalcTextureCoords(int f, int o) { StoreTexturePosition(f, o, true); }
 

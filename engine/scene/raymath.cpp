@@ -148,25 +148,3 @@ float VecCosLookup(float ax, float ay, float az, float bx, float by, float bz, c
     return table[i];
 }
 
-namespace {
-inline int AtanIndex(float a, float b) {
-    int i = RoundInt(200.0f * a / b);
-    if (i < -30000) i = -30000;
-    if (i > 29999) i = 29999;
-    return i;
-}
-}  // namespace
-
-float TableAtan2(float a, float b) {
-    float r = AtanTableCentre[AtanIndex(a, b)];
-    if (b < 0.0f) r += 3.1415927f;
-    else if (a < 0.0f) r += 6.2831855f;
-    return r;
-}
-
-int TableAtan2Int(float a, float b) {
-    int r = AtanIntTableCentre[AtanIndex(a, b)];
-    if (b < 0.0f) r += 64;
-    else if (a < 0.0f) r += 128;
-    return r;
-}

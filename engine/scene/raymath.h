@@ -45,10 +45,6 @@ void BuildMathTables();
 // table points to the centre of a 16384-entry acos-family table.
 float VecCosLookup(float ax, float ay, float az, float bx, float by, float bz, const float* table);
 float VecCos(float ax, float ay, float az, float bx, float by, float bz);
-// Angle of the vector (b, a) in radians, in [0, 2*pi) for arguments well inside the table.
-float TableAtan2(float a, float b);
-// The same in units of pi/64.
-int TableAtan2Int(float a, float b);
 // Nearest integer in the current rounding mode; NaN gives 0, values beyond the int range
 // give the nearest end of it. Inline: the renderer rounds several times per pixel.
 inline int RoundInt(float x) {
@@ -56,6 +52,29 @@ inline int RoundInt(float x) {
     if (x >= 2147483647.0f) return INT_MAX;
     if (x <= -2147483648.0f) return INT_MIN;
     return (int)std::lrintf(x);
+}
+
+// The atan table's entry for the ratio a / b, clamped to the table.
+inline int AtanIndex(float a, float b) {
+    int i = RoundInt(200.0f * a / b);
+    if (i < -30000) i = -30000;
+    if (i > 29999) i = 29999;
+    return i;
+}
+// Angle of the vector (b, a) in radians, in [0, 2*pi) for arguments well inside the table.
+// Inline: sphere texturing reads it once per hit.
+inline float TableAtan2(float a, float b) {
+    float r = AtanTableCentre[AtanIndex(a, b)];
+    if (b < 0.0f) r += 3.1415927f;
+    else if (a < 0.0f) r += 6.2831855f;
+    return r;
+}
+// The same in units of pi/64.
+inline int TableAtan2Int(float a, float b) {
+    int r = AtanIntTableCentre[AtanIndex(a, b)];
+    if (b < 0.0f) r += 64;
+    else if (a < 0.0f) r += 128;
+    return r;
 }
 // Truncation toward zero with the same defined results (loading and set-up truncate).
 int TruncInt(double x);
