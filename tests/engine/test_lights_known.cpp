@@ -1,6 +1,7 @@
 // Known answers of the light calculation and the pixel writers: the light model with a
-// constant curve, a five-sample line light, an opaque occluder in the first pass, the pixel
-// colour packing with its two clamps, and a 4 x 4 block filled from its corners.
+// constant curve, a five-sample line light, an opaque occluder in the first pass, two lights each
+// shadow-tested along its own vector, the pixel colour packing with its two clamps, and a 4 x 4
+// block filled from its corners.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +59,58 @@ TEST_F(LightFixture, OpaqueOccluderShadowsAndMarksTheCache) {
     // The blocker moves to the front of the line's list for the next pixel.
     EXPECT_EQ(LineShadowLists[0][0][0], mid);
     EXPECT_EQ(LineShadowLists[0][0][1], far);
+}
+
+// Two lights, each with its own shadow list: every light is shadow-tested along its own light
+// vector, whatever the light before it was and however its test went. The occluders: a sits
+// between the point and light 0, b between the point and light 1.
+TEST_F(LightFixture, EachLightIsShadowTestedAlongItsOwnVector) {
+    PlaceLight(3, 0, 1, 5.0f, 1000, 500, 250);
+    LightPosX[1] = -3; LightPosY[1] = 0; LightPosZ[1] = 1;
+    LightRangeG[1] = 5.0f;
+    LightRangeG2[1] = 25.0f;
+    LightInvRangeG2[1] = 1.0f / 25.0f;
+    LightColR[1] = 100; LightColG[1] = 50; LightColB[1] = 25;
+    LightType[1] = 1;
+    LightCount = 2;
+    ObjLightList[hit_][1] = 1;
+    ObjLightCount[hit_] = 2;
+    const int a = Sphere(1.5f, 0, 1, 0.5f), b = Sphere(-1.5f, 0, 1, 0.5f);
+    for (int o : {a, b}) {
+        ShadowObjObjTable[hit_][o] = 1;
+        for (int l = 0; l < 2; ++l) {
+            const float cx = LightPosX[l] - ObjPosX[o], cy = LightPosY[l] + ObjPosY[o], cz = LightPosZ[l] - ObjPosZ[o];
+            const float t[6] = {cx, cy, cz, cx * cx, cy * cy, cz * cz};
+            for (int k = 0; k < 6; ++k) LightObjTerms[l][o][k] = t[k];
+            int32_t* box = LightObjScreenBox[l][o];
+            box[0] = 0; box[1] = 100; box[2] = 0; box[3] = 100;
+        }
+    }
+    struct Case {
+        int list0, list1;   // the one occluder in each light's list, -1 for none
+        float red;          // 0.64 of each unblocked light's red
+        int blocked;        // field 2: the lights an occluder blocked
+    };
+    const Case cases[] = {
+        {-1, -1, 640.0f + 64.0f, 0}, {a, -1, 64.0f, 1}, {-1, b, 640.0f, 2},
+        {a, b, 0.0f, 3},             {b, a, 640.0f + 64.0f, 0},   // each occluder off the other light's path
+    };
+    for (const Case& c : cases) {
+        const int lists[2] = {c.list0, c.list1};
+        for (int l = 0; l < 2; ++l) {
+            LineShadowCounts[0][l] = lists[l] >= 0 ? 1 : 0;
+            LineShadowLists[0][l][0] = lists[l];
+            std::memset(ShadowObjObjTable[hit_], 0, size_t(ObjCount));
+            ShadowObjObjTable[hit_][a] = ShadowObjObjTable[hit_][b] = 1;
+        }
+        std::memset(&RayRecordGrid[0], 0, sizeof(RayRecord));
+        RayCalcLightPass1(0, 0);
+        EXPECT_NEAR(RayHitState.LightSumR, c.red, 0.05f) << c.list0 << " " << c.list1;
+        EXPECT_EQ(Rec().f[2], c.blocked) << c.list0 << " " << c.list1;
+        EXPECT_EQ(Rec().f[14], 3) << c.list0 << " " << c.list1;
+        // The light vector left behind is the last light's.
+        EXPECT_EQ(RayHitState.LightVec[0], -3.0f) << c.list0 << " " << c.list1;
+    }
 }
 
 // A light with a projection texture adds the texture's colour where it is not shadowed; behind
