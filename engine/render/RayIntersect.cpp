@@ -442,17 +442,13 @@ bool RaySegment::Set(const float O[3], const float D[3]) {
 // the grown box, the object cannot be accepted. The double slab test's own rounding (about
 // 1e-16 of the same terms) is far inside that allowance; the float test's is within
 // 4.1 * 2^-24 (|O| + R + margin) (see ReachBlockMask), which its doubled margin holds.
-void RaySegment::SetReach(float nearest) {
+[[gnu::noinline]] void RaySegment::SetReach(float nearest) {
     forNearest = nearest;
     const double R = std::sqrt(double(nearest)) * (1.0 + 1e-5) + 1e-20;
     reach = R;
     tmax = nearest > 0 ? R / len : -1.0;  // nothing can be nearer than a reach of 0
     margin = (maxAbsO + R) * 0x1p-20 + 1e-30;
-    // The entry side of each slab moves out by the margin: box - (o + margin) for a minimum,
-    // box - (o - margin) for a maximum.
     for (int a = 0; a < 3; ++a) {
-        nearShift[a] = nearSide[a] ? o[a] - margin : o[a] + margin;
-        farShift[a] = nearSide[a] ? o[a] + margin : o[a] - margin;
         flow[a] = float(o[a] + 2 * margin);
         fhigh[a] = float(o[a] - 2 * margin);
     }
@@ -467,8 +463,10 @@ bool RaySegment::MayReachBoxAxisParallel(const float box[6]) const {
             if (o[a] < bmin || o[a] > bmax) return false;
             continue;
         }
-        const double t1 = (box[2 * a + nearSide[a]] - nearShift[a]) * inv[a];
-        const double t2 = (box[2 * a + 1 - nearSide[a]] - farShift[a]) * inv[a];
+        const double nearShift = nearSide[a] ? o[a] - margin : o[a] + margin;
+        const double farShift = nearSide[a] ? o[a] + margin : o[a] - margin;
+        const double t1 = (box[2 * a + nearSide[a]] - nearShift) * inv[a];
+        const double t2 = (box[2 * a + 1 - nearSide[a]] - farShift) * inv[a];
         lo = t1 > lo ? t1 : lo;
         hi = t2 < hi ? t2 : hi;
     }

@@ -18,7 +18,6 @@ struct RaySegment {
     double o[3], e[3], inv[3];
     double len, maxAbsO;
     double reach, tmax, margin;
-    double nearShift[3], farShift[3];
     int nearSide[3];    // 1 where the ray runs toward the minimum: it enters the slab at its maximum
     bool axisParallel;  // a direction component is 0
     bool unitDir;       // |D|^2 is 1 within 2^-20: the sphere boxes hold
@@ -37,8 +36,12 @@ struct RaySegment {
         if (axisParallel) return MayReachBoxAxisParallel(box);
         double lo = 0, hi = tmax;
         for (int a = 0; a < 3; ++a) {
-            const double t1 = (box[2 * a + nearSide[a]] - nearShift[a]) * inv[a];
-            const double t2 = (box[2 * a + 1 - nearSide[a]] - farShift[a]) * inv[a];
+            // The entry side of each slab moves out by the margin: box - (o + margin) for a
+            // minimum, box - (o - margin) for a maximum.
+            const double nearShift = nearSide[a] ? o[a] - margin : o[a] + margin;
+            const double farShift = nearSide[a] ? o[a] + margin : o[a] - margin;
+            const double t1 = (box[2 * a + nearSide[a]] - nearShift) * inv[a];
+            const double t2 = (box[2 * a + 1 - nearSide[a]] - farShift) * inv[a];
             lo = t1 > lo ? t1 : lo;
             hi = t2 < hi ? t2 : hi;
         }
