@@ -1,8 +1,12 @@
 #include "render/RayIntersect.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/RenderState.h"
 #include "render/raybool.h"
@@ -24,52 +28,30 @@ namespace {
 
 enum TraceKind { EyePass1 = 0, MirrPass1 = 1, EyePass2 = 2, MirrPass2 = 3 };
 
-// Reflected rays of the first pass test chunks of consecutive polygons (types 15 to 17, the
-// faces of a mesh lie next to each other in the list) against the union of their boxes first:
-// most mirrored rays pass far from most faces. The chunk tables are built lazily per mirror
-// while the first pass runs (lists and boxes stay put during it).
-constexpr int ChunkMaxFaces = 8;
-constexpr int ChunkPoolSize = 1 << 16;
-struct MirrorChunk {
-    int32_t begin, end;  // list positions [begin, end)
-    float box[6];        // union of the faces' boxes: x-min, x-max, y-min, y-max, z-min, z-max
-};
-MirrorChunk ChunkPool[ChunkPoolSize];
-int ChunkPoolUsed = 0;
+// Reflected rays of the first pass test the reach boxes of the list's objects four at a time
+// before the exact tests (see ObjectReachBox, ReachBlockMask): most mirrored rays pass far from
+// most objects, and the exact tests still run in list order. The block tables are built lazily
+// per mirror while the first pass runs (lists, boxes and positions stay put during it).
+constexpr int BlockPoolSize = 1 << 14;
+ReachBlock BlockPool[BlockPoolSize];
+int BlockPoolUsed = 0;
 bool ChunksOn = false;
-uint32_t ChunkEpoch = 0;  // tells this pass's chunk tables from older ones
-uint32_t MirrorChunkEpoch[MaxObjects];
-int32_t MirrorChunkFirst[MaxObjects], MirrorChunkCount[MaxObjects];
+uint32_t ChunkEpoch = 0;  // tells this pass's block tables from older ones
+uint32_t MirrorBlockEpoch[MaxObjects];
+int32_t MirrorBlockFirst[MaxObjects];  // -1: the mirror's list did not fit
 
-inline bool IsFace(int type) { return type == 15 || type == 16 || type == 17; }
-
-void BuildMirrorChunks(int m, const int32_t* list, int count) {
-    const int first = ChunkPoolUsed;
-    int n = 0;
-    for (int i = 0; i < count;) {
-        if (!IsFace(ObjType[list[i]])) { ++i; continue; }
-        int e = i + 1;
-        while (e < count && e - i < ChunkMaxFaces && IsFace(ObjType[list[e]])) ++e;
-        if (e - i >= 2) {
-            if (first + n >= ChunkPoolSize) { n = 0; break; }  // pool full: this mirror goes unchunked
-            MirrorChunk& c = ChunkPool[first + n++];
-            c.begin = i; c.end = e;
-            const int o = list[i];
-            c.box[0] = ObjBoxMinX[o]; c.box[1] = ObjBoxMaxX[o]; c.box[2] = ObjBoxMinY[o];
-            c.box[3] = ObjBoxMaxY[o]; c.box[4] = ObjBoxMinZ[o]; c.box[5] = ObjBoxMaxZ[o];
-            for (int k = i + 1; k < e; ++k) {
-                const int q = list[k];
-                c.box[0] = std::fmin(c.box[0], ObjBoxMinX[q]); c.box[1] = std::fmax(c.box[1], ObjBoxMaxX[q]);
-                c.box[2] = std::fmin(c.box[2], ObjBoxMinY[q]); c.box[3] = std::fmax(c.box[3], ObjBoxMaxY[q]);
-                c.box[4] = std::fmin(c.box[4], ObjBoxMinZ[q]); c.box[5] = std::fmax(c.box[5], ObjBoxMaxZ[q]);
-            }
-        }
-        i = e;
+void BuildMirrorBlocks(int m, const int32_t* list, int count) {
+    const int blocks = (count + 3) >> 2;
+    MirrorBlockEpoch[m] = ChunkEpoch;
+    if (BlockPoolUsed + blocks > BlockPoolSize) {
+        MirrorBlockFirst[m] = -1;
+        return;
     }
-    ChunkPoolUsed = first + n;
-    MirrorChunkFirst[m] = first;
-    MirrorChunkCount[m] = n;
-    MirrorChunkEpoch[m] = ChunkEpoch;
+    ReachBlock* b = BlockPool + BlockPoolUsed;
+    for (int i = 0; i < count; ++i) SetReachLane(b[i >> 2], i & 3, list[i]);
+    for (int i = count; i < blocks * 4; ++i) SetReachLane(b[i >> 2], i & 3, -1);  // masked off
+    MirrorBlockFirst[m] = BlockPoolUsed;
+    BlockPoolUsed += blocks;
 }
 
 inline int Hi16(float x) { return int(int16_t(uint32_t(RoundInt(x)) >> 16)); }
@@ -171,8 +153,8 @@ bool QuadHalf(int o, int j1, int j2, const float h[3], float& a, float& b) {
 }
 
 template <int K>
-void Walk(const int32_t* list, int count, int column, int line, const float* O,
-          const MirrorChunk* chunk = nullptr, const MirrorChunk* chunkEnd = nullptr) {
+[[gnu::always_inline]] inline void Walk(const int32_t* list, int count, int column, int line, const float* O,
+                                        const ReachBlock* blocks = nullptr) {
     RayHitStateRec& s = RayHitState;
     constexpr bool eye = K == EyePass1 || K == EyePass2;
     constexpr bool oneSided = !eye;
@@ -184,16 +166,34 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O,
     float ratioXY = 0, ratioZY = 0, ratioYX = 0, ratioZX = 0, ratioXZ = 0, ratioYZ = 0;
     bool yRatios = false, xRatios = false, zRatios = false;
     RaySegment seg;
-    if (chunk != chunkEnd && !seg.Set(O, s.RayDir)) chunk = chunkEnd;
-    int nextChunk = chunk != chunkEnd ? chunk->begin : count;
-    for (int i = 0; i < count; ++i) {
-        if (i == nextChunk) {
-            if (nearest != seg.forNearest) seg.SetReach(nearest);
-            const bool skip = !seg.MayReachBox(chunk->box);
-            if (skip) i = chunk->end - 1;
-            ++chunk;
-            nextChunk = chunk != chunkEnd ? chunk->begin : count;
-            if (skip) continue;
+    if (blocks) {
+        // The filter needs a finite ray with no direction component near 0, of unit length, and
+        // a reach the sphere boxes allow (the reach only shrinks during the walk).
+        bool usable = seg.Set(O, s.RayDir) && seg.floatOk && seg.unitDir;
+        if (usable) {
+            seg.SetReach(nearest);
+            usable = seg.reach <= SphereReachBound;
+        }
+        if (!usable) blocks = nullptr;
+    }
+    // With the filter, i steps through the set bits of each block's mask (the reach taken at the
+    // block's start; a nearer hit inside the block only narrows it).
+    unsigned bits = 0;
+    int base = 0, nextBlock = 0;
+    for (int i = -1;;) {
+        if (blocks) {
+            while (bits == 0) {
+                if (nextBlock >= count) goto done;
+                if (nearest != seg.forNearest) seg.SetReach(nearest);
+                bits = ReachBlockMask(seg, blocks[nextBlock >> 2]);
+                if (count - nextBlock < 4) bits &= (1u << (count - nextBlock)) - 1;
+                base = nextBlock;
+                nextBlock += 4;
+            }
+            i = base + __builtin_ctz(bits);
+            bits &= bits - 1;
+        } else if (++i >= count) {
+            break;
         }
         const int o = list[i];
         if constexpr (eye) {
@@ -393,6 +393,7 @@ void Walk(const int32_t* list, int count, int column, int line, const float* O,
             ObjBaryU[o] = ba; ObjBaryV[o] = bb; ObjQuadHalf[o] = uint8_t(half);
         }
     }
+done:
     s.NearestDist2 = nearest;
     if (hitObj >= 0) {
         if constexpr (eye) {
@@ -411,37 +412,47 @@ bool RaySegment::Set(const float O[3], const float D[3]) {
     o[0] = O[0]; o[1] = -double(O[1]); o[2] = O[2];
     e[0] = -double(D[0]); e[1] = -double(D[1]); e[2] = -double(D[2]);
     double big = 0;
+    floatOk = true;
     for (int a = 0; a < 3; ++a) {
         if (!std::isfinite(o[a]) || !std::isfinite(e[a])) return false;
         inv[a] = e[a] != 0 ? 1.0 / e[a] : 0.0;
         nearSide[a] = e[a] < 0 ? 1 : 0;
         big = std::fabs(o[a]) > big ? std::fabs(o[a]) : big;
+        floatOk = floatOk && std::fabs(e[a]) >= 0x1p-20;
+        fo[a] = float(o[a]);
+        finv[a] = float(inv[a]);
     }
     axisParallel = e[0] == 0 || e[1] == 0 || e[2] == 0;
-    len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    const double len2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    len = std::sqrt(len2);
+    unitDir = std::fabs(len2 - 1.0) <= 0x1p-20;
     maxAbsO = big;
     forNearest = -1;
     return len > 0;
 }
 
-// An accepted face has a float t > 0 with d2 = |t D|^2 (rounded) < nearest, so |t D| <= R with
+// An accepted hit has a float t >= 0 with d2 (|t D|^2, or on the axis planes the sum of the
+// squared offsets, rounded) < nearest, so the ray point it stands for lies at a distance below
 // R = sqrt(nearest) (1 + 1e-5) + 1e-20 (the last term for squares rounded in the subnormal
-// range), and its rounded hit point, inside the face's box, lies within 2.01 * 2^-24 * (|O| + R)
-// (plus subnormal steps) of the exact point O + t e on each axis (one product, one sum).
-// The box grown by 2^-20 * (|O| + R) + 1e-30 therefore holds the exact point: if the segment t in
-// [0, R / |e|] misses the grown box, no face of the chunk can be accepted. The double slab test's
-// own rounding (about 1e-16 of the same terms) is far inside that allowance.
-void RaySegment::SetReach(float nearest) {
+// range). Where the exact test compares a rounded hit point with a box (polygons, clipped
+// ellipsoids, cylinders, axis planes), that point lies within 3.1 * 2^-24 * (|O| + R) (plus
+// subnormal steps) of the exact ray point on each axis (a product or two and one sum), so the
+// box grown by the margin 2^-20 * (|O| + R) + 1e-30 holds the exact point; a sphere's reach box
+// holds its accepted points itself (see ObjectReachBox). If the segment t in [0, R / |e|] misses
+// the grown box, the object cannot be accepted. The double slab test's own rounding (about
+// 1e-16 of the same terms) is far inside that allowance; the float test's is within
+// 4.1 * 2^-24 (|O| + R + margin) (see ReachBlockMask), which its doubled margin holds.
+[[gnu::noinline]] void RaySegment::SetReach(float nearest) {
     forNearest = nearest;
     const double R = std::sqrt(double(nearest)) * (1.0 + 1e-5) + 1e-20;
+    reach = R;
     tmax = nearest > 0 ? R / len : -1.0;  // nothing can be nearer than a reach of 0
     margin = (maxAbsO + R) * 0x1p-20 + 1e-30;
-    // The entry side of each slab moves out by the margin: box - (o + margin) for a minimum,
-    // box - (o - margin) for a maximum.
     for (int a = 0; a < 3; ++a) {
-        nearShift[a] = nearSide[a] ? o[a] - margin : o[a] + margin;
-        farShift[a] = nearSide[a] ? o[a] + margin : o[a] - margin;
+        flow[a] = float(o[a] + 2 * margin);
+        fhigh[a] = float(o[a] - 2 * margin);
     }
+    ftmax = float(tmax * (1.0 + 0x1p-20));  // above tmax after the rounding to float
 }
 
 bool RaySegment::MayReachBoxAxisParallel(const float box[6]) const {
@@ -452,22 +463,135 @@ bool RaySegment::MayReachBoxAxisParallel(const float box[6]) const {
             if (o[a] < bmin || o[a] > bmax) return false;
             continue;
         }
-        const double t1 = (box[2 * a + nearSide[a]] - nearShift[a]) * inv[a];
-        const double t2 = (box[2 * a + 1 - nearSide[a]] - farShift[a]) * inv[a];
+        const double nearShift = nearSide[a] ? o[a] - margin : o[a] + margin;
+        const double farShift = nearSide[a] ? o[a] + margin : o[a] - margin;
+        const double t1 = (box[2 * a + nearSide[a]] - nearShift) * inv[a];
+        const double t2 = (box[2 * a + 1 - nearSide[a]] - farShift) * inv[a];
         lo = t1 > lo ? t1 : lo;
         hi = t2 < hi ? t2 : hi;
     }
     return lo <= hi;
 }
 
+namespace {
+
+inline float FloatDown(double x) {
+    const float f = float(x);
+    return double(f) > x ? std::nextafter(f, -INFINITY) : f;
+}
+inline float FloatUp(double x) {
+    const float f = float(x);
+    return double(f) < x ? std::nextafter(f, INFINITY) : f;
+}
+
+}  // namespace
+
+double SphereReachBound = 0;
+
+// The reach box of each type, from the exact test of the reflected-ray trace (Walk<MirrPass1>):
+// polygons and clipped ellipsoids test their hit against the object box with -hy; cylinders with
+// hy; the axis planes test their two in-plane coordinates against the box (ray-frame y) and sit
+// at their position on the third axis, which the exact ray point at t = -K0 / Dy (and the like)
+// meets up to the rounding of K0. Spheres (|factor| <= 1, so the root taken lies on the chord)
+// test no box. With g = ||D|^2 - 1| <= 2^-20 and u = 2^-24, the accepted discriminants keep the
+// rounded cross products within r (so the exact distance X of the line from the centre within
+// r + 2u (|O - C| + r)), and the rounding of the discriminant, its root and t leaves the ray
+// point at t within a squared distance r^2 + (3.1 g + 17 u) r (r + L) + 2 (g + 4.2 u)^2 L^2 of
+// the centre (L = |O - C|), so within r + (1.55 g + 8.5 u) (r + L) + (g + 4.2 u)^2 L^2 / r.
+// With L below R + r + that, and r at least 2^-16 of the reach, that is below
+// 2^-17.7 r + 2^-18.7 R; the box takes 2^-12 r + 2^-12 SphereReachBound.
+bool ObjectReachBox(int o, float b[6]) {
+    switch (ObjType[o]) {
+    case 11: case 15: case 16: case 17:
+        b[0] = ObjBoxMinX[o]; b[1] = ObjBoxMaxX[o]; b[2] = ObjBoxMinY[o];
+        b[3] = ObjBoxMaxY[o]; b[4] = ObjBoxMinZ[o]; b[5] = ObjBoxMaxZ[o];
+        break;
+    case 5: case 6: case 7:
+        b[0] = ObjBoxMinX[o]; b[1] = ObjBoxMaxX[o]; b[2] = -ObjBoxMaxY[o];
+        b[3] = -ObjBoxMinY[o]; b[4] = ObjBoxMinZ[o]; b[5] = ObjBoxMaxZ[o];
+        break;
+    case 2: case 12:
+        b[0] = ObjBoxMinX[o]; b[1] = ObjBoxMaxX[o]; b[2] = -ObjPosY[o];
+        b[3] = -ObjPosY[o]; b[4] = ObjBoxMinZ[o]; b[5] = ObjBoxMaxZ[o];
+        break;
+    case 3: case 13:
+        b[0] = ObjPosX[o]; b[1] = ObjPosX[o]; b[2] = -ObjBoxMaxY[o];
+        b[3] = -ObjBoxMinY[o]; b[4] = ObjBoxMinZ[o]; b[5] = ObjBoxMaxZ[o];
+        break;
+    case 4: case 14:
+        b[0] = ObjBoxMinX[o]; b[1] = ObjBoxMaxX[o]; b[2] = -ObjBoxMaxY[o];
+        b[3] = -ObjBoxMinY[o]; b[4] = ObjPosZ[o]; b[5] = ObjPosZ[o];
+        break;
+    case 1: {
+        if (!(std::fabs(ObjFactor[o]) <= 1.0f) || !(ObjRadiusSq[o] >= 0)) return false;
+        const double r = std::sqrt(double(ObjRadiusSq[o]));
+        if (!(r >= SphereReachBound * 0x1p-16)) return false;
+        const double h = r * (1.0 + 0x1p-12) + SphereReachBound * 0x1p-12;
+        const double c[3] = {ObjPosX[o], ObjPosY[o], ObjPosZ[o]};
+        for (int a = 0; a < 3; ++a) {
+            b[2 * a] = FloatDown(c[a] - h);
+            b[2 * a + 1] = FloatUp(c[a] + h);
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    // Finite boxes only: the float test then meets no infinity minus infinity.
+    for (int a = 0; a < 6; ++a)
+        if (!(std::fabs(b[a]) <= 1e30f)) return false;
+    return true;
+}
+
+void SetReachLane(ReachBlock& block, int k, int o) {
+    float b[6];
+    if (o < 0 || !ObjectReachBox(o, b)) {
+        // Finite, so that box - shift stays finite, and wide enough to hold every segment.
+        for (int a = 0; a < 3; ++a) { b[2 * a] = -FLT_MAX; b[2 * a + 1] = FLT_MAX; }
+    }
+    for (int a = 0; a < 3; ++a) {
+        block.lo[a][k] = b[2 * a];
+        block.hi[a][k] = b[2 * a + 1];
+    }
+}
+
+unsigned ReachBlockMask(const RaySegment& seg, const ReachBlock& block) {
+#if defined(__SSE2__)
+    __m128 lo = _mm_setzero_ps(), hi = _mm_set1_ps(seg.ftmax);
+    for (int a = 0; a < 3; ++a) {
+        const __m128 inv = _mm_set1_ps(seg.finv[a]);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(block.lo[a]), _mm_set1_ps(seg.flow[a])), inv);
+        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(block.hi[a]), _mm_set1_ps(seg.fhigh[a])), inv);
+        lo = _mm_max_ps(lo, _mm_min_ps(t1, t2));
+        hi = _mm_min_ps(hi, _mm_max_ps(t1, t2));
+    }
+    return unsigned(_mm_movemask_ps(_mm_cmple_ps(lo, hi)));
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        float lo = 0, hi = seg.ftmax;
+        for (int a = 0; a < 3; ++a) {
+            const float t1 = (block.lo[a][k] - seg.flow[a]) * seg.finv[a];
+            const float t2 = (block.hi[a][k] - seg.fhigh[a]) * seg.finv[a];
+            const float tn = t1 < t2 ? t1 : t2, tf = t1 < t2 ? t2 : t1;
+            lo = tn > lo ? tn : lo;
+            hi = tf < hi ? tf : hi;
+        }
+        if (lo <= hi) bits |= 1u << k;
+    }
+    return bits;
+#endif
+}
+
 void SetMirrorChunks(bool on) {
     ChunksOn = on;
     if (!on) return;
+    SphereReachBound = double(ViewRange) * (1.0 + 0x1p-10) + 1e-20;
     if (++ChunkEpoch == 0) {
-        std::memset(MirrorChunkEpoch, 0, sizeof MirrorChunkEpoch);
+        std::memset(MirrorBlockEpoch, 0, sizeof MirrorBlockEpoch);
         ChunkEpoch = 1;
     }
-    ChunkPoolUsed = 0;
+    BlockPoolUsed = 0;
 }
 
 void RaySetupxyzNull(float ox, float oy, float oz) {
@@ -533,14 +657,12 @@ void RayTraceMirrPass1() {
     const int m = s.HitObject;
     s.MirrorList = MirrorObjList[m];
     s.MirrorCount = MirrorObjCount[m];
-    const MirrorChunk* chunk = nullptr;
-    int chunks = 0;
+    const ReachBlock* blocks = nullptr;
     if (ChunksOn) {
-        if (MirrorChunkEpoch[m] != ChunkEpoch) BuildMirrorChunks(m, s.MirrorList, s.MirrorCount);
-        chunk = ChunkPool + MirrorChunkFirst[m];
-        chunks = MirrorChunkCount[m];
+        if (MirrorBlockEpoch[m] != ChunkEpoch) BuildMirrorBlocks(m, s.MirrorList, s.MirrorCount);
+        if (MirrorBlockFirst[m] >= 0) blocks = BlockPool + MirrorBlockFirst[m];
     }
-    Walk<MirrPass1>(s.MirrorList, s.MirrorCount, 0, 0, s.SecondaryOrigin, chunk, chunk + chunks);
+    Walk<MirrPass1>(s.MirrorList, s.MirrorCount, 0, 0, s.SecondaryOrigin, blocks);
 }
 
 void RayTracePass2(int column) {

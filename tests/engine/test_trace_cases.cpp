@@ -435,3 +435,159 @@ TEST_F(Trace, FaceChunksNeverHideAHit) {
     EXPECT_GT(hits, 10000);
     EXPECT_GT(rejected, 10000);
 }
+
+// Reflected rays of the first pass test the reach boxes of four list positions at a time before
+// the exact tests. Per object type (spheres near and far, of both roots, axis planes and discs,
+// cylinders, polygons, a clipped ellipsoid), over rays aimed at the silhouettes, box edges and
+// corners (a few float steps around them, where rounding decides the hit) from near and far
+// origins, the filter never clears the bit of an object the exact test accepts, and the trace
+// with the filter finds the same object at the same distance as the trace without, over a list
+// whose length is no multiple of four.
+TEST_F(Trace, ReachFilterNeverHidesAHit) {
+    struct Shape { int32_t o; double c[3]; double r; };  // c in the ray frame; r > 0: sphere
+    std::vector<Shape> shapes;
+    auto box = [](int32_t o) { return Shape{o, {0, 0, 0}, 0}; };
+    const int32_t s1 = Sphere(1000, 300, -700, 40);
+    shapes.push_back({s1, {1000, -300, -700}, 40});
+    const int32_t s2 = Sphere(-2500, -1200, 3100, 3.5f);
+    ObjFactor[s2] = -1;
+    shapes.push_back({s2, {-2500, 1200, 3100}, 3.5});
+    const int32_t s3 = Sphere(1200.25f, 350.5f, -650.75f, 0.75f);
+    shapes.push_back({s3, {1200.25, -350.5, -650.75}, 0.75});
+    shapes.push_back(box(Plane(2, -450.5f, 800, 1300, -900, -500, 1)));
+    const int32_t disc = Plane(12, 520, 700, 1100, -800, -400, -1);
+    ObjCoefA[disc] = ObjCoefC[disc] = 1.0f / 40000; ObjCoefB[disc] = 1;
+    shapes.push_back(box(disc));
+    shapes.push_back(box(Plane(3, 1333.5f, -600, 200, -1000, -300, -1)));
+    const int32_t ring = Plane(13, 640, -500, 100, -900, -200, 1);
+    ObjCoefA[ring] = 1; ObjCoefB[ring] = ObjCoefC[ring] = 1.0f / 90000; ObjFactor[ring] = 0;
+    shapes.push_back(box(ring));
+    shapes.push_back(box(Plane(4, -1200.25f, 700, 1500, -500, 100, 1)));
+    shapes.push_back(box(Plane(14, 900, 500, 1100, -400, 200, -1)));
+    for (int type : {5, 6, 7}) {
+        const int32_t c = Sphere(1100, 250, -800, 30, type);
+        if (type == 5) { ObjBoxMinZ[c] = -900; ObjBoxMaxZ[c] = -700; }
+        if (type == 6) { ObjBoxMinY[c] = 150; ObjBoxMaxY[c] = 420; }
+        if (type == 7) { ObjBoxMinX[c] = 1000; ObjBoxMaxX[c] = 1250; }
+        shapes.push_back(box(c));
+    }
+    const float q[4][3] = {{900, 400, -900}, {960.5f, 400, -880}, {960.5f, 470.5f, -877}, {900, 470.5f, -897}};
+    shapes.push_back(box(Polygon(17, q)));
+    shapes.push_back(box(Polygon(15, q)));
+    const int32_t ell = Sphere(1050, 200, -760, 35, 11);
+    ObjInvRadZ[ell] = 0.5f;
+    ObjBoxMinZ[ell] = -770;
+    shapes.push_back(box(ell));
+    std::vector<int32_t> list;
+    for (const Shape& sh : shapes) list.push_back(sh.o);
+    constexpr int kShapes = 15;
+    ASSERT_EQ(int(list.size()), kShapes);
+    const int m = NewObject(0);
+    SetMirrorChunks(true);  // the sphere boxes take their bound from the view range
+    ReachBlock blocks[(kShapes + 3) / 4];
+    for (int k = 0; k < (kShapes + 3) / 4 * 4; ++k) SetReachLane(blocks[k >> 2], k & 3, k < kShapes ? list[k] : -1);
+    // Rays as origin and aim, both in the ray frame.
+    struct Ray { std::array<double, 3> S, T; };
+    std::vector<Ray> rays;
+    const std::array<double, 3> origins[] = {{0, 0, 0}, {1000.5, -435.25, 0}, {2500, -900, -600}, {-3000, 2500, 4000}};
+    for (const auto& S : origins) {
+        for (const Shape& sh : shapes) {
+            if (sh.r > 0) {
+                // Points of the silhouette seen from S, and just inside and outside it.
+                const double w[3] = {S[0] - sh.c[0], S[1] - sh.c[1], S[2] - sh.c[2]};
+                const double L = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+                const double n[3] = {w[0] / L, w[1] / L, w[2] / L};
+                double u[3] = {-n[1], n[0], 0};
+                if (std::fabs(n[2]) > 0.9) { u[0] = 0; u[1] = -n[2]; u[2] = n[1]; }
+                const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+                for (double& x : u) x /= ul;
+                const double v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+                const double k = sh.r * sh.r / L, h = sh.r * std::sqrt(1 - (sh.r / L) * (sh.r / L));
+                for (int a = 0; a < 12; ++a) {
+                    const double ca = std::cos(a * 0.5235987756), sa = std::sin(a * 0.5235987756);
+                    for (double scale : {1.0 - 1e-6, 1.0 - 1e-7, 1.0, 1.0 + 1e-7, 1.0 + 1e-6})
+                        rays.push_back({S, {sh.c[0] + k * n[0] + scale * h * (ca * u[0] + sa * v[0]),
+                                            sh.c[1] + k * n[1] + scale * h * (ca * u[1] + sa * v[1]),
+                                            sh.c[2] + k * n[2] + scale * h * (ca * u[2] + sa * v[2])}});
+                }
+                rays.push_back({S, {sh.c[0], sh.c[1], sh.c[2]}});
+            } else {
+                // Corners and edge middles of the reach box (ray frame: y negated).
+                float b[6];
+                ASSERT_TRUE(ObjectReachBox(sh.o, b)) << sh.o;
+                for (int c = 0; c < 27; ++c) {
+                    const int i = c % 3, j = c / 3 % 3, l = c / 9;
+                    auto at = [&](int a, int s) {
+                        return s == 0 ? b[2 * a] : s == 2 ? b[2 * a + 1] : 0.5f * (b[2 * a] + b[2 * a + 1]);
+                    };
+                    rays.push_back({S, {at(0, i), -at(1, j), at(2, l)}});
+                    // Just off the corners: rays that pass the box closely.
+                    auto out = [&](int a, int s) { return at(a, s) + 0.01 * (at(a, s) - at(a, 1)); };
+                    if (i != 1 && j != 1 && l != 1) rays.push_back({S, {out(0, i), -out(1, j), out(2, l)}});
+                }
+            }
+        }
+    }
+    // Rays grazing each sphere where it touches its box, from near and far, along the sides.
+    for (const Shape& sh : shapes) {
+        if (!(sh.r > 0)) continue;
+        for (int a = 0; a < 3; ++a)
+            for (int side : {-1, 1})
+                for (double scale : {1.0 - 1e-6, 1.0 - 1e-7, 1.0, 1.0 + 1e-7, 1.0 + 1e-6}) {
+                    std::array<double, 3> T = {sh.c[0], sh.c[1], sh.c[2]};
+                    T[a] += side * sh.r * scale;
+                    const int b = (a + 1) % 3, c = (a + 2) % 3;
+                    for (double L : {150.0, 4000.0})
+                        for (int k = 0; k < 4; ++k) {
+                            std::array<double, 3> S = T;
+                            S[b] += L * (k == 0 ? 1 : k == 1 ? -1 : 0.6);
+                            S[c] += L * (k < 2 ? 0.25 : k == 2 ? 0.8 : -0.8);
+                            rays.push_back({S, T});
+                        }
+                }
+    }
+    int hits = 0, cleared = 0;
+    for (const Ray& ray : rays) {
+        const float S[3] = {float(ray.S[0]), float(ray.S[1]), float(ray.S[2])};
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    float t[3] = {float(ray.T[0]), float(ray.T[1]), float(ray.T[2])};
+                    const int steps[3] = {dx, dy, dz};
+                    for (int ax = 0; ax < 3; ++ax)
+                        if (steps[ax] != 0) t[ax] = std::nextafter(t[ax], steps[ax] > 0 ? 1e9f : -1e9f);
+                    const float D[3] = {-(t[0] - S[0]), t[1] - S[1], -(t[2] - S[2])};
+                    SetMirrorChunks(false);
+                    const int plain = TraceMirror(m, S, D, list);
+                    const float plainDist2 = RayHitState.NearestDist2;
+                    SetMirrorChunks(true);
+                    const int filtered = TraceMirror(m, S, D, list);
+                    EXPECT_EQ(filtered, plain);
+                    EXPECT_EQ(std::memcmp(&RayHitState.NearestDist2, &plainDist2, sizeof plainDist2), 0);
+                    RaySegment seg;
+                    ASSERT_TRUE(seg.Set(S, RayHitState.RayDir));
+                    // A zero direction component (aims level with the origin) leaves the ray
+                    // to the exact tests alone.
+                    if (!seg.floatOk || !seg.unitDir) continue;
+                    seg.SetReach(ViewRange * ViewRange);
+                    unsigned bits[(kShapes + 3) / 4];
+                    for (int k = 0; k < (kShapes + 3) / 4; ++k) bits[k] = ReachBlockMask(seg, blocks[k]);
+                    // Lanes without a box never reject.
+                    EXPECT_EQ(bits[kShapes / 4] >> (kShapes % 4), 0xFu >> (kShapes % 4));
+                    SetMirrorChunks(false);
+                    for (int k = 0; k < kShapes; ++k) {
+                        const bool exact = TraceMirror(m, S, D, {list[k]}) == list[k];
+                        const bool may = (bits[k >> 2] >> (k & 3)) & 1;
+                        hits += exact;
+                        cleared += !may;
+                        if (exact) {
+                            EXPECT_TRUE(may) << "object " << list[k] << " from " << S[0] << "," << S[1] << "," << S[2];
+                        }
+                    }
+                }
+    }
+    SetMirrorChunks(false);
+    // The table holds both outcomes.
+    EXPECT_GT(hits, 10000);
+    EXPECT_GT(cleared, 10000);
+}
