@@ -2,10 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "render/RayHitState.h"
 #include "render/RenderState.h"
 #include "render/raymoveprimitive.h"
@@ -87,25 +83,13 @@ inline void TexturePositionOf(int o, bool eye, float* pu, float* pv) {
     *pv = v;
 }
 
-// RoundInt with one test on the common path: the conversion gives INT_MIN for NaN and for
-// values beyond the int range, and only then are RoundInt's answers told apart.
-inline int RoundIntQuick(float x) {
-#if defined(__SSE2__)
-    const int r = _mm_cvtss_si32(_mm_set_ss(x));
-    if (r != INT_MIN) return r;
-    return std::isnan(x) ? 0 : x > 0.0f ? INT_MAX : INT_MIN;
-#else
-    return RoundInt(x);
-#endif
-}
-
 // The hit's texture position, rounded into fields f and f + 1 of the current record.
 inline void StoreTexturePosition(int f, int o, bool eye) {
     float u, v;
     TexturePositionOf(o, eye, &u, &v);
     RayRecord& r = RayRecordGrid[RayHitState.CurRecord];
-    r.f[f] = RoundIntQuick(u);
-    r.f[f + 1] = RoundIntQuick(v);
+    r.f[f] = RoundInt(u);
+    r.f[f + 1] = RoundInt(v);
 }
 
 }  // namespace

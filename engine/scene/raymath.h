@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 inline constexpr int RecipTableSize = 16384;
 inline constexpr int AtanTableSize = 60000;      // centre entry 30000
 inline constexpr int AcosTableSize = 16384;      // centre entry 8192
@@ -47,11 +51,19 @@ float VecCosLookup(float ax, float ay, float az, float bx, float by, float bz, c
 float VecCos(float ax, float ay, float az, float bx, float by, float bz);
 // Nearest integer in the current rounding mode; NaN gives 0, values beyond the int range
 // give the nearest end of it. Inline: the renderer rounds several times per pixel.
+// With SSE2 one test on the common path: the conversion gives INT_MIN for NaN and for values
+// beyond the int range, and only then are the answers told apart.
 inline int RoundInt(float x) {
+#if defined(__SSE2__)
+    const int r = _mm_cvtss_si32(_mm_set_ss(x));
+    if (r != INT_MIN) [[likely]] return r;
+    return std::isnan(x) ? 0 : x > 0.0f ? INT_MAX : INT_MIN;
+#else
     if (std::isnan(x)) return 0;
     if (x >= 2147483647.0f) return INT_MAX;
     if (x <= -2147483648.0f) return INT_MIN;
     return (int)std::lrintf(x);
+#endif
 }
 
 // The atan table's entry for the ratio a / b, clamped to the table.

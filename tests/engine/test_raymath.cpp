@@ -172,7 +172,12 @@ TEST(MathTablesFog, PresetsFollowTheFarDistance) {
 TEST(RoundInt, NearestEvenWithDefinedEnds) {
     ASSERT_EQ(std::fegetround(), FE_TONEAREST);
     struct Case { float x; int v; } cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {0.49f, 0}, {-7.6f, -8},
-                                               {NAN, 0}, {1e20f, INT_MAX}, {-1e20f, INT_MIN}};
+                                               {NAN, 0}, {-NAN, 0}, {1e20f, INT_MAX}, {-1e20f, INT_MIN},
+                                               {INFINITY, INT_MAX}, {-INFINITY, INT_MIN},
+                                               // the ends of the int range and the floats either side
+                                               {2147483520.0f, 2147483520}, {2147483648.0f, INT_MAX},
+                                               {-2147483520.0f, -2147483520}, {-2147483648.0f, INT_MIN},
+                                               {-2147483904.0f, INT_MIN}, {-0.5f, 0}, {-1.5f, -2}};
     for (const Case& c : cases) EXPECT_EQ(RoundInt(c.x), c.v) << c.x;
     EXPECT_EQ(TruncInt(-7.9), -7);
     EXPECT_EQ(TruncInt(NAN), 0);
