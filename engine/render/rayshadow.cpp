@@ -97,24 +97,37 @@ bool CasterHitBox(int l, int o, double* lo, double* hi) {
 // can block only a segment from the light that comes within R of the box centre C, R the box's
 // half diagonal; the hit point lies ahead of the light along the segment (t >= 0) and within
 // a few units in the last place of L, the box and its distance from the light. Such a segment
-// direction u has u . c >= |u| sqrt(|c|^2 - R^2), c = L - C. The margins (R grown by 1e-4 of the
-// scale, the root shrunk by 1e-5 of |c|) are far above the float errors of the test and of u . c.
+// direction u has u . c >= |u| sqrt(|c|^2 - R^2), c = L - C. A sphere's hits lie on it, within
+// R of its centre, and its test takes c as the light's terms give it; with the light outside
+// the ball, both of its roots lie ahead of the light only along such a direction. The margins
+// (R grown by 1e-4 of the scale, the root shrunk by 1e-5 of |c|) are far above the float errors
+// of the test and of u . c.
 void CasterBound(int l, int o, CasterBoundRec& e) {
     e.c[0] = e.c[1] = e.c[2] = 0.0f;
     e.k = -INFINITY;
     const int type = ObjType[o];
-    double lo[3], hi[3];
-    if (type == 3 || type == 4 || type == 13 || type == 14 || !CasterHitBox(l, o, lo, hi)) return;
     const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
-    double c[3], c2 = 0, h2 = 0;
-    for (int a = 0; a < 3; ++a) {
-        const double centre = 0.5 * (lo[a] + hi[a]), half = 0.5 * (hi[a] - lo[a]);
-        c[a] = L[a] - centre;
-        c2 += c[a] * c[a];
-        h2 += half * half;
+    double c[3], c2 = 0, h;
+    if (type == 1) {
+        const float* t = LightObjTerms[l][o];
+        for (int a = 0; a < 3; ++a) {
+            c[a] = t[a];
+            c2 += c[a] * c[a];
+        }
+        h = std::sqrt(double(ObjRadiusSq[o]));
+    } else {
+        double lo[3], hi[3], h2 = 0;
+        if (type == 3 || type == 4 || type == 13 || type == 14 || !CasterHitBox(l, o, lo, hi)) return;
+        for (int a = 0; a < 3; ++a) {
+            const double centre = 0.5 * (lo[a] + hi[a]), half = 0.5 * (hi[a] - lo[a]);
+            c[a] = L[a] - centre;
+            c2 += c[a] * c[a];
+            h2 += half * half;
+        }
+        h = std::sqrt(h2);
     }
     const double cl = std::sqrt(c2);
-    const double R = std::sqrt(h2) + 1e-4 * (std::fabs(L[0]) + std::fabs(L[1]) + std::fabs(L[2]) + cl + std::sqrt(h2));
+    const double R = h + 1e-4 * (std::fabs(L[0]) + std::fabs(L[1]) + std::fabs(L[2]) + cl + h);
     const double k = std::sqrt(c2 - R * R) * (1.0 - 1e-5) - 1e-5 * cl;
     if (!(c2 > R * R) || !(k > 0) || !std::isfinite(k)) return;
     e.c[0] = float(c[0]); e.c[1] = float(c[1]); e.c[2] = float(c[2]);
