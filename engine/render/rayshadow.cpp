@@ -31,7 +31,7 @@ namespace {
 // are for the whole pass (its marks only add bits to bytes that are already set), so per light
 // and receiver the casters that pass are kept in list order, each with its position in the
 // caster list; a move to the front of that list is mirrored in every kept list of the light.
-constexpr int CasterSlotsPerLight = 8;
+constexpr int CasterSlotsPerLight = 16;
 // Kept arrays have room for a whole group of four past their last entry: the walks test four
 // entries at a time and leave out the lanes past the count.
 constexpr int KeptRoom = MaxObjects + 3;
@@ -237,7 +237,7 @@ struct BallSet {
 BallSet LineBalls[2][MaxLights], RowBalls[MaxLights], MirrRowBalls[MaxLights];
 
 // Share of the anchor's distance from the light within which a point may use the kept list.
-constexpr double KeepReachShare = 0.2;
+constexpr double KeepReachShare = 0.15;
 
 const CasterBall& CasterBallFor(int l, int o) {
     CasterBall& b = CasterBalls[l][o];
