@@ -35,15 +35,21 @@ constexpr int CasterSlotsPerLight = 16;
 // Kept arrays have room for a whole group of four past their last entry: the walks test four
 // entries at a time and leave out the lanes past the count.
 constexpr int KeptRoom = MaxObjects + 3;
+// Kept lists are laid out in groups of four entries, each group's fields side by side, so that
+// a walk's test of a group and its candidates read one or two cache lines.
+constexpr int KeptGroups = KeptRoom / 4;
+// Per kept caster: the object, its list position, the vector c from the centre of a ball
+// around all it can block at to the light, and the least u . c of a segment direction u (per
+// unit of |u|) that can reach the ball (-inf: any).
+struct CasterGroup {
+    int32_t obj[4], pos[4];
+    float cx[4], cy[4], cz[4], k[4];
+};
 struct CasterSlot {
     uint32_t stamp;   // CasterPassStamp when filled; 0: never filled
     int32_t receiver;
     int32_t count;
-    // Per kept caster: the object, its list position, the vector c from the centre of a ball
-    // around all it can block at to the light, and the least u . c of a segment direction u
-    // (per unit of |u|) that can reach the ball (-inf: any).
-    int32_t obj[KeptRoom], pos[KeptRoom];
-    float cx[KeptRoom], cy[KeptRoom], cz[KeptRoom], k[KeptRoom];
+    CasterGroup grp[KeptGroups];
 };
 CasterSlot CasterSlots[MaxLights][CasterSlotsPerLight];
 // The ball bound of a caster for a light depends on neither the receiver nor the list: it is
@@ -156,12 +162,14 @@ const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* l
         const int o = list[i];
         if (row[o] == 0 || flagRow[o] == 0) continue;
         const CasterBoundRec& e = CasterBoundFor(l, o);
-        s.obj[n] = o;
-        s.pos[n] = i;
-        s.cx[n] = e.c[0];
-        s.cy[n] = e.c[1];
-        s.cz[n] = e.c[2];
-        s.k[n] = e.k;
+        CasterGroup& G = s.grp[n >> 2];
+        const int j = n & 3;
+        G.obj[j] = o;
+        G.pos[j] = i;
+        G.cx[j] = e.c[0];
+        G.cy[j] = e.c[1];
+        G.cz[j] = e.c[2];
+        G.k[j] = e.k;
         ++n;
     }
     s.stamp = CasterPassStamp;
@@ -179,6 +187,11 @@ const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* l
 // a point P shares the light's end with it and lies within |P - anchor| of it everywhere, so
 // the test of the left-out caster misses P's segment: the walk meets the same hits in the same
 // order. A move to the front of the line list is mirrored in the kept list.
+struct LineGroup {
+    int32_t obj[4], pos[4];
+    float slack[4];
+    int32_t colLo[4], colHi[4];
+};
 struct LineKeep {
     uint32_t stamp;   // the stamp of its lists when filled; 0: never filled
     int32_t count;
@@ -186,13 +199,11 @@ struct LineKeep {
     int32_t srcCount;
     float anchor[3];   // the anchor's vector to the light (light minus point)
     float reach;
-    // Per kept caster: the object, its list position, and how much farther than its ball the
-    // anchor's segment passes (rounded down; below 0: it meets the ball). For the first pass's
-    // line lists, also the columns of the caster's shadow box (LightObjScreenBox[l][o][2..3]),
-    // which stay as they are for the pass.
-    int32_t obj[KeptRoom], pos[KeptRoom];
-    float slack[KeptRoom];
-    int32_t colLo[KeptRoom], colHi[KeptRoom];
+    // Per kept caster, in groups of four: the object, its list position, and how much farther
+    // than its ball the anchor's segment passes (rounded down; below 0: it meets the ball). For
+    // the first pass's line lists, also the columns of the caster's shadow box
+    // (LightObjScreenBox[l][o][2..3]), which stay as they are for the pass.
+    LineGroup grp[KeptGroups];
 };
 // Two anchors per list: the points of a line alternate between receivers at different depths
 // (a floor and the objects standing on it), and each keeps its own.
@@ -321,12 +332,14 @@ inline unsigned LanesBelow(int n, int base) { return n - base >= 4 ? 0xFu : (1u 
     // Unbounded balls give -inf; a NaN is kept and walked.
     auto keep = [&](int i, float gap) {
         const int o = list[i];
-        k.obj[n] = o;
-        k.pos[n] = i;
-        k.slack[n] = gap;
+        LineGroup& G = k.grp[n >> 2];
+        const int j = n & 3;
+        G.obj[j] = o;
+        G.pos[j] = i;
+        G.slack[j] = gap;
         if (columns) {
-            k.colLo[n] = LightObjScreenBox[l][o][2];
-            k.colHi[n] = LightObjScreenBox[l][o][3];
+            G.colLo[j] = LightObjScreenBox[l][o][2];
+            G.colHi[j] = LightObjScreenBox[l][o][3];
         }
         ++n;
     };
@@ -414,24 +427,78 @@ inline void RotateFront(T* a, int j) {
     a[0] = front;
 }
 
+// Entries [0, j] of grouped entries move one place back, entry j to the front. Every field of
+// a group is four 4-byte lanes, so the group is a row of 16-byte vectors and each of them
+// moves as one.
+template <class G>
+inline void GroupRotateFront(G* g, int j) {
+    static_assert(sizeof(G) % 16 == 0, "a group is a row of four-lane fields");
+    constexpr int F = int(sizeof(G) / 16);
+    char* const bytes = reinterpret_cast<char*>(g);
+    auto at = [bytes](int group, int f) { return bytes + sizeof(G) * size_t(group) + 16 * size_t(f); };
+    const int J = j >> 2, r = j & 3;
+    uint32_t front[F];
+    for (int f = 0; f < F; ++f) std::memcpy(&front[f], at(J, f) + 4 * r, 4);
+#if defined(__SSE2__)
+    // Group by group from J down: each takes its lanes one place up and the last lane of the
+    // group before into its first; the lanes of group J past entry j stay.
+    const __m128i stay = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(r));
+    __m128i cur[F];
+    for (int f = 0; f < F; ++f) cur[f] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(J, f)));
+    for (int k = J; k >= 0; --k) {
+        for (int f = 0; f < F; ++f) {
+            __m128i v = _mm_slli_si128(cur[f], 4);
+            if (k == J) v = _mm_or_si128(_mm_and_si128(stay, cur[f]), _mm_andnot_si128(stay, v));
+            if (k > 0) {
+                const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(k - 1, f)));
+                v = _mm_or_si128(v, _mm_srli_si128(prev, 12));
+                cur[f] = prev;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at(k, f)), v);
+        }
+    }
+#else
+    for (int f = 0; f < F; ++f)
+        for (int m = j; m > 0; --m) std::memmove(at(m >> 2, f) + 4 * (m & 3), at((m - 1) >> 2, f) + 4 * ((m - 1) & 3), 4);
+#endif
+    for (int f = 0; f < F; ++f) std::memcpy(at(0, f), &front[f], 4);
+}
+
 // Entry i of a kept list's source list went to the front: positions before i move up one
-// place, and the kept entry at i goes to the front (entries stay in list order); the arrays
-// of the kept list go with their positions.
-template <class... A>
-void EntriesMoveToFront(int32_t* pos, int count, int i, A*... arrays) {
+// place, and the kept entry at i goes to the front (entries stay in list order, so their
+// positions rise); the other fields of the kept list go with their positions.
+template <class G>
+void EntriesMoveToFront(G* g, int count, int i) {
     int j = 0;
-    while (j < count && pos[j] < i) ++j;
-    for (int m = 0; m < j; ++m) ++pos[m];
-    if (j < count && pos[j] == i) {
-        RotateFront(pos, j);
-        pos[0] = 0;
-        (RotateFront(arrays, j), ...);
+#if defined(__SSE2__)
+    const __m128i I = _mm_set1_epi32(i), One = _mm_set1_epi32(1);
+    for (; j < count; j += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(g[j >> 2].pos);
+        const __m128i pos = _mm_loadu_si128(p);
+        const __m128i below = _mm_cmpgt_epi32(I, pos);
+        const unsigned m = unsigned(_mm_movemask_ps(_mm_castsi128_ps(below))) & LanesBelow(count, j);
+        if (m == 0xFu) {
+            _mm_storeu_si128(p, _mm_add_epi32(pos, One));
+            continue;
+        }
+        // The lanes below i are the first ones of the group (lanes past the count are unused).
+        _mm_storeu_si128(p, _mm_sub_epi32(pos, below));
+        j += __builtin_ctz(~m);
+        break;
+    }
+#else
+    while (j < count && g[j >> 2].pos[j & 3] < i) ++j;
+    for (int m = 0; m < j; ++m) ++g[m >> 2].pos[m & 3];
+#endif
+    if (j < count && g[j >> 2].pos[j & 3] == i) {
+        GroupRotateFront(g, j);
+        g[0].pos[0] = 0;
     }
 }
 
 void KeepMoveToFront(KeepSet& set, uint32_t stamp, int i) {
     for (LineKeep& k : set.slot)
-        if (k.stamp == stamp) EntriesMoveToFront(k.pos, k.count, i, k.obj, k.slack, k.colLo, k.colHi);
+        if (k.stamp == stamp) EntriesMoveToFront(k.grp, k.count, i);
 }
 
 // Entry i of the list went to the front: its ball does too.
@@ -481,7 +548,7 @@ void ShadowCasterMoveToFront(int light, int i) {
     MoveToFront(i, list);
     if (!CasterPassOpen) return;
     for (CasterSlot& s : CasterSlots[light])
-        if (s.stamp == CasterPassStamp) EntriesMoveToFront(s.pos, s.count, i, s.obj, s.cx, s.cy, s.cz, s.k);
+        if (s.stamp == CasterPassStamp) EntriesMoveToFront(s.grp, s.count, i);
 }
 
 namespace {
@@ -805,40 +872,40 @@ template <int V>
     else return (cache & 4) == 0 || flagRow[o] == 0;
 }
 
-// Of kept entries base .. base + 3: those whose ball the segment direction u can reach
-// (u . c >= k |u|, or not comparable), as bits.
-inline unsigned BallLanes(const CasterSlot& s, int base, float ux, float uy, float uz, float ulen) {
+// Of a group of kept entries: those whose ball the segment direction u can reach (u . c >= k |u|,
+// or not comparable), as bits.
+inline unsigned BallLanes(const CasterGroup& G, float ux, float uy, float uz, float ulen) {
 #if defined(__SSE2__)
-    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ux), _mm_loadu_ps(s.cx + base)),
-                                             _mm_mul_ps(_mm_set1_ps(uy), _mm_loadu_ps(s.cy + base))),
-                                  _mm_mul_ps(_mm_set1_ps(uz), _mm_loadu_ps(s.cz + base)));
-    return unsigned(_mm_movemask_ps(_mm_cmpnlt_ps(dot, _mm_mul_ps(_mm_loadu_ps(s.k + base), _mm_set1_ps(ulen)))));
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ux), _mm_loadu_ps(G.cx)),
+                                             _mm_mul_ps(_mm_set1_ps(uy), _mm_loadu_ps(G.cy))),
+                                  _mm_mul_ps(_mm_set1_ps(uz), _mm_loadu_ps(G.cz)));
+    return unsigned(_mm_movemask_ps(_mm_cmpnlt_ps(dot, _mm_mul_ps(_mm_loadu_ps(G.k), _mm_set1_ps(ulen)))));
 #else
     unsigned m = 0;
     for (int j = 0; j < 4; ++j)
-        if (!(ux * s.cx[base + j] + uy * s.cy[base + j] + uz * s.cz[base + j] < s.k[base + j] * ulen)) m |= 1u << j;
+        if (!(ux * G.cx[j] + uy * G.cy[j] + uz * G.cz[j] < G.k[j] * ulen)) m |= 1u << j;
     return m;
 #endif
 }
 
-// Of kept entries base .. base + 3: those whose slack is within near (or not comparable) and,
-// with Columns, whose shadow columns hold the column, as bits.
+// Of a group of kept entries: those whose slack is within near (or not comparable) and, with
+// Columns, whose shadow columns hold the column, as bits.
 template <bool Columns>
-inline unsigned LineLanes(const LineKeep& k, int base, float near, int column) {
+inline unsigned LineLanes(const LineGroup& G, float near, int column) {
 #if defined(__SSE2__)
-    unsigned m = unsigned(_mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(k.slack + base), _mm_set1_ps(near))));
+    unsigned m = unsigned(_mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(G.slack), _mm_set1_ps(near))));
     if constexpr (Columns) {
         const __m128i c = _mm_set1_epi32(column);
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.colLo + base));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.colHi + base));
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(G.colLo));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(G.colHi));
         m &= ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpgt_epi32(lo, c), _mm_cmpgt_epi32(c, hi)))));
     }
     return m;
 #else
     unsigned m = 0;
     for (int j = 0; j < 4; ++j) {
-        if (k.slack[base + j] > near) continue;
-        if (Columns && (column < k.colLo[base + j] || column > k.colHi[base + j])) continue;
+        if (G.slack[j] > near) continue;
+        if (Columns && (column < G.colLo[j] || column > G.colHi[j])) continue;
         m |= 1u << j;
     }
     return m;
@@ -881,7 +948,8 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
     float r = *rOut, g = *gOut, b = *bOut;
     // The walk stops once no light is left. Only a hit changes the transmission, so it is
     // tested after hits; a miss stops only a walk that started without light and has not hit.
-    bool dark = r == 0.0f && g == 0.0f && b == 0.0f;
+    // The callers of the line walks take them only with light.
+    bool dark = !Line && r == 0.0f && g == 0.0f && b == 0.0f;
     // The test of one candidate at list position i with offset terms c; true: the walk stops.
     auto test = [&](int i, int o, const float* c) __attribute__((always_inline)) -> bool {
         float Q[3], t = 0, ta = 0, tb = 0;
@@ -936,22 +1004,25 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
         if (dark) {
             // A miss stops this walk while it is dark, so the balls are tested one by one.
             for (int k = 0; k < n; ++k) {
-                const int o = kept->obj[k];
-                if (seg.ux * kept->cx[k] + seg.uy * kept->cy[k] + seg.uz * kept->cz[k] < kept->k[k] * ulen) {
+                const CasterGroup& G = kept->grp[k >> 2];
+                const int j = k & 3;
+                const int o = G.obj[j];
+                if (seg.ux * G.cx[j] + seg.uy * G.cy[j] + seg.uz * G.cz[j] < G.k[j] * ulen) {
                     if (dark) break;
                     continue;
                 }
-                if (test(kept->pos[k], o, LightObjTerms[light][o])) break;
+                if (test(G.pos[j], o, LightObjTerms[light][o])) break;
             }
         } else {
             bool stop = false;
-            for (int base = 0; base < n && !stop; base += 4) {
-                unsigned m = BallLanes(*kept, base, seg.ux, seg.uy, seg.uz, ulen) & LanesBelow(n, base);
+            const CasterGroup* G = kept->grp;
+            for (int base = 0; base < n && !stop; base += 4, ++G) {
+                unsigned m = BallLanes(*G, seg.ux, seg.uy, seg.uz, ulen) & LanesBelow(n, base);
                 while (m) {
-                    const int k = base + __builtin_ctz(m);
+                    const int j = __builtin_ctz(m);
                     m &= m - 1;
-                    const int o = kept->obj[k];
-                    if (test(kept->pos[k], o, LightObjTerms[light][o])) {
+                    const int o = G->obj[j];
+                    if (test(G->pos[j], o, LightObjTerms[light][o])) {
                         stop = true;
                         break;
                     }
@@ -964,14 +1035,15 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
         constexpr bool columns = !pass2 && !mirr;
         const int n = line->count;
         bool stop = false;
-        for (int base = 0; base < n && !stop; base += 4) {
-            unsigned m = LineLanes<columns>(*line, base, near, column) & LanesBelow(n, base);
+        const LineGroup* G = line->grp;
+        for (int base = 0; base < n && !stop; base += 4, ++G) {
+            unsigned m = LineLanes<columns>(*G, near, column) & LanesBelow(n, base);
             while (m) {
-                const int k = base + __builtin_ctz(m);
+                const int j = __builtin_ctz(m);
                 m &= m - 1;
-                const int o = line->obj[k];
+                const int o = G->obj[j];
                 if (CacheSkips<V>(row[o], flagRow, o)) continue;
-                if (test(line->pos[k], o, LightObjTerms[light][o])) {
+                if (test(G->pos[j], o, LightObjTerms[light][o])) {
                     stop = true;
                     break;
                 }
