@@ -749,8 +749,9 @@ template <bool Area, bool TwoSided = Area>
     }
 }
 
-// The texel coordinates of a see-through hit.
-inline void SeeThroughCoords(int o, const Segment& g, const float* Q, float t, float ta, float tb, int* col,
+// The texel coordinates of a see-through hit. Inlined: a call would take the walk's segment
+// out of registers for every test.
+[[gnu::always_inline]] inline void SeeThroughCoords(int o, const Segment& g, const float* Q, float t, float ta, float tb, int* col,
                              int* row) {
     const float qx = Q[0], qy = Q[1], qz = Q[2];
     switch (ObjType[o]) {
@@ -809,7 +810,7 @@ inline void SeeThroughCoords(int o, const Segment& g, const float* Q, float t, f
 }
 
 // The volumetric walk takes the planes' texels from their texture rectangle, not their 16.16 mapping.
-inline void VolSeeThroughCoords(int o, const Segment& g, const float* Q, float t, int* col, int* row) {
+[[gnu::always_inline]] inline void VolSeeThroughCoords(int o, const Segment& g, const float* Q, float t, int* col, int* row) {
     const float qx = Q[0], qy = Q[1], qz = Q[2];
     switch (ObjType[o]) {
     case 1:
