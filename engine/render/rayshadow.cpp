@@ -329,19 +329,24 @@ inline unsigned LanesBelow(int n, int base) { return n - base >= 4 ? 0xFu : (1u 
     const float inv = lv2 > 0 ? 1.0f / lv2 : 0.0f;
     const float reach = k.reach;
     int n = 0;
+    // The group and lane of the next kept entry.
+    LineGroup* G = k.grp;
+    int lane = 0;
     // Unbounded balls give -inf; a NaN is kept and walked.
     auto keep = [&](int i, float gap) {
         const int o = list[i];
-        LineGroup& G = k.grp[n >> 2];
-        const int j = n & 3;
-        G.obj[j] = o;
-        G.pos[j] = i;
-        G.slack[j] = gap;
+        G->obj[lane] = o;
+        G->pos[lane] = i;
+        G->slack[lane] = gap;
         if (columns) {
-            G.colLo[j] = LightObjScreenBox[l][o][2];
-            G.colHi[j] = LightObjScreenBox[l][o][3];
+            G->colLo[lane] = LightObjScreenBox[l][o][2];
+            G->colHi[lane] = LightObjScreenBox[l][o][3];
         }
         ++n;
+        if (++lane == 4) {
+            lane = 0;
+            ++G;
+        }
     };
 #if defined(__SSE2__)
     const __m128 Vx = _mm_set1_ps(vx), Vy = _mm_set1_ps(vy), Vz = _mm_set1_ps(vz), Inv = _mm_set1_ps(inv);
