@@ -3,6 +3,7 @@
 #include "render/rayshadow.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,20 +31,34 @@ namespace {
 // are for the whole pass (its marks only add bits to bytes that are already set), so per light
 // and receiver the casters that pass are kept in list order, each with its position in the
 // caster list; a move to the front of that list is mirrored in every kept list of the light.
-constexpr int CasterSlotsPerLight = 8;
+constexpr int CasterSlotsPerLight = 16;
+// Kept arrays have room for a whole group of four past their last entry: the walks test four
+// entries at a time and leave out the lanes past the count.
+constexpr int KeptRoom = MaxObjects + 3;
+// Kept lists are laid out in groups of four entries, each group's fields side by side, so that
+// a walk's test of a group and its candidates read one or two cache lines.
+constexpr int KeptGroups = KeptRoom / 4;
+// Per kept caster: the object, its list position, the vector c from the centre of a ball
+// around all it can block at to the light, and the least u . c of a segment direction u (per
+// unit of |u|) that can reach the ball (-inf: any).
+struct CasterGroup {
+    int32_t obj[4], pos[4];
+    float cx[4], cy[4], cz[4], k[4];
+};
 struct CasterSlot {
     uint32_t stamp;   // CasterPassStamp when filled; 0: never filled
     int32_t receiver;
     int32_t count;
-    // Per kept caster: the object, its list position, the vector c from the centre of a ball
-    // around all it can block at to the light, and the least u . c of a segment direction u
-    // (per unit of |u|) that can reach the ball (-inf: any).
-    struct Entry {
-        int32_t obj, pos;
-        float c[3], k;
-    } entry[MaxObjects];
+    CasterGroup grp[KeptGroups];
 };
 CasterSlot CasterSlots[MaxLights][CasterSlotsPerLight];
+// The ball bound of a caster for a light depends on neither the receiver nor the list: it is
+// worked out once per pass and copied into every kept list that takes the caster.
+struct CasterBoundRec {
+    uint32_t stamp;   // CasterPassStamp when computed
+    float c[3], k;
+};
+CasterBoundRec CasterBounds[MaxLights][MaxObjects];
 int CasterSlotNext[MaxLights];
 uint32_t CasterPassStamp = 0;
 bool CasterPassOpen = false;
@@ -88,28 +103,50 @@ bool CasterHitBox(int l, int o, double* lo, double* hi) {
 // can block only a segment from the light that comes within R of the box centre C, R the box's
 // half diagonal; the hit point lies ahead of the light along the segment (t >= 0) and within
 // a few units in the last place of L, the box and its distance from the light. Such a segment
-// direction u has u . c >= |u| sqrt(|c|^2 - R^2), c = L - C. The margins (R grown by 1e-4 of the
-// scale, the root shrunk by 1e-5 of |c|) are far above the float errors of the test and of u . c.
-void CasterBound(int l, int o, CasterSlot::Entry& e) {
+// direction u has u . c >= |u| sqrt(|c|^2 - R^2), c = L - C. A sphere's hits lie on it, within
+// R of its centre, and its test takes c as the light's terms give it; with the light outside
+// the ball, both of its roots lie ahead of the light only along such a direction. The margins
+// (R grown by 1e-4 of the scale, the root shrunk by 1e-5 of |c|) are far above the float errors
+// of the test and of u . c.
+void CasterBound(int l, int o, CasterBoundRec& e) {
     e.c[0] = e.c[1] = e.c[2] = 0.0f;
     e.k = -INFINITY;
     const int type = ObjType[o];
-    double lo[3], hi[3];
-    if (type == 3 || type == 4 || type == 13 || type == 14 || !CasterHitBox(l, o, lo, hi)) return;
     const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
-    double c[3], c2 = 0, h2 = 0;
-    for (int a = 0; a < 3; ++a) {
-        const double centre = 0.5 * (lo[a] + hi[a]), half = 0.5 * (hi[a] - lo[a]);
-        c[a] = L[a] - centre;
-        c2 += c[a] * c[a];
-        h2 += half * half;
+    double c[3], c2 = 0, h;
+    if (type == 1) {
+        const float* t = LightObjTerms[l][o];
+        for (int a = 0; a < 3; ++a) {
+            c[a] = t[a];
+            c2 += c[a] * c[a];
+        }
+        h = std::sqrt(double(ObjRadiusSq[o]));
+    } else {
+        double lo[3], hi[3], h2 = 0;
+        if (type == 3 || type == 4 || type == 13 || type == 14 || !CasterHitBox(l, o, lo, hi)) return;
+        for (int a = 0; a < 3; ++a) {
+            const double centre = 0.5 * (lo[a] + hi[a]), half = 0.5 * (hi[a] - lo[a]);
+            c[a] = L[a] - centre;
+            c2 += c[a] * c[a];
+            h2 += half * half;
+        }
+        h = std::sqrt(h2);
     }
     const double cl = std::sqrt(c2);
-    const double R = std::sqrt(h2) + 1e-4 * (std::fabs(L[0]) + std::fabs(L[1]) + std::fabs(L[2]) + cl + std::sqrt(h2));
+    const double R = h + 1e-4 * (std::fabs(L[0]) + std::fabs(L[1]) + std::fabs(L[2]) + cl + h);
     const double k = std::sqrt(c2 - R * R) * (1.0 - 1e-5) - 1e-5 * cl;
     if (!(c2 > R * R) || !(k > 0) || !std::isfinite(k)) return;
     e.c[0] = float(c[0]); e.c[1] = float(c[1]); e.c[2] = float(c[2]);
     e.k = float(k);
+}
+
+const CasterBoundRec& CasterBoundFor(int l, int o) {
+    CasterBoundRec& e = CasterBounds[l][o];
+    if (e.stamp != CasterPassStamp) {
+        CasterBound(l, o, e);
+        e.stamp = CasterPassStamp;
+    }
+    return e;
 }
 
 // The kept list of light l for the receiver, filled from the caster list when there is none.
@@ -124,9 +161,15 @@ const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* l
     for (int i = 0; i < count; ++i) {
         const int o = list[i];
         if (row[o] == 0 || flagRow[o] == 0) continue;
-        s.entry[n].obj = o;
-        s.entry[n].pos = i;
-        CasterBound(l, o, s.entry[n]);
+        const CasterBoundRec& e = CasterBoundFor(l, o);
+        CasterGroup& G = s.grp[n >> 2];
+        const int j = n & 3;
+        G.obj[j] = o;
+        G.pos[j] = i;
+        G.cx[j] = e.c[0];
+        G.cy[j] = e.c[1];
+        G.cz[j] = e.c[2];
+        G.k[j] = e.k;
         ++n;
     }
     s.stamp = CasterPassStamp;
@@ -144,6 +187,11 @@ const CasterSlot& CasterSlotFor(int l, int receiver, int count, const int32_t* l
 // a point P shares the light's end with it and lies within |P - anchor| of it everywhere, so
 // the test of the left-out caster misses P's segment: the walk meets the same hits in the same
 // order. A move to the front of the line list is mirrored in the kept list.
+struct LineGroup {
+    int32_t obj[4], pos[4];
+    float slack[4];
+    int32_t colLo[4], colHi[4];
+};
 struct LineKeep {
     uint32_t stamp;   // the stamp of its lists when filled; 0: never filled
     int32_t count;
@@ -151,12 +199,11 @@ struct LineKeep {
     int32_t srcCount;
     float anchor[3];   // the anchor's vector to the light (light minus point)
     float reach;
-    // Per kept caster: the object, its list position, and how much farther than its ball the
-    // anchor's segment passes (rounded down; below 0: it meets the ball).
-    struct Entry {
-        int32_t obj, pos;
-        float slack;
-    } entry[MaxObjects];
+    // Per kept caster, in groups of four: the object, its list position, and how much farther
+    // than its ball the anchor's segment passes (rounded down; below 0: it meets the ball). For
+    // the first pass's line lists, also the columns of the caster's shadow box
+    // (LightObjScreenBox[l][o][2..3]), which stay as they are for the pass.
+    LineGroup grp[KeptGroups];
 };
 // Two anchors per list: the points of a line alternate between receivers at different depths
 // (a floor and the objects standing on it), and each keeps its own.
@@ -185,11 +232,23 @@ struct CasterBall {
 };
 CasterBall CasterBalls[MaxLights][MaxObjects];
 
-// Scratch of a refill of a kept list, in the source list's order.
-float KeepW[3][MaxObjects], KeepR[MaxObjects], KeepGap[MaxObjects];
+// The casters' balls of a source list in its order, relative to the light: laid out once per
+// list (and moved with it), so that a refill of a kept list is one straight pass over them.
+struct ListBalls {
+    uint32_t stamp;   // the stamp of its list when laid out; 0: never
+    const int32_t* src;
+    int32_t count;
+    float w[3][KeptRoom], r[KeptRoom];
+};
+constexpr int BallSlots = 2;
+struct BallSet {
+    ListBalls slot[BallSlots];
+    int next;
+};
+BallSet LineBalls[2][MaxLights], RowBalls[MaxLights], MirrRowBalls[MaxLights];
 
 // Share of the anchor's distance from the light within which a point may use the kept list.
-constexpr double KeepReachShare = 0.2;
+constexpr double KeepReachShare = 0.15;
 
 const CasterBall& CasterBallFor(int l, int o) {
     CasterBall& b = CasterBalls[l][o];
@@ -230,8 +289,112 @@ const CasterBall& CasterBallFor(int l, int o) {
 // light (light minus point), as the test takes it; two points' segments share the light's end,
 // so they lie within the difference of their vectors. *near: how far the point's segment may
 // lie from the anchor's (with the margin), at most the reach.
-const LineKeep& KeepFor(KeepSet& set, uint32_t stamp, int l, int count, const int32_t* list, const float* lv,
-                        float* near) {
+// The balls of the source list, laid out from CasterBallFor when the set holds none for it.
+const ListBalls& BallsFor(BallSet& set, uint32_t stamp, int l, int count, const int32_t* list) {
+    for (const ListBalls& b : set.slot)
+        if (b.stamp == stamp && b.src == list && b.count == count) return b;
+    ListBalls& b = set.slot[set.next];
+    set.next = (set.next + 1) % BallSlots;
+    b.stamp = stamp;
+    b.src = list;
+    b.count = count;
+    const float Lf[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
+    for (int i = 0; i < count; ++i) {
+        const CasterBall& c = CasterBallFor(l, list[i]);
+        b.w[0][i] = c.c[0] - Lf[0];
+        b.w[1][i] = c.c[1] - Lf[1];
+        b.w[2][i] = c.c[2] - Lf[2];
+        b.r[i] = c.r;
+    }
+    return b;
+}
+
+// The lanes of a group of four from base that lie below the count n.
+inline unsigned LanesBelow(int n, int base) { return n - base >= 4 ? 0xFu : (1u << (n - base)) - 1u; }
+
+// Refills slot k of a set with the point as its anchor (see KeepFor).
+[[gnu::noinline]] const LineKeep& KeepRefill(LineKeep& k, BallSet& balls, uint32_t stamp, int l, int count,
+                                             const int32_t* list, const float* lv, float lv2, float vlen,
+                                             bool columns) {
+    k.stamp = stamp;
+    k.src = list;
+    k.srcCount = count;
+    for (int a = 0; a < 3; ++a) k.anchor[a] = lv[a];
+    k.reach = float(KeepReachShare) * vlen;
+    // The gap between each caster's ball and the segment from the light to the point. Single
+    // precision: its errors, a few millionths of the lengths, are taken off the gap, and the
+    // balls' margins are far above them.
+    const ListBalls& B = BallsFor(balls, stamp, l, count, list);
+    const float vx = -lv[0], vy = -lv[1], vz = -lv[2];
+    const float inv = lv2 > 0 ? 1.0f / lv2 : 0.0f;
+    const float reach = k.reach;
+    int n = 0;
+    // The group and lane of the next kept entry.
+    LineGroup* G = k.grp;
+    int lane = 0;
+    // Unbounded balls give -inf; a NaN is kept and walked.
+    auto keep = [&](int i, float gap) {
+        const int o = list[i];
+        G->obj[lane] = o;
+        G->pos[lane] = i;
+        G->slack[lane] = gap;
+        if (columns) {
+            G->colLo[lane] = LightObjScreenBox[l][o][2];
+            G->colHi[lane] = LightObjScreenBox[l][o][3];
+        }
+        ++n;
+        if (++lane == 4) {
+            lane = 0;
+            ++G;
+        }
+    };
+#if defined(__SSE2__)
+    const __m128 Vx = _mm_set1_ps(vx), Vy = _mm_set1_ps(vy), Vz = _mm_set1_ps(vz), Inv = _mm_set1_ps(inv);
+    const __m128 Zero = _mm_setzero_ps(), One = _mm_set1_ps(1.0f), Tol = _mm_set1_ps(1e-5f), Vlen = _mm_set1_ps(vlen),
+                 Reach = _mm_set1_ps(reach);
+    for (int i0 = 0; i0 < count; i0 += 4) {
+        const __m128 wx = _mm_loadu_ps(B.w[0] + i0), wy = _mm_loadu_ps(B.w[1] + i0), wz = _mm_loadu_ps(B.w[2] + i0);
+        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, Vx), _mm_mul_ps(wy, Vy)), _mm_mul_ps(wz, Vz)), Inv);
+        t = _mm_min_ps(_mm_max_ps(t, Zero), One);
+        const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, Vx)), ey = _mm_sub_ps(wy, _mm_mul_ps(t, Vy)),
+                     ez = _mm_sub_ps(wz, _mm_mul_ps(t, Vz));
+        const __m128 ww = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
+        const __m128 e2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez));
+        const __m128 tol = _mm_mul_ps(Tol, _mm_add_ps(_mm_sqrt_ps(ww), Vlen));
+        const __m128 gap = _mm_sub_ps(_mm_sub_ps(_mm_sqrt_ps(e2), _mm_loadu_ps(B.r + i0)), tol);
+        unsigned m = unsigned(_mm_movemask_ps(_mm_cmpngt_ps(gap, Reach))) & LanesBelow(count, i0);
+        if (m == 0) continue;
+        alignas(16) float g4[4];
+        _mm_store_ps(g4, gap);
+        do {
+            const int j = __builtin_ctz(m);
+            m &= m - 1;
+            keep(i0 + j, g4[j]);
+        } while (m);
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        const float wx = B.w[0][i], wy = B.w[1][i], wz = B.w[2][i];
+        float t = (wx * vx + wy * vy + wz * vz) * inv;
+        t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+        const float ex = wx - t * vx, ey = wy - t * vy, ez = wz - t * vz;
+        const float ww = wx * wx + wy * wy + wz * wz;
+        const float gap = std::sqrt(ex * ex + ey * ey + ez * ez) - B.r[i] - 1e-5f * (std::sqrt(ww) + vlen);
+        if (!(gap > reach)) keep(i, gap);
+    }
+#endif
+    k.count = n;
+    return k;
+}
+
+// The kept list of a set for the segment from light l to a point, refilled with the point as
+// its anchor when it lies beyond the reach of the set's anchors. lv: the point's vector to the
+// light (light minus point), as the test takes it; two points' segments share the light's end,
+// so they lie within the difference of their vectors. *near: how far the point's segment may
+// lie from the anchor's (with the margin), at most the reach. columns: fill the casters' shadow
+// columns too.
+inline const LineKeep& KeepFor(KeepSet& set, BallSet& balls, uint32_t stamp, int l, int count, const int32_t* list,
+                               const float* lv, float* near, bool columns) {
     const float lv2 = lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2];
     const float vlen = std::sqrt(lv2);
     // Covers the float errors of the point's segment and of the differences below.
@@ -250,64 +413,7 @@ const LineKeep& KeepFor(KeepSet& set, uint32_t stamp, int l, int count, const in
     LineKeep& k = set.slot[set.next];
     set.next = (set.next + 1) % KeepSlots;
     *near = margin * (1.0f + 1e-5f);
-    k.stamp = stamp;
-    k.src = list;
-    k.srcCount = count;
-    for (int a = 0; a < 3; ++a) k.anchor[a] = lv[a];
-    k.reach = float(KeepReachShare) * vlen;
-    // The casters' balls relative to the light in list order, then the gap between each ball
-    // and the segment from the light to the point. Single precision: its errors, a few
-    // millionths of the lengths, are taken off the gap, and the balls' margins are far above them.
-    const float Lf[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
-    const float vx = -lv[0], vy = -lv[1], vz = -lv[2];
-    const float inv = lv2 > 0 ? 1.0f / lv2 : 0.0f;
-    for (int i = 0; i < count; ++i) {
-        const CasterBall& b = CasterBallFor(l, list[i]);
-        KeepW[0][i] = b.c[0] - Lf[0];
-        KeepW[1][i] = b.c[1] - Lf[1];
-        KeepW[2][i] = b.c[2] - Lf[2];
-        KeepR[i] = b.r;
-    }
-    int i0 = 0;
-#if defined(__SSE2__)
-    {
-        const __m128 Vx = _mm_set1_ps(vx), Vy = _mm_set1_ps(vy), Vz = _mm_set1_ps(vz), Inv = _mm_set1_ps(inv);
-        const __m128 Zero = _mm_setzero_ps(), One = _mm_set1_ps(1.0f), Tol = _mm_set1_ps(1e-5f),
-                     Vlen = _mm_set1_ps(vlen);
-        for (; i0 + 4 <= count; i0 += 4) {
-            const __m128 wx = _mm_loadu_ps(KeepW[0] + i0), wy = _mm_loadu_ps(KeepW[1] + i0),
-                         wz = _mm_loadu_ps(KeepW[2] + i0);
-            __m128 t = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, Vx), _mm_mul_ps(wy, Vy)), _mm_mul_ps(wz, Vz)), Inv);
-            t = _mm_min_ps(_mm_max_ps(t, Zero), One);
-            const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, Vx)), ey = _mm_sub_ps(wy, _mm_mul_ps(t, Vy)),
-                         ez = _mm_sub_ps(wz, _mm_mul_ps(t, Vz));
-            const __m128 ww = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
-            const __m128 e2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez));
-            const __m128 tol = _mm_mul_ps(Tol, _mm_add_ps(_mm_sqrt_ps(ww), Vlen));
-            _mm_storeu_ps(KeepGap + i0, _mm_sub_ps(_mm_sub_ps(_mm_sqrt_ps(e2), _mm_loadu_ps(KeepR + i0)), tol));
-        }
-    }
-#endif
-    for (int i = i0; i < count; ++i) {
-        const float wx = KeepW[0][i], wy = KeepW[1][i], wz = KeepW[2][i];
-        float t = (wx * vx + wy * vy + wz * vz) * inv;
-        t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
-        const float ex = wx - t * vx, ey = wy - t * vy, ez = wz - t * vz;
-        const float ww = wx * wx + wy * wy + wz * wz;
-        KeepGap[i] = std::sqrt(ex * ex + ey * ey + ez * ez) - KeepR[i] - 1e-5f * (std::sqrt(ww) + vlen);
-    }
-    const float reach = k.reach;
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        // Unbounded balls give -inf; a NaN is kept and walked.
-        if (KeepGap[i] > reach) continue;
-        k.entry[n].obj = list[i];
-        k.entry[n].pos = i;
-        k.entry[n].slack = KeepGap[i];
-        ++n;
-    }
-    k.count = n;
-    return k;
+    return KeepRefill(k, balls, stamp, l, count, list, lv, lv2, vlen, columns);
 }
 
 }  // namespace
@@ -318,35 +424,106 @@ void ShadowLineListsChanged() {
 
 namespace {
 
-// Entry i of a kept list's source list went to the front: positions before i move up one
-// place, and the kept entry at i goes to the front (entries stay in list order).
-template <class Entry>
-void EntriesMoveToFront(Entry* entry, int count, int i) {
-    int j = 0;
-    while (j < count && entry[j].pos < i) ++j;
-    if (j < count && entry[j].pos == i) {
-        const Entry front = entry[j];
-        for (int m = j; m > 0; --m) {
-            entry[m] = entry[m - 1];
-            ++entry[m].pos;
+// Entries [0, j] of an array move one place back, entry j to the front.
+template <class T>
+inline void RotateFront(T* a, int j) {
+    const T front = a[j];
+    std::memmove(a + 1, a, size_t(j) * sizeof(T));
+    a[0] = front;
+}
+
+// Entries [0, j] of grouped entries move one place back, entry j to the front. Every field of
+// a group is four 4-byte lanes, so the group is a row of 16-byte vectors and each of them
+// moves as one.
+template <class G>
+inline void GroupRotateFront(G* g, int j) {
+    static_assert(sizeof(G) % 16 == 0, "a group is a row of four-lane fields");
+    constexpr int F = int(sizeof(G) / 16);
+    char* const bytes = reinterpret_cast<char*>(g);
+    auto at = [bytes](int group, int f) { return bytes + sizeof(G) * size_t(group) + 16 * size_t(f); };
+    const int J = j >> 2, r = j & 3;
+    uint32_t front[F];
+    for (int f = 0; f < F; ++f) std::memcpy(&front[f], at(J, f) + 4 * r, 4);
+#if defined(__SSE2__)
+    // Group by group from J down: each takes its lanes one place up and the last lane of the
+    // group before into its first; the lanes of group J past entry j stay.
+    const __m128i stay = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(r));
+    __m128i cur[F];
+    for (int f = 0; f < F; ++f) cur[f] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(J, f)));
+    for (int k = J; k >= 0; --k) {
+        for (int f = 0; f < F; ++f) {
+            __m128i v = _mm_slli_si128(cur[f], 4);
+            if (k == J) v = _mm_or_si128(_mm_and_si128(stay, cur[f]), _mm_andnot_si128(stay, v));
+            if (k > 0) {
+                const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(k - 1, f)));
+                v = _mm_or_si128(v, _mm_srli_si128(prev, 12));
+                cur[f] = prev;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at(k, f)), v);
         }
-        entry[0] = front;
-        entry[0].pos = 0;
-    } else {
-        for (int m = 0; m < j; ++m) ++entry[m].pos;
+    }
+#else
+    for (int f = 0; f < F; ++f)
+        for (int m = j; m > 0; --m) std::memmove(at(m >> 2, f) + 4 * (m & 3), at((m - 1) >> 2, f) + 4 * ((m - 1) & 3), 4);
+#endif
+    for (int f = 0; f < F; ++f) std::memcpy(at(0, f), &front[f], 4);
+}
+
+// Entry i of a kept list's source list went to the front: positions before i move up one
+// place, and the kept entry at i goes to the front (entries stay in list order, so their
+// positions rise); the other fields of the kept list go with their positions.
+template <class G>
+void EntriesMoveToFront(G* g, int count, int i) {
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128i I = _mm_set1_epi32(i), One = _mm_set1_epi32(1);
+    for (; j < count; j += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(g[j >> 2].pos);
+        const __m128i pos = _mm_loadu_si128(p);
+        const __m128i below = _mm_cmpgt_epi32(I, pos);
+        const unsigned m = unsigned(_mm_movemask_ps(_mm_castsi128_ps(below))) & LanesBelow(count, j);
+        if (m == 0xFu) {
+            _mm_storeu_si128(p, _mm_add_epi32(pos, One));
+            continue;
+        }
+        // The lanes below i are the first ones of the group (lanes past the count are unused).
+        _mm_storeu_si128(p, _mm_sub_epi32(pos, below));
+        j += __builtin_ctz(~m);
+        break;
+    }
+#else
+    while (j < count && g[j >> 2].pos[j & 3] < i) ++j;
+    for (int m = 0; m < j; ++m) ++g[m >> 2].pos[m & 3];
+#endif
+    if (j < count && g[j >> 2].pos[j & 3] == i) {
+        GroupRotateFront(g, j);
+        g[0].pos[0] = 0;
     }
 }
 
 void KeepMoveToFront(KeepSet& set, uint32_t stamp, int i) {
     for (LineKeep& k : set.slot)
-        if (k.stamp == stamp) EntriesMoveToFront(k.entry, k.count, i);
+        if (k.stamp == stamp) EntriesMoveToFront(k.grp, k.count, i);
+}
+
+// Entry i of the list went to the front: its ball does too.
+void BallsMoveToFront(BallSet& set, uint32_t stamp, const int32_t* list, int i) {
+    for (ListBalls& b : set.slot) {
+        if (b.stamp != stamp || b.src != list || i >= b.count) continue;
+        RotateFront(b.w[0], i);
+        RotateFront(b.w[1], i);
+        RotateFront(b.w[2], i);
+        RotateFront(b.r, i);
+    }
 }
 
 }  // namespace
 
 void ShadowLineMoveToFront(int h, int light, int i) {
     MoveToFront(i, LineShadowLists[h][light]);
-    if (CasterPassOpen) KeepMoveToFront(LineKeeps[h][light], LineKeepStamp, i);
+    if (!CasterPassOpen) return;
+    KeepMoveToFront(LineKeeps[h][light], LineKeepStamp, i);
+    BallsMoveToFront(LineBalls[h][light], LineKeepStamp, LineShadowLists[h][light], i);
 }
 
 void ShadowRowPassBegin() {
@@ -376,7 +553,7 @@ void ShadowCasterMoveToFront(int light, int i) {
     MoveToFront(i, list);
     if (!CasterPassOpen) return;
     for (CasterSlot& s : CasterSlots[light])
-        if (s.stamp == CasterPassStamp) EntriesMoveToFront(s.entry, s.count, i);
+        if (s.stamp == CasterPassStamp) EntriesMoveToFront(s.grp, s.count, i);
 }
 
 namespace {
@@ -577,8 +754,9 @@ template <bool Area, bool TwoSided = Area>
     }
 }
 
-// The texel coordinates of a see-through hit.
-inline void SeeThroughCoords(int o, const Segment& g, const float* Q, float t, float ta, float tb, int* col,
+// The texel coordinates of a see-through hit. Inlined: a call would take the walk's segment
+// out of registers for every test.
+[[gnu::always_inline]] inline void SeeThroughCoords(int o, const Segment& g, const float* Q, float t, float ta, float tb, int* col,
                              int* row) {
     const float qx = Q[0], qy = Q[1], qz = Q[2];
     switch (ObjType[o]) {
@@ -637,7 +815,7 @@ inline void SeeThroughCoords(int o, const Segment& g, const float* Q, float t, f
 }
 
 // The volumetric walk takes the planes' texels from their texture rectangle, not their 16.16 mapping.
-inline void VolSeeThroughCoords(int o, const Segment& g, const float* Q, float t, int* col, int* row) {
+[[gnu::always_inline]] inline void VolSeeThroughCoords(int o, const Segment& g, const float* Q, float t, int* col, int* row) {
     const float qx = Q[0], qy = Q[1], qz = Q[2];
     switch (ObjType[o]) {
     case 1:
@@ -688,9 +866,63 @@ inline void AreaTerms(int o, const Segment& g, float* c) {
     }
 }
 
+// The cache byte and flag tests of the point-light variants (the first pass's screen columns
+// apart): true when the occluder is left out.
+template <int V>
+[[gnu::always_inline]] inline bool CacheSkips(uint8_t cache, const int32_t* flagRow, int o) {
+    constexpr bool pass2 = (V & V_PASS2) != 0;
+    constexpr bool mirr = (V & V_MIRR) != 0;
+    if constexpr (!pass2 && !mirr) return cache == 0;
+    else if constexpr (pass2 && !mirr) return (cache & 2) == 0 || flagRow[o] == 0;
+    else if constexpr (!pass2 && mirr) return cache == 0 || flagRow[o] == 0;
+    else return (cache & 4) == 0 || flagRow[o] == 0;
+}
+
+// Of a group of kept entries: those whose ball the segment direction u can reach (u . c >= k |u|,
+// or not comparable), as bits.
+inline unsigned BallLanes(const CasterGroup& G, float ux, float uy, float uz, float ulen) {
+#if defined(__SSE2__)
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ux), _mm_loadu_ps(G.cx)),
+                                             _mm_mul_ps(_mm_set1_ps(uy), _mm_loadu_ps(G.cy))),
+                                  _mm_mul_ps(_mm_set1_ps(uz), _mm_loadu_ps(G.cz)));
+    return unsigned(_mm_movemask_ps(_mm_cmpnlt_ps(dot, _mm_mul_ps(_mm_loadu_ps(G.k), _mm_set1_ps(ulen)))));
+#else
+    unsigned m = 0;
+    for (int j = 0; j < 4; ++j)
+        if (!(ux * G.cx[j] + uy * G.cy[j] + uz * G.cz[j] < G.k[j] * ulen)) m |= 1u << j;
+    return m;
+#endif
+}
+
+// Of a group of kept entries: those whose slack is within near (or not comparable) and, with
+// Columns, whose shadow columns hold the column, as bits.
+template <bool Columns>
+inline unsigned LineLanes(const LineGroup& G, float near, int column) {
+#if defined(__SSE2__)
+    unsigned m = unsigned(_mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(G.slack), _mm_set1_ps(near))));
+    if constexpr (Columns) {
+        const __m128i c = _mm_set1_epi32(column);
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(G.colLo));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(G.colHi));
+        m &= ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpgt_epi32(lo, c), _mm_cmpgt_epi32(c, hi)))));
+    }
+    return m;
+#else
+    unsigned m = 0;
+    for (int j = 0; j < 4; ++j) {
+        if (G.slack[j] > near) continue;
+        if (Columns && (column < G.colLo[j] || column > G.colHi[j])) continue;
+        m |= 1u << j;
+    }
+    return m;
+#endif
+}
+
 // kept: the candidates that pass the cache byte and caster flag, and their list positions
 // (count of them); the walk then leaves out those tests. line: the casters of the line list
 // that can reach the point's segment, with their list positions; the skip rule still applies.
+// Both are tested four entries at a time for what lets a caster through, and the walk takes
+// the entries that pass in their order, so it meets the same occluders as the whole list.
 template <int V, bool Kept = false, bool Line = false>
 void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t* row, const int32_t* flagRow,
           uint8_t* shaRow, int column, float* rOut, float* gOut, float* bOut, const float* volLight = nullptr,
@@ -722,105 +954,128 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
     float r = *rOut, g = *gOut, b = *bOut;
     // The walk stops once no light is left. Only a hit changes the transmission, so it is
     // tested after hits; a miss stops only a walk that started without light and has not hit.
-    bool dark = r == 0.0f && g == 0.0f && b == 0.0f;
-    float terms[6];
-    // |u| for the kept casters' ball test.
-    float ulen = 0.0f;
-    if constexpr (Kept) {
-        count = kept->count;
-        ulen = std::sqrt(seg.ux2 + seg.uy2 + seg.uz2);
-    }
-    if constexpr (Line) count = line->count;
-    for (int k = 0; k < count; ++k) {
-        int i = k, o;
-        if constexpr (Kept) {
-            i = kept->entry[k].pos;
-            o = kept->entry[k].obj;
-        } else if constexpr (Line) {
-            // A caster whose ball lies farther from the anchor's segment than the point's
-            // segment can be from it is a miss.
-            if (line->entry[k].slack > near) continue;
-            i = line->entry[k].pos;
-            o = line->entry[k].obj;
-        } else {
-            o = list[k];
-        }
-        const float* c = terms;
-        if constexpr (Kept) {
-            // A segment that misses the caster's ball is a miss.
-            const CasterSlot::Entry& e = kept->entry[k];
-            if (seg.ux * e.c[0] + seg.uy * e.c[1] + seg.uz * e.c[2] < e.k * ulen) {
-                if (dark) break;
-                continue;
-            }
-            c = LightObjTerms[light][o];
-        } else if constexpr (vol) {
-            // Triangles and quads never dim volumetric light; the offsets are taken here, since
-            // the light's preselected terms need not cover every object of the octant lists.
-            if (ObjType[o] == 15 || ObjType[o] == 17) continue;
-            AreaTerms(o, seg, terms);
-        } else if constexpr (!area) {
-            const uint8_t cache = row[o];
-            if constexpr (!pass2 && !mirr) {
-                if (cache == 0) continue;
-                const int32_t* box = LightObjScreenBox[light][o];
-                if (column < box[2] || column > box[3]) continue;
-            } else if constexpr (pass2 && !mirr) {
-                if ((cache & 2) == 0 || flagRow[o] == 0) continue;
-            } else if constexpr (!pass2 && mirr) {
-                if (cache == 0 || flagRow[o] == 0) continue;
-            } else {
-                if ((cache & 4) == 0 || flagRow[o] == 0) continue;
-            }
-            c = LightObjTerms[light][o];
-        } else {
-            AreaTerms(o, seg, terms);
-        }
+    // The callers of the line walks take them only with light.
+    bool dark = !Line && r == 0.0f && g == 0.0f && b == 0.0f;
+    // The test of one candidate at list position i with offset terms c; true: the walk stops.
+    auto test = [&](int i, int o, const float* c) __attribute__((always_inline)) -> bool {
         float Q[3], t = 0, ta = 0, tb = 0;
-        if (Occluder<area, area || vol>(o, seg, c, Q, &t, &ta, &tb)) {
-            const int type = ObjType[o];
-            bool stands = true;
-            const bool cut = vol ? (type == 1 || (type >= 5 && type <= 7) || type == 10 || type == 16)
-                                 : HasBoolean(type) && type != 11 && type != 15 && type != 17;
-            if (ObjBoolKind[o] != 0 && cut)
-                stands = CheckBoolForType(type, o, seg.Lx - Q[0], Q[1] - seg.Ly, seg.Lz - Q[2], seg.Lx, seg.Ly,
-                                          seg.Lz) == 0;
-            if (stands) {
-                bool mark = true;
-                if (ObjSeeThroughShadow[o] == 0 || NoSeeThrough(type, area)) {
-                    r = g = b = 0.0f;
+        if (!Occluder<area, area || vol>(o, seg, c, Q, &t, &ta, &tb)) return dark;
+        const int type = ObjType[o];
+        bool stands = true;
+        const bool cut = vol ? (type == 1 || (type >= 5 && type <= 7) || type == 10 || type == 16)
+                             : HasBoolean(type) && type != 11 && type != 15 && type != 17;
+        if (ObjBoolKind[o] != 0 && cut)
+            stands = CheckBoolForType(type, o, seg.Lx - Q[0], Q[1] - seg.Ly, seg.Lz - Q[2], seg.Lx, seg.Ly,
+                                      seg.Lz) == 0;
+        if (stands) {
+            bool mark = true;
+            if (ObjSeeThroughShadow[o] == 0 || NoSeeThrough(type, area)) {
+                r = g = b = 0.0f;
+            } else {
+                int col, rw;
+                if constexpr (vol) VolSeeThroughCoords(o, seg, Q, t, &col, &rw);
+                else SeeThroughCoords(o, seg, Q, t, ta, tb, &col, &rw);
+                const uint16_t sx = TexelAt(ObjActTexture[o][ACT_SHG], col, rw);
+                if (sx == 0) {
+                    mark = false;
                 } else {
-                    int col, rw;
-                    if constexpr (vol) VolSeeThroughCoords(o, seg, Q, t, &col, &rw);
-                    else SeeThroughCoords(o, seg, Q, t, ta, tb, &col, &rw);
-                    const uint16_t sx = TexelAt(ObjActTexture[o][ACT_SHG], col, rw);
-                    if (sx == 0) {
-                        mark = false;
-                    } else {
-                        const int kind = ObjDissolveDist[o];
-                        if (kind < 1 || kind > 10) {
-                            r = g = b = 0.0f;
-                        } else if (TexelAt(ObjActTexture[o][ACT_MIRROR], col, rw) != 0) {
-                            const float k = ObjDissolveScaled[o];
-                            r *= float((sx & 0xF800) >> 8) * k;
-                            g *= float((sx & 0x07E0) >> 3) * k;
-                            b *= float((sx & 0x001F) << 3) * k;
-                        }
-                    }
-                }
-                if (mark) {
-                    *blocker = i;
-                    if constexpr (!pass2 && !vol) {
-                        if constexpr (area) AreaReceiverRow[o] |= mirr ? 4 : 2;
-                        else row[o] |= mirr ? 4 : 2;
-                        if constexpr (!mirr) shaRow[o] = 1;
+                    const int kind = ObjDissolveDist[o];
+                    if (kind < 1 || kind > 10) {
+                        r = g = b = 0.0f;
+                    } else if (TexelAt(ObjActTexture[o][ACT_MIRROR], col, rw) != 0) {
+                        const float k = ObjDissolveScaled[o];
+                        r *= float((sx & 0xF800) >> 8) * k;
+                        g *= float((sx & 0x07E0) >> 3) * k;
+                        b *= float((sx & 0x001F) << 3) * k;
                     }
                 }
             }
-            if (r == 0.0f && g == 0.0f && b == 0.0f) break;
-            dark = false;
-        } else if (dark) {
-            break;
+            if (mark) {
+                *blocker = i;
+                if constexpr (!pass2 && !vol) {
+                    if constexpr (area) AreaReceiverRow[o] |= mirr ? 4 : 2;
+                    else row[o] |= mirr ? 4 : 2;
+                    if constexpr (!mirr) shaRow[o] = 1;
+                }
+            }
+        }
+        if (r == 0.0f && g == 0.0f && b == 0.0f) return true;
+        dark = false;
+        return false;
+    };
+    if constexpr (Kept) {
+        // |u| for the kept casters' ball test; a segment that misses a caster's ball is a miss.
+        const float ulen = std::sqrt(seg.ux2 + seg.uy2 + seg.uz2);
+        const int n = kept->count;
+        if (dark) {
+            // A miss stops this walk while it is dark, so the balls are tested one by one.
+            for (int k = 0; k < n; ++k) {
+                const CasterGroup& G = kept->grp[k >> 2];
+                const int j = k & 3;
+                const int o = G.obj[j];
+                if (seg.ux * G.cx[j] + seg.uy * G.cy[j] + seg.uz * G.cz[j] < G.k[j] * ulen) {
+                    if (dark) break;
+                    continue;
+                }
+                if (test(G.pos[j], o, LightObjTerms[light][o])) break;
+            }
+        } else {
+            bool stop = false;
+            const CasterGroup* G = kept->grp;
+            for (int base = 0; base < n && !stop; base += 4, ++G) {
+                unsigned m = BallLanes(*G, seg.ux, seg.uy, seg.uz, ulen) & LanesBelow(n, base);
+                while (m) {
+                    const int j = __builtin_ctz(m);
+                    m &= m - 1;
+                    const int o = G->obj[j];
+                    if (test(G->pos[j], o, LightObjTerms[light][o])) {
+                        stop = true;
+                        break;
+                    }
+                }
+            }
+        }
+    } else if constexpr (Line) {
+        // A caster whose ball lies farther from the anchor's segment than the point's segment
+        // can be from it is a miss; the first pass's screen columns are tested with it.
+        constexpr bool columns = !pass2 && !mirr;
+        const int n = line->count;
+        bool stop = false;
+        const LineGroup* G = line->grp;
+        for (int base = 0; base < n && !stop; base += 4, ++G) {
+            unsigned m = LineLanes<columns>(*G, near, column) & LanesBelow(n, base);
+            while (m) {
+                const int j = __builtin_ctz(m);
+                m &= m - 1;
+                const int o = G->obj[j];
+                if (CacheSkips<V>(row[o], flagRow, o)) continue;
+                if (test(G->pos[j], o, LightObjTerms[light][o])) {
+                    stop = true;
+                    break;
+                }
+            }
+        }
+    } else {
+        float terms[6];
+        for (int k = 0; k < count; ++k) {
+            const int o = list[k];
+            const float* c = terms;
+            if constexpr (vol) {
+                // Triangles and quads never dim volumetric light; the offsets are taken here, since
+                // the light's preselected terms need not cover every object of the octant lists.
+                if (ObjType[o] == 15 || ObjType[o] == 17) continue;
+                AreaTerms(o, seg, terms);
+            } else if constexpr (!area) {
+                if (CacheSkips<V>(row[o], flagRow, o)) continue;
+                if constexpr (!pass2 && !mirr) {
+                    const int32_t* box = LightObjScreenBox[light][o];
+                    if (column < box[2] || column > box[3]) continue;
+                }
+                c = LightObjTerms[light][o];
+            } else {
+                AreaTerms(o, seg, terms);
+            }
+            if (test(k, o, c)) break;
         }
     }
     *rOut = r;
@@ -840,7 +1095,8 @@ void RayCalcShadowPass1(int count, int light, int* blocker, int32_t* list, uint8
         if (h >= 0 && count == LineShadowCounts[h][light]) {
             float near = 0;
             const LineKeep& line =
-                KeepFor(LineKeeps[h][light], LineKeepStamp, light, count, list, RayHitState.LightVec, &near);
+                KeepFor(LineKeeps[h][light], LineBalls[h][light], LineKeepStamp, light, count, list,
+                        RayHitState.LightVec, &near, true);
             Walk<0, false, true>(count, light, 0, blocker, list, row, nullptr, shaRow, column, r, g, b, nullptr, nullptr,
                                  &line, near);
             return;
@@ -854,7 +1110,8 @@ void RayCalcShadowPass2(int count, int light, int* blocker, int receiver, const 
     uint8_t* row = ShadowObjObjTable[receiver];
     if (RowPassOpen && list == Pass2ShadowList && count == Pass2ShadowCount && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
         float near = 0;
-        const LineKeep& keep = KeepFor(RowKeeps[light], RowKeepStamp, light, count, list, RayHitState.LightVec, &near);
+        const LineKeep& keep =
+            KeepFor(RowKeeps[light], RowBalls[light], RowKeepStamp, light, count, list, RayHitState.LightVec, &near, false);
         Walk<V_PASS2, false, true>(count, light, 0, blocker, list, row, quadRow, nullptr, 0, r, g, b, nullptr, nullptr,
                                    &keep, near);
         return;
@@ -881,7 +1138,8 @@ void RayCalcShadowMirrPass2(int count, int light, int* blocker, int receiver, co
         list < MirrorShadowList[0] + size_t(MaxObjects) * MaxObjects && !(*r == 0.0f && *g == 0.0f && *b == 0.0f)) {
         float near = 0;
         const LineKeep& keep =
-            KeepFor(MirrRowKeeps[light], MirrRowKeepStamp, light, count, list, RayHitState.LightVec, &near);
+            KeepFor(MirrRowKeeps[light], MirrRowBalls[light], MirrRowKeepStamp, light, count, list,
+                    RayHitState.LightVec, &near, false);
         Walk<V_PASS2 | V_MIRR, false, true>(count, light, 0, blocker, list, row, casterRow, nullptr, 0, r, g, b,
                                             nullptr, nullptr, &keep, near);
         return;

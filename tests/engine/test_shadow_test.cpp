@@ -19,12 +19,15 @@ protected:
         for (uint16_t& t : shadowTex_) t = 0x07E0;   // pure green
         for (uint16_t& t : mirrorTex_) t = 1;
         for (uint16_t& t : holeTex_) t = 0;
+        // Green and holes in a checker: a filter that lets some segments through untouched.
+        for (int k = 0; k < 4; ++k) patchTex_[k] = (k == 0 || k == 3) ? 0x07E0 : 0;
         SetTexture(2, shadowTex_);
         SetTexture(3, mirrorTex_);
         SetTexture(4, holeTex_);
+        SetTexture(5, patchTex_);
     }
     void TearDown() override {
-        for (int k = 2; k <= 4; ++k) TexPixels[k] = nullptr;
+        for (int k = 2; k <= 5; ++k) TexPixels[k] = nullptr;
         LightFixture::TearDown();
     }
     static void SetTexture(int k, const uint16_t* p) {
@@ -47,7 +50,7 @@ protected:
         ObjDissolveScaled[o] = scaled;
         return o;
     }
-    uint16_t shadowTex_[4], mirrorTex_[4], holeTex_[4];
+    uint16_t shadowTex_[4], mirrorTex_[4], holeTex_[4], patchTex_[4];
     float r_ = 1, g_ = 1, b_ = 1;
     int blocker_ = -2;
 };
@@ -203,6 +206,31 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
         LightCasterFlag[0][o] = next(10) < 3 ? 0 : 0x1F;
         casters.push_back(o);
     }
+    // Spheres at the edges of the casters' bounds: inside-out ones (the far root), one of them
+    // around the light and patched so that the walks go on past it, and ones the light only
+    // just clears.
+    {
+        const int around = Sphere(6.1f, 0.1f, 1.05f, 0.6f);
+        ObjFactor[around] = -1.0f;
+        Terms(around);
+        SeeThrough(around, 5, 3, 0.5f);
+        LightCasterFlag[0][around] = 0x1F;
+        casters.push_back(around);
+        for (int k = 0; k < 6; ++k) {
+            const float r = 0.2f + 0.3f * unit();
+            const float d = k < 3 ? r * (1.0f + 0.002f * float(k)) : 1.0f + 3.0f * unit();
+            // Along a direction from the light towards the points' side of the casters.
+            const float dir[3] = {-1.0f, 0.6f * unit() - 0.3f, 0.6f * unit() - 0.3f};
+            const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+            const float cx = 6.0f + d * dir[0] / len, cy = d * dir[1] / len, cz = 1.0f + d * dir[2] / len;
+            const int o = Sphere(cx, -cy, cz, r);
+            if (k >= 3) ObjFactor[o] = -1.0f;
+            Terms(o);
+            LightCasterFlag[0][o] = 0x1F;
+            casters.push_back(o);
+        }
+    }
+    const size_t firstOther = casters.size();
     // Quads and triangles of any slant, front or back to the light, some beyond it (a polygon
     // with the light on its back side blocks there too), and y planes.
     for (int k = 0; k < 50; ++k) {
@@ -230,7 +258,7 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
         const float y = 1.5f - 3.0f * unit(), x = 0.5f + 4.0f * unit(), z = -0.5f + 2.0f * unit();
         casters.push_back(Plane(2, y, x, x + 0.2f + unit(), z, z + 0.2f + unit(), k % 2 ? 1.0f : -1.0f));
     }
-    for (size_t k = 40; k < casters.size(); ++k) LightCasterFlag[0][casters[k]] = next(10) < 2 ? 0 : 0x1F;
+    for (size_t k = firstOther; k < casters.size(); ++k) LightCasterFlag[0][casters[k]] = next(10) < 2 ? 0 : 0x1F;
     const int n = int(casters.size());
     std::vector<int> receivers;
     for (int k = 0; k < 12; ++k) receivers.push_back(ObjCount + k);
@@ -296,7 +324,7 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
             }
             float qx = px, qy = py, qz = pz;
             if (step % 3 == 0) {
-                const int o = casters[size_t(40 + next(n - 40))];
+                const int o = casters[firstOther + size_t(next(n - int(firstOther)))];
                 const int c = next(8);
                 const bool planeY = ObjType[o] == 2;
                 const float cx = c & 1 ? ObjBoxMaxX[o] : ObjBoxMinX[o];
