@@ -169,22 +169,50 @@ inline __m128i Clamp(Products p, double top) {
                               _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p.hi, zero), t)));
 }
 
+// The same in floats. A channel (below 64) times a light is exact where its size is below 2^24;
+// where it is not, the float is 2^24 or more in size too and the clamp gives the same. So for
+// one product always, and for the sum with the mirror's where both lights are smaller than
+// MirrorFloatLight: then both products are exact, and so is the sum below 2^24.
+inline __m128 MulF(__m128i c, __m128i l) { return _mm_mul_ps(_mm_cvtepi32_ps(c), _mm_cvtepi32_ps(l)); }
+inline __m128i ClampF(__m128 p, float top) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(p, _mm_setzero_ps()), _mm_set1_ps(top)));
+}
+
 }  // namespace fill4
 
-// FillPixel of four pixels: lane k of V[q] holds field q of pixel k.
-template <int Kind>
+inline constexpr int32_t MirrorFloatLight = 1 << 18;
+
+// FillPixel of four pixels: lane k of V[q] holds field q of pixel k. Small (for Kind 2): every
+// light of V (fields 2 to 4 and 7 to 9) is above -MirrorFloatLight and below MirrorFloatLight.
+template <int Kind, bool Small = false>
 [[gnu::always_inline]] inline __m128i FillPixels4(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
                            const __m128i* V) {
     using namespace fill4;
     const Texels t = SurfaceTexels(tex, wu, V[0], V[1]);
-    Products pr = Mul(t.r, V[2]), pg = Mul(t.g, V[3]), pb = Mul(t.b, V[4]);
-    if constexpr (Kind == 2) {
-        const Texels m = SurfaceTexels(mtex, wm, V[5], V[6]);
-        pr = Add(pr, Mul(m.r, V[7]));
-        pg = Add(pg, Mul(m.g, V[8]));
-        pb = Add(pb, Mul(m.b, V[9]));
+    __m128i r, g, b;
+    if constexpr (Kind != 2 || Small) {
+        __m128 pr = MulF(t.r, V[2]), pg = MulF(t.g, V[3]), pb = MulF(t.b, V[4]);
+        if constexpr (Kind == 2) {
+            const Texels m = SurfaceTexels(mtex, wm, V[5], V[6]);
+            pr = _mm_add_ps(pr, MulF(m.r, V[7]));
+            pg = _mm_add_ps(pg, MulF(m.g, V[8]));
+            pb = _mm_add_ps(pb, MulF(m.b, V[9]));
+        }
+        r = ClampF(pr, float(Red31));
+        g = ClampF(pg, float(Green63));
+        b = ClampF(pb, float(Red31));
+    } else {
+        Products pr = Mul(t.r, V[2]), pg = Mul(t.g, V[3]), pb = Mul(t.b, V[4]);
+        if constexpr (Kind == 2) {
+            const Texels m = SurfaceTexels(mtex, wm, V[5], V[6]);
+            pr = Add(pr, Mul(m.r, V[7]));
+            pg = Add(pg, Mul(m.g, V[8]));
+            pb = Add(pb, Mul(m.b, V[9]));
+        }
+        r = Clamp(pr, Red31);
+        g = Clamp(pg, Green63);
+        b = Clamp(pb, Red31);
     }
-    const __m128i r = Clamp(pr, Red31), g = Clamp(pg, Green63), b = Clamp(pb, Red31);
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 13), 16), _mm_slli_epi32(_mm_srli_epi32(g, 14), 8)),
                         _mm_srli_epi32(b, 13));
 }

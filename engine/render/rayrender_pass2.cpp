@@ -283,6 +283,25 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
             dLv.g[g] = _mm_sra_epi32(_mm_sub_epi32(C.g[g], A.g[g]), sm);
             dRv.g[g] = _mm_sra_epi32(_mm_sub_epi32(D.g[g], B.g[g]), sm);
         }
+        // For Kind 2, whether all the block's lights allow the kernel's float products: a row's
+        // values run from its left to its right end and the ends from the top to the bottom
+        // corners, each step rounded down, so none falls more than n + m below the smallest
+        // corner's (where the steps span the block, up to 16 by 16).
+        bool small = false;
+        if constexpr (Kind == 2) {
+            small = shiftN >= 0 && shiftN <= 4 && shiftM >= 0 && shiftM <= 4 && n <= 1 << shiftN && m <= 1 << shiftM;
+            const __m128i top = _mm_set1_epi32(MirrorFloatLight - 64), bottom = _mm_set1_epi32(-(MirrorFloatLight - 64));
+            __m128i out = _mm_setzero_si128();
+            const Corner* corners[4] = {&A, &B, &C, &D};
+            for (const Corner* c : corners)
+                for (int g = 1; g < 3; ++g)
+                    out = _mm_or_si128(out, _mm_or_si128(_mm_cmpgt_epi32(c->g[g], top), _mm_cmplt_epi32(c->g[g], bottom)));
+            // The second vector's lanes 2 and 3 are not lights (zero).
+            small = small && _mm_movemask_ps(_mm_castsi128_ps(out)) == 0;
+        }
+        auto kernel = [&](const __m128i* V) {
+            return small ? FillPixels4<Kind, true>(tex, wu, mtex, wm, V) : FillPixels4<Kind, false>(tex, wu, mtex, wm, V);
+        };
         const size_t p = size_t(P.pitch);
         if (n == 2 && m == 2) {
             // Pixels top left, top right, bottom left, bottom right.
@@ -296,7 +315,7 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
             }
             __m128i V[Q];
             ToLanes<Kind>(px, V);
-            const __m128i out = FillPixels4<Kind>(tex, wu, mtex, wm, V);
+            const __m128i out = kernel(V);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row), out);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row + p), _mm_unpackhi_epi64(out, out));
             return;
@@ -322,7 +341,7 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
             for (int i = 0; i < n; i += 4) {
                 __m128i col[4];
                 for (int ci = 0; ci < 4; ++ci) {
-                    col[ci] = FillPixels4<Kind>(tex, wu, mtex, wm, V);
+                    col[ci] = kernel(V);
 #pragma GCC unroll 10
                     for (int q = 0; q < Q; ++q) V[q] = _mm_add_epi32(V[q], step[q]);
                 }

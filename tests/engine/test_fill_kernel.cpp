@@ -46,18 +46,18 @@ private:
     uint32_t state_ = 12345u;
 };
 
-template <int Kind>
+template <int Kind, bool Small = false>
 void ExpectLanesMatch(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
                       const int32_t (&V)[FillFields][4], const char* what) {
     __m128i lanes[FillFields];
     for (int q = 0; q < FillFields; ++q) lanes[q] = _mm_setr_epi32(V[q][0], V[q][1], V[q][2], V[q][3]);
     alignas(16) uint32_t got[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(got), FillPixels4<Kind>(tex, wu, mtex, wm, lanes));
+    _mm_store_si128(reinterpret_cast<__m128i*>(got), FillPixels4<Kind, Small>(tex, wu, mtex, wm, lanes));
     for (int k = 0; k < 4; ++k) {
         int32_t one[FillFields];
         for (int q = 0; q < FillFields; ++q) one[q] = V[q][k];
         const uint32_t want = FillPixel<Kind>(tex, wu, mtex, wm, one);
-        ASSERT_EQ(got[k], want) << what << " Kind " << Kind << " lane " << k << " u " << one[0] << " v " << one[1]
+        ASSERT_EQ(got[k], want) << what << " Kind " << Kind << (Small ? " in floats" : "") << " lane " << k << " u " << one[0] << " v " << one[1]
                                 << " light " << one[2] << " " << one[3] << " " << one[4] << " mirror u " << one[5]
                                 << " v " << one[6] << " light " << one[7] << " " << one[8] << " " << one[9];
     }
@@ -97,6 +97,38 @@ TEST(FillKernel, FourPixelsMatchThePixelFormOverEdgeValues) {
         ExpectLanesMatch<0>(a.view, wu, b.view, wm, V, a.name);
         ExpectLanesMatch<1>(a.view, wu, b.view, wm, V, a.name);
         ExpectLanesMatch<2>(a.view, wu, b.view, wm, V, b.name);
+    }
+}
+
+// The float sums of Kind 2, which the fills take where every light of a block is small enough:
+// at the ends of that range, where a channel of 63 brings each product to just below 2^24.
+TEST(FillKernel, MirrorFloatSumsMatchThePixelFormForLightsInTheirRange) {
+    const Texture textures[] = {MakeTexture(3, 4, 6), MakeTexture(7, 64, 7)};
+    Texture white = MakeTexture(0, 1, 8);
+    white.texels[0] = 0xFFFF;
+    const TexelView views[] = {textures[0].view, textures[1].view, white.view, ViewTexture(-1)};
+    const UWrap wraps[] = {{0, -1, 0}, {(37 << 16) + 12345, TexTurn - 1, TexTurn / 2}};
+    const int32_t positions[] = {0, 0xFFFF, 0x10000, TexTurn - 1, -1, INT_MAX, INT_MIN, 123456789, 0xFF00};
+    const int32_t top = MirrorFloatLight - 1;
+    const int32_t lights[] = {0, 1, -1, 255, 65535, 65536, 65537, top, -top, top - 1, -top + 1, top / 2 + 12345,
+                              -(top / 3), 31 * 65536 / 63, 31 * 65536 / 63 + 1, 63 * 65536 / 31};
+    Lcg rng;
+    int32_t V[FillFields][4];
+    for (int round = 0; round < 8000; ++round) {
+        const TexelView& a = views[rng.Next() % std::size(views)];
+        const TexelView& b = views[rng.Next() % std::size(views)];
+        const UWrap& wu = wraps[rng.Next() % std::size(wraps)];
+        const UWrap& wm = wraps[rng.Next() % std::size(wraps)];
+        for (int k = 0; k < 4; ++k)
+            for (int q = 0; q < FillFields; ++q) {
+                const bool position = q == 0 || q == 1 || q == 5 || q == 6;
+                const uint32_t r = rng.Next();
+                // Lights a quarter of the time anywhere in the range, else from its edge values.
+                V[q][k] = position ? rng.Pick(positions)
+                          : (r >> 30) == 0 ? int32_t(rng.Next() % uint32_t(2 * top + 1)) - top
+                                           : lights[(r >> 8) % std::size(lights)];
+            }
+        ExpectLanesMatch<2, true>(a, wu, b, wm, V, "float sums");
     }
 }
 
