@@ -87,70 +87,93 @@ template <int Kind>
 #if defined(__SSE2__)
 namespace fill4 {
 
-// lerp(a, b, f) = a + ((b - a) * f >> 8) for f below 256 is (a * (256 - f) + b * f) >> 8, the
-// form both kinds of lanes below take.
-//
-// The whole texel (below 2^16) in floats, with the fractions as f / 256 and (256 - f) / 256: all
-// products and sums are multiples of 1/256 below 2^16, exact in a float's 24 bits, and
-// truncation rounds them down as the shift does.
-inline __m128 LerpWhole(__m128 a, __m128 b, __m128 f, __m128 g) { return _mm_add_ps(_mm_mul_ps(a, g), _mm_mul_ps(b, f)); }
-// Green and blue (below 64) side by side in 16-bit lanes: the sums stay below 64 * 256.
-inline __m128i LerpSmall(__m128i a, __m128i b, __m128i f, __m128i g) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
-}
+// lerp(a, b, f) = a + ((b - a) * f >> 8) for f below 256 is (a * (256 - f) + b * f) >> 8: one
+// _mm_madd_epi16 of the pair (a, b) with the pair (256 - f, f), each pair in a 32-bit lane.
+// Channels (below 64) go in as they are. The whole texel (below 2^16) goes in less 2^15, as a
+// signed 16-bit value: the sum is then 2^23 short, which leaves the shifted result 2^15 short,
+// the form the second lerp takes it in; its own sum, 2^23 short again, gets the 2^23 back.
 
-// The texels at four indices, each in the low half of its 32-bit lane.
-inline __m128i Gather(const uint16_t* p, __m128i index) {
-    alignas(16) uint32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-    __m128i t = _mm_setzero_si128();
-    t = _mm_insert_epi16(t, p[i[0]], 0);
-    t = _mm_insert_epi16(t, p[i[1]], 2);
-    t = _mm_insert_epi16(t, p[i[2]], 4);
-    return _mm_insert_epi16(t, p[i[3]], 6);
-}
-
-// Green in the low four 16-bit lanes, blue in the high four.
-inline __m128i GreenBlue(__m128i t) {
-    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t, 5), _mm_set1_epi32(63)), _mm_and_si128(t, _mm_set1_epi32(31)));
+// The texels at eight indices, as the 16-bit lanes in their order.
+inline __m128i Gather8(const uint16_t* p, const uint32_t* i) {
+    __m128i t = _mm_cvtsi32_si128(p[i[0]]);
+    t = _mm_insert_epi16(t, p[i[1]], 1);
+    t = _mm_insert_epi16(t, p[i[2]], 2);
+    t = _mm_insert_epi16(t, p[i[3]], 3);
+    t = _mm_insert_epi16(t, p[i[4]], 4);
+    t = _mm_insert_epi16(t, p[i[5]], 5);
+    t = _mm_insert_epi16(t, p[i[6]], 6);
+    return _mm_insert_epi16(t, p[i[7]], 7);
 }
 
 struct Texels {
     __m128i r, g, b;
 };
 
+// One texel column's lerp along v of a channel: pairs (top, bottom) with weights (256 - fv, fv).
+inline __m128i LerpV(__m128i pairs, __m128i weights) { return _mm_srli_epi32(_mm_madd_epi16(pairs, weights), 8); }
+// The lerp along u of the two columns' results (each below 2^15 here).
+inline __m128i LerpU(__m128i left, __m128i right, __m128i weights) {
+    return _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), weights), 8);
+}
+
 // FillTexel of four pixels (u before the wrap).
 [[gnu::always_inline]] inline Texels SurfaceTexels(const TexelView& tex, const UWrap& w, __m128i u, __m128i v) {
     const __m128i base = _mm_set1_epi32(w.base);
     u = _mm_add_epi32(base, _mm_and_si128(_mm_sub_epi32(u, base), _mm_set1_epi32(w.mask)));
     const __m128i c = _mm_srai_epi32(u, 16), r = _mm_srai_epi32(v, 16);
-    const __m128i byte = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
+    const __m128i byte = _mm_set1_epi32(255), one = _mm_set1_epi32(1), full = _mm_set1_epi32(256);
     const __m128i fu = _mm_and_si128(_mm_srli_epi32(u, 8), byte), fv = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
-    const __m128i gu = _mm_sub_epi32(_mm_set1_epi32(256), fu), gv = _mm_sub_epi32(_mm_set1_epi32(256), fv);
+    const __m128i wu = _mm_or_si128(_mm_sub_epi32(full, fu), _mm_slli_epi32(fu, 16));
+    const __m128i wv = _mm_or_si128(_mm_sub_epi32(full, fv), _mm_slli_epi32(fv, 16));
     const __m128i wm = _mm_set1_epi32(tex.widthMask), hm = _mm_set1_epi32(tex.heightMask);
     const __m128i ws = _mm_cvtsi32_si128(tex.widthShift);
-    const __m128i c0 = _mm_and_si128(c, wm), c1 = _mm_and_si128(_mm_add_epi32(c, one), wm);
-    const __m128i r0 = _mm_sll_epi32(_mm_and_si128(r, hm), ws);
-    const __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(r, one), hm), ws);
-    const __m128i t00 = Gather(tex.pixels, _mm_add_epi32(r0, c0)), t01 = Gather(tex.pixels, _mm_add_epi32(r1, c0));
-    const __m128i t10 = Gather(tex.pixels, _mm_add_epi32(r0, c1)), t11 = Gather(tex.pixels, _mm_add_epi32(r1, c1));
+    const __m128i c0 = _mm_and_si128(c, wm), rm = _mm_and_si128(r, hm), r0 = _mm_sll_epi32(rm, ws);
+    // Per pixel the column's top and bottom texel side by side: the left column, then the right.
+    __m128i left, right;
+    const bool wholeBits = ((tex.widthMask & (tex.widthMask + 1)) | (tex.heightMask & (tex.heightMask + 1))) == 0;
+    if (wholeBits && _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(c0, wm), _mm_cmpeq_epi32(rm, hm)))) == 0) {
+        // Masks of whole bits and no pixel at the texture's last column or row: the other three
+        // texels are the next one along and the two below.
+        alignas(16) uint32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_add_epi32(r0, c0));
+        const uint16_t* p = tex.pixels;
+        const size_t below = size_t(1) << tex.widthShift;
+        __m128i t = _mm_cvtsi32_si128(p[i[0]]), q = _mm_cvtsi32_si128(p[i[0] + 1]);
+        t = _mm_insert_epi16(t, p[i[0] + below], 1);
+        q = _mm_insert_epi16(q, p[i[0] + below + 1], 1);
+#pragma GCC unroll 3
+        for (int k = 1; k < 4; ++k) {
+            const uint16_t* e = p + i[k];
+            t = _mm_insert_epi16(t, e[0], 2 * k);
+            t = _mm_insert_epi16(t, e[below], 2 * k + 1);
+            q = _mm_insert_epi16(q, e[1], 2 * k);
+            q = _mm_insert_epi16(q, e[below + 1], 2 * k + 1);
+        }
+        left = t;
+        right = q;
+    } else {
+        const __m128i c1 = _mm_and_si128(_mm_add_epi32(c, one), wm);
+        const __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(r, one), hm), ws);
+        alignas(16) uint32_t i[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_unpacklo_epi32(_mm_add_epi32(r0, c0), _mm_add_epi32(r1, c0)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i + 4), _mm_unpackhi_epi32(_mm_add_epi32(r0, c0), _mm_add_epi32(r1, c0)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i + 8), _mm_unpacklo_epi32(_mm_add_epi32(r0, c1), _mm_add_epi32(r1, c1)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i + 12), _mm_unpackhi_epi32(_mm_add_epi32(r0, c1), _mm_add_epi32(r1, c1)));
+        left = Gather8(tex.pixels, i);
+        right = Gather8(tex.pixels, i + 8);
+    }
 
-    const __m128 scale = _mm_set1_ps(1.0f / 256.0f);
-    const __m128 fuf = _mm_mul_ps(_mm_cvtepi32_ps(fu), scale), guf = _mm_mul_ps(_mm_cvtepi32_ps(gu), scale);
-    const __m128 fvf = _mm_mul_ps(_mm_cvtepi32_ps(fv), scale), gvf = _mm_mul_ps(_mm_cvtepi32_ps(gv), scale);
-    auto floor = [](__m128 x) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(x)); };
-    const __m128 w0 = floor(LerpWhole(_mm_cvtepi32_ps(t00), _mm_cvtepi32_ps(t01), fvf, gvf));
-    const __m128 w1 = floor(LerpWhole(_mm_cvtepi32_ps(t10), _mm_cvtepi32_ps(t11), fvf, gvf));
-    const __m128i whole = _mm_cvttps_epi32(LerpWhole(w0, w1, fuf, guf));
+    const __m128i bias = _mm_set1_epi32(int32_t(0x80008000u));
+    const __m128i sl = _mm_srai_epi32(_mm_madd_epi16(_mm_xor_si128(left, bias), wv), 8);
+    const __m128i sr = _mm_srai_epi32(_mm_madd_epi16(_mm_xor_si128(right, bias), wv), 8);
+    const __m128i whole = _mm_madd_epi16(_mm_or_si128(_mm_and_si128(sl, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(sr, 16)), wu);
+    const __m128i red = _mm_srli_epi32(_mm_add_epi32(whole, _mm_set1_epi32(1 << 23)), 19);
 
-    // Fractions as 16-bit lanes, the same for the green and the blue half.
-    const __m128i fu16 = _mm_packs_epi32(fu, fu), gu16 = _mm_packs_epi32(gu, gu);
-    const __m128i fv16 = _mm_packs_epi32(fv, fv), gv16 = _mm_packs_epi32(gv, gv);
-    const __m128i s0 = LerpSmall(GreenBlue(t00), GreenBlue(t01), fv16, gv16);
-    const __m128i s1 = LerpSmall(GreenBlue(t10), GreenBlue(t11), fv16, gv16);
-    const __m128i gb = LerpSmall(s0, s1, fu16, gu16);
-    const __m128i zero = _mm_setzero_si128();
-    return {_mm_srli_epi32(whole, 11), _mm_unpacklo_epi16(gb, zero), _mm_unpackhi_epi16(gb, zero)};
+    const __m128i six = _mm_set1_epi16(63), five = _mm_set1_epi16(31);
+    const __m128i green = LerpU(LerpV(_mm_and_si128(_mm_srli_epi16(left, 5), six), wv),
+                                LerpV(_mm_and_si128(_mm_srli_epi16(right, 5), six), wv), wu);
+    const __m128i blue = LerpU(LerpV(_mm_and_si128(left, five), wv), LerpV(_mm_and_si128(right, five), wv), wu);
+    return {red, green, blue};
 }
 
 // Channel times light in doubles, two lanes a half: exact, as the products stay below 2^38.

@@ -1,7 +1,7 @@
 // The block fills' four-pixel kernel against the pixel-at-a-time form it stands in for: texture
 // positions across the sphere seam and at the ends of the range, light that saturates, light
-// below zero, a mirror term that cancels most of the object's own, one-texel textures and the
-// texture without pixels.
+// below zero, a mirror term that cancels most of the object's own, one-texel textures, masks
+// that are not whole bits and the texture without pixels.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -73,7 +73,8 @@ TEST(FillKernel, FourPixelsMatchThePixelFormOverEdgeValues) {
     };
     const NamedView views[] = {{"1x1", textures[0].view},    {"8x4", textures[1].view},
                                {"256x2", textures[2].view},  {"128x64", textures[3].view},
-                               {"white 1x1", white.view},    {"without pixels", ViewTexture(-1)}};
+                               {"white 1x1", white.view},    {"without pixels", ViewTexture(-1)},
+                               {"masks not of whole bits", {textures[3].texels.data(), 5, 2, 3}}};
     const UWrap wraps[] = {{0, -1, 0},
                            {0, TexTurn - 1, TexTurn / 2},
                            {(37 << 16) + 12345, TexTurn - 1, TexTurn / 2},
