@@ -422,7 +422,31 @@ void FillBy(int x, int y, bool sub, const RayRecord& c0, const RayRecord& c1, co
 
 }  // namespace
 
-bool SetCommonValues(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
+namespace {
+
+// SetCommonValues, inlined into the pass's blocks.
+[[gnu::always_inline]] inline bool CommonValues(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
+#if defined(__SSE2__)
+    // Fields 0 to 3 of the four corners side by side: which agree with the first corner's, and
+    // fields 2 and 3 per corner.
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.f));
+    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.f));
+    const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.f));
+    const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.f));
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(A, B), _mm_and_si128(_mm_cmpeq_epi32(A, C), _mm_cmpeq_epi32(A, D)));
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(same));
+    const __m128i ab = _mm_unpackhi_epi32(A, B), cd = _mm_unpackhi_epi32(C, D);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(CornerMask), _mm_unpacklo_epi64(ab, cd));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(CornerMirrorMask), _mm_unpackhi_epi64(ab, cd));
+    const bool sameObj = bits & 1, sameMirror = bits & 2;
+    CommonMaskDiffer = !(bits & 4);
+    CommonMirrorMaskDiffer = !(bits & 8);
+    CommonObj = sameObj && a.f[0] >= 0 ? a.f[0] : -1;
+    CommonMirrorObj = sameMirror && a.f[1] >= 0 ? a.f[1] : -3;
+    CommonMask = CommonMaskDiffer ? 0 : uint32_t(a.f[2]);
+    CommonMirrorMask = CommonMirrorMaskDiffer ? 0 : uint32_t(a.f[3]);
+    return bits == 15;
+#else
     const RayRecord* r[4] = {&a, &b, &c, &d};
     bool sameObj = true, sameMirror = true;
     CommonMaskDiffer = false;
@@ -440,6 +464,13 @@ bool SetCommonValues(const RayRecord& a, const RayRecord& b, const RayRecord& c,
     CommonMask = CommonMaskDiffer ? 0 : uint32_t(a.f[2]);
     CommonMirrorMask = CommonMirrorMaskDiffer ? 0 : uint32_t(a.f[3]);
     return sameObj && sameMirror && !CommonMaskDiffer && !CommonMirrorMaskDiffer;
+#endif
+}
+
+}  // namespace
+
+bool SetCommonValues(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
+    return CommonValues(a, b, c, d);
 }
 
 namespace {
@@ -526,7 +557,7 @@ void Block(int x, int y) {
     RayRecord& C1 = RecAt(x + sx, y);
     RayRecord& C2 = RecAt(x, y + sy);
     RayRecord& C3 = RecAt(x + sx, y + sy);
-    if (SetCommonValues(C0, C1, C2, C3)) {
+    if (CommonValues(C0, C1, C2, C3)) {
         if (C0.f[0] != -2) FillBy(x, y, false, C0, C1, C2, C3);
         return;
     }
@@ -603,7 +634,7 @@ void Block(int x, int y) {
             RayRecord& S1 = RecAt(x0 + hx, y0);
             RayRecord& S2 = RecAt(x0, y0 + hy);
             RayRecord& S3 = RecAt(x0 + hx, y0 + hy);
-            if (SetCommonValues(S0, S1, S2, S3)) {
+            if (CommonValues(S0, S1, S2, S3)) {
                 if (S0.f[0] != -2) FillBy(x0, y0, true, S0, S1, S2, S3);
                 continue;
             }
