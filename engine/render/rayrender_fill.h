@@ -63,6 +63,24 @@ inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
     *cb = ch(0, 31);
 }
 
+// Bilinear texel channels (5-bit red, 6-bit green, 5-bit blue) of traced and interpolated pixels
+// at (u, v) in 16.16: per channel a = a0 * 256 + (a1 - a0) * fv down each texel column, then
+// (a * 256 + (b - a) * fu) >> 16 across. Those are a0 * (256 - fv) + a1 * fv and
+// a * (256 - fu) + b * fu, sums of products that never go below zero, so the three channels can
+// run side by side in one 64-bit word: blue in bits 0 to 20, red in 21 to 41, green in 42 to 63,
+// each wide enough for its sum (below 31, 31 and 63 times 2^16).
+[[gnu::always_inline]] inline void Bilinear(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
+    const int c = u >> 16, r = v >> 16;
+    const uint64_t fu = uint32_t(u & 0xFFFF) >> 8, fv = uint32_t(v & 0xFFFF) >> 8;
+    auto spread = [](uint64_t t) { return (t & 31) | ((t & 0xF800) << 10) | ((t & 0x07E0) << 37); };
+    const uint64_t a = spread(tex.At(c, r)) * (256 - fv) + spread(tex.At(c, r + 1)) * fv;
+    const uint64_t b = spread(tex.At(c + 1, r)) * (256 - fv) + spread(tex.At(c + 1, r + 1)) * fv;
+    const uint64_t sum = a * (256 - fu) + b * fu;
+    *cr = int32_t((sum >> 37) & 31);
+    *cg = int32_t(sum >> 58);
+    *cb = int32_t((sum >> 16) & 31);
+}
+
 // The running values of a fill pixel: texture u and v and the red, green and blue light of the
 // object hit, and where it shows an object in its mirror (Kind 2) the same five of that object.
 inline constexpr int FillFields = 10;

@@ -65,24 +65,6 @@ inline bool Agree4(const RayRecord& a, const RayRecord& b) {
 // A pair that can be interpolated: equal fields 0 to 3 and something hit.
 inline bool PairUsable(const RayRecord& a, const RayRecord& b) { return a.f[0] >= 0 && Agree4(a, b); }
 
-// Bilinear texel channels (5-bit red, 6-bit green, 5-bit blue) of object h at (u, v) in 16.16.
-// Inlined: every traced and interpolated pixel reads one or two.
-[[gnu::always_inline]] inline void Bilinear(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
-    const int c = u >> 16, r = v >> 16;
-    const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
-    const uint16_t t00 = tex.At(c, r), t01 = tex.At(c, r + 1), t10 = tex.At(c + 1, r), t11 = tex.At(c + 1, r + 1);
-    auto ch = [&](int shift, int mask) {
-        const int32_t a0 = (t00 >> shift) & mask, a1 = (t01 >> shift) & mask;
-        const int32_t b0 = (t10 >> shift) & mask, b1 = (t11 >> shift) & mask;
-        const int32_t a = a0 * 256 + (a1 - a0) * fv;
-        const int32_t b = b0 * 256 + (b1 - b0) * fv;
-        return (a * 256 + (b - a) * fu) >> 16;
-    };
-    *cr = ch(11, 31);
-    *cg = ch(5, 63);
-    *cb = ch(0, 31);
-}
-
 // What a pixel's colour needs of its object: the texture, the u wrap of its interpolation, and
 // the weights of its own and its mirror's light.
 struct ObjDraw {

@@ -133,6 +133,36 @@ TEST(FillKernel, MirrorFloatSumsMatchThePixelFormForLightsInTheirRange) {
     }
 }
 
+// The traced and interpolated pixels' texel channels, three side by side in one word, against
+// the channels one at a time: white, black and mixed texels at every fraction's ends.
+TEST(FillKernel, BilinearChannelsMatchTheChannelByChannelForm) {
+    const Texture textures[] = {MakeTexture(3, 4, 9), MakeTexture(7, 64, 10), MakeTexture(0, 1, 11)};
+    Texture white = MakeTexture(1, 2, 12);
+    for (uint16_t& t : white.texels) t = 0xFFFF;
+    const TexelView views[] = {textures[0].view, textures[1].view, textures[2].view, white.view, ViewTexture(-1)};
+    const int32_t positions[] = {0, 0xFF, 0x100, 0xFF00, 0xFFFF, 0x10000, 0x1FFFF, -1, -0x100, INT_MAX, INT_MIN,
+                                 123456789, 0x7FFF80FF};
+    auto channel = [](const TexelView& tex, int32_t u, int32_t v, int shift, int mask) {
+        const int c = u >> 16, r = v >> 16;
+        const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
+        const int32_t a0 = (tex.At(c, r) >> shift) & mask, a1 = (tex.At(c, r + 1) >> shift) & mask;
+        const int32_t b0 = (tex.At(c + 1, r) >> shift) & mask, b1 = (tex.At(c + 1, r + 1) >> shift) & mask;
+        const int32_t a = a0 * 256 + (a1 - a0) * fv;
+        const int32_t b = b0 * 256 + (b1 - b0) * fv;
+        return (a * 256 + (b - a) * fu) >> 16;
+    };
+    Lcg rng;
+    for (int round = 0; round < 20000; ++round) {
+        const TexelView& tex = views[rng.Next() % std::size(views)];
+        const int32_t u = rng.Pick(positions), v = rng.Pick(positions);
+        int32_t cr, cg, cb;
+        Bilinear(tex, u, v, &cr, &cg, &cb);
+        ASSERT_EQ(cr, channel(tex, u, v, 11, 31)) << "red at u " << u << " v " << v;
+        ASSERT_EQ(cg, channel(tex, u, v, 5, 63)) << "green at u " << u << " v " << v;
+        ASSERT_EQ(cb, channel(tex, u, v, 0, 31)) << "blue at u " << u << " v " << v;
+    }
+}
+
 // A white texel under light 2^30 with the mirror adding nearly as much below zero: the sum is
 // exactly the channel tops (31 and 63 times 65536), which 32-bit products would wrap away from.
 TEST(FillKernel, MirrorTermCancellingTheObjectsLeavesTheChannelTops) {
