@@ -281,7 +281,7 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
             // The second vector's lanes 2 and 3 are not lights (zero).
             small = small && _mm_movemask_ps(_mm_castsi128_ps(out)) == 0;
         }
-        auto kernel = [&](const __m128i* V) {
+        auto kernel = [&](const __m128i* V) __attribute__((always_inline)) {
             return small ? FillPixels4<Kind, true>(tex, wu, mtex, wm, V) : FillPixels4<Kind, false>(tex, wu, mtex, wm, V);
         };
         const size_t p = size_t(P.pitch);
