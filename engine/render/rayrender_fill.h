@@ -69,8 +69,31 @@ inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
 // a * (256 - fu) + b * fu, sums of products that never go below zero, so the three channels can
 // run side by side in one 64-bit word: blue in bits 0 to 20, red in 21 to 41, green in 42 to 63,
 // each wide enough for its sum (below 31, 31 and 63 times 2^16).
+// With SSE2 the same sums as 16-bit multiply-adds: the four texels' red and green, then blue,
+// paired top and bottom with (256 - fv, fv), then the columns' sums (below 2^14) paired left and
+// right with (256 - fu, fu).
 [[gnu::always_inline]] inline void Bilinear(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
     const int c = u >> 16, r = v >> 16;
+#if defined(__SSE2__)
+    const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
+    __m128i t = _mm_cvtsi32_si128(tex.At(c, r));
+    t = _mm_insert_epi16(t, tex.At(c, r + 1), 1);
+    t = _mm_insert_epi16(t, tex.At(c + 1, r), 2);
+    t = _mm_insert_epi16(t, tex.At(c + 1, r + 1), 3);
+    t = _mm_unpacklo_epi64(t, t);
+    // Red (the top five bits) in the low four lanes, green (the middle six) in the high four.
+    const __m128i rg = _mm_and_si128(_mm_mulhi_epu16(t, _mm_setr_epi16(32, 32, 32, 32, 2048, 2048, 2048, 2048)),
+                                     _mm_setr_epi16(31, 31, 31, 31, 63, 63, 63, 63));
+    const __m128i b = _mm_and_si128(t, _mm_set1_epi16(31));
+    const __m128i wv = _mm_set1_epi32(int32_t((uint32_t(fv) << 16) | uint32_t(256 - fv)));
+    const __m128i wu = _mm_set1_epi32(int32_t((uint32_t(fu) << 16) | uint32_t(256 - fu)));
+    // Columns: red left and right, green left and right, blue left and right.
+    const __m128i columns = _mm_packs_epi32(_mm_madd_epi16(rg, wv), _mm_madd_epi16(b, wv));
+    const __m128i sum = _mm_srli_epi32(_mm_madd_epi16(columns, wu), 16);
+    *cr = _mm_cvtsi128_si32(sum);
+    *cg = _mm_extract_epi16(sum, 2);
+    *cb = _mm_extract_epi16(sum, 4);
+#else
     const uint64_t fu = uint32_t(u & 0xFFFF) >> 8, fv = uint32_t(v & 0xFFFF) >> 8;
     auto spread = [](uint64_t t) { return (t & 31) | ((t & 0xF800) << 10) | ((t & 0x07E0) << 37); };
     const uint64_t a = spread(tex.At(c, r)) * (256 - fv) + spread(tex.At(c, r + 1)) * fv;
@@ -79,6 +102,7 @@ inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
     *cr = int32_t((sum >> 37) & 31);
     *cg = int32_t(sum >> 58);
     *cb = int32_t((sum >> 16) & 31);
+#endif
 }
 
 // The running values of a fill pixel: texture u and v and the red, green and blue light of the

@@ -133,8 +133,8 @@ TEST(FillKernel, MirrorFloatSumsMatchThePixelFormForLightsInTheirRange) {
     }
 }
 
-// The traced and interpolated pixels' texel channels, three side by side in one word, against
-// the channels one at a time: white, black and mixed texels at every fraction's ends.
+// The traced and interpolated pixels' texel channels, all three worked out at once, against the
+// channels one at a time: white, black and mixed texels at every fraction's ends.
 TEST(FillKernel, BilinearChannelsMatchTheChannelByChannelForm) {
     const Texture textures[] = {MakeTexture(3, 4, 9), MakeTexture(7, 64, 10), MakeTexture(0, 1, 11)};
     Texture white = MakeTexture(1, 2, 12);
