@@ -539,9 +539,19 @@ void Block(int x, int y) {
     RayRecord& C1 = RecAt(x + sx, y);
     RayRecord& C2 = RecAt(x, y + sy);
     RayRecord& C3 = RecAt(x + sx, y + sy);
+    // The one corner that the next block does not share with this one, asked for early.
+    if (x + 2 * sx < P.width) __builtin_prefetch(&C3 + sx, 0, 3);
     if (CommonValues(C0, C1, C2, C3)) {
         if (C0.f[0] != -2) FillBy(x, y, false, C0, C1, C2, C3);
         return;
+    }
+    // The rows between the corners are written below, the inner ones last touched a frame ago:
+    // all their lines asked for at once rather than one miss after another.
+    {
+        const RayRecord* r = &RecAt(x, y + 1);
+        for (int j = 1; j < sy; ++j, r += P.width)
+#pragma GCC unroll 5
+            for (int i = 0; i <= sx; ++i) __builtin_prefetch(r + i, 1, 3);
     }
     if (C0.f[0] >= 0) DrawCornerPixel(x, y);
     // Split points: 0 top, 1 left, 2 centre, 3 right, 4 bottom.
