@@ -63,6 +63,48 @@ inline uint32_t Pack(int64_t pr, int64_t pg, int64_t pb, bool traced) {
     *cb = ch(0, 31);
 }
 
+// Bilinear texel channels (5-bit red, 6-bit green, 5-bit blue) of traced and interpolated pixels
+// at (u, v) in 16.16: per channel a = a0 * 256 + (a1 - a0) * fv down each texel column, then
+// (a * 256 + (b - a) * fu) >> 16 across. Those are a0 * (256 - fv) + a1 * fv and
+// a * (256 - fu) + b * fu, sums of products that never go below zero, so the three channels can
+// run side by side in one 64-bit word: blue in bits 0 to 20, red in 21 to 41, green in 42 to 63,
+// each wide enough for its sum (below 31, 31 and 63 times 2^16).
+// With SSE2 the same sums as 16-bit multiply-adds: the four texels' red and green, then blue,
+// paired top and bottom with (256 - fv, fv), then the columns' sums (below 2^14) paired left and
+// right with (256 - fu, fu).
+[[gnu::always_inline]] inline void Bilinear(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
+    const int c = u >> 16, r = v >> 16;
+#if defined(__SSE2__)
+    const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
+    __m128i t = _mm_cvtsi32_si128(tex.At(c, r));
+    t = _mm_insert_epi16(t, tex.At(c, r + 1), 1);
+    t = _mm_insert_epi16(t, tex.At(c + 1, r), 2);
+    t = _mm_insert_epi16(t, tex.At(c + 1, r + 1), 3);
+    t = _mm_unpacklo_epi64(t, t);
+    // Red (the top five bits) in the low four lanes, green (the middle six) in the high four.
+    const __m128i rg = _mm_and_si128(_mm_mulhi_epu16(t, _mm_setr_epi16(32, 32, 32, 32, 2048, 2048, 2048, 2048)),
+                                     _mm_setr_epi16(31, 31, 31, 31, 63, 63, 63, 63));
+    const __m128i b = _mm_and_si128(t, _mm_set1_epi16(31));
+    const __m128i wv = _mm_set1_epi32(int32_t((uint32_t(fv) << 16) | uint32_t(256 - fv)));
+    const __m128i wu = _mm_set1_epi32(int32_t((uint32_t(fu) << 16) | uint32_t(256 - fu)));
+    // Columns: red left and right, green left and right, blue left and right.
+    const __m128i columns = _mm_packs_epi32(_mm_madd_epi16(rg, wv), _mm_madd_epi16(b, wv));
+    const __m128i sum = _mm_srli_epi32(_mm_madd_epi16(columns, wu), 16);
+    *cr = _mm_cvtsi128_si32(sum);
+    *cg = _mm_extract_epi16(sum, 2);
+    *cb = _mm_extract_epi16(sum, 4);
+#else
+    const uint64_t fu = uint32_t(u & 0xFFFF) >> 8, fv = uint32_t(v & 0xFFFF) >> 8;
+    auto spread = [](uint64_t t) { return (t & 31) | ((t & 0xF800) << 10) | ((t & 0x07E0) << 37); };
+    const uint64_t a = spread(tex.At(c, r)) * (256 - fv) + spread(tex.At(c, r + 1)) * fv;
+    const uint64_t b = spread(tex.At(c + 1, r)) * (256 - fv) + spread(tex.At(c + 1, r + 1)) * fv;
+    const uint64_t sum = a * (256 - fu) + b * fu;
+    *cr = int32_t((sum >> 37) & 31);
+    *cg = int32_t(sum >> 58);
+    *cb = int32_t((sum >> 16) & 31);
+#endif
+}
+
 // The running values of a fill pixel: texture u and v and the red, green and blue light of the
 // object hit, and where it shows an object in its mirror (Kind 2) the same five of that object.
 inline constexpr int FillFields = 10;
@@ -87,70 +129,93 @@ template <int Kind>
 #if defined(__SSE2__)
 namespace fill4 {
 
-// lerp(a, b, f) = a + ((b - a) * f >> 8) for f below 256 is (a * (256 - f) + b * f) >> 8, the
-// form both kinds of lanes below take.
-//
-// The whole texel (below 2^16) in floats, with the fractions as f / 256 and (256 - f) / 256: all
-// products and sums are multiples of 1/256 below 2^16, exact in a float's 24 bits, and
-// truncation rounds them down as the shift does.
-inline __m128 LerpWhole(__m128 a, __m128 b, __m128 f, __m128 g) { return _mm_add_ps(_mm_mul_ps(a, g), _mm_mul_ps(b, f)); }
-// Green and blue (below 64) side by side in 16-bit lanes: the sums stay below 64 * 256.
-inline __m128i LerpSmall(__m128i a, __m128i b, __m128i f, __m128i g) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
-}
+// lerp(a, b, f) = a + ((b - a) * f >> 8) for f below 256 is (a * (256 - f) + b * f) >> 8: one
+// _mm_madd_epi16 of the pair (a, b) with the pair (256 - f, f), each pair in a 32-bit lane.
+// Channels (below 64) go in as they are. The whole texel (below 2^16) goes in less 2^15, as a
+// signed 16-bit value: the sum is then 2^23 short, which leaves the shifted result 2^15 short,
+// the form the second lerp takes it in; its own sum, 2^23 short again, gets the 2^23 back.
 
-// The texels at four indices, each in the low half of its 32-bit lane.
-inline __m128i Gather(const uint16_t* p, __m128i index) {
-    alignas(16) uint32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-    __m128i t = _mm_setzero_si128();
-    t = _mm_insert_epi16(t, p[i[0]], 0);
-    t = _mm_insert_epi16(t, p[i[1]], 2);
-    t = _mm_insert_epi16(t, p[i[2]], 4);
-    return _mm_insert_epi16(t, p[i[3]], 6);
-}
-
-// Green in the low four 16-bit lanes, blue in the high four.
-inline __m128i GreenBlue(__m128i t) {
-    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t, 5), _mm_set1_epi32(63)), _mm_and_si128(t, _mm_set1_epi32(31)));
+// The texels at eight indices, as the 16-bit lanes in their order.
+inline __m128i Gather8(const uint16_t* p, const uint32_t* i) {
+    __m128i t = _mm_cvtsi32_si128(p[i[0]]);
+    t = _mm_insert_epi16(t, p[i[1]], 1);
+    t = _mm_insert_epi16(t, p[i[2]], 2);
+    t = _mm_insert_epi16(t, p[i[3]], 3);
+    t = _mm_insert_epi16(t, p[i[4]], 4);
+    t = _mm_insert_epi16(t, p[i[5]], 5);
+    t = _mm_insert_epi16(t, p[i[6]], 6);
+    return _mm_insert_epi16(t, p[i[7]], 7);
 }
 
 struct Texels {
     __m128i r, g, b;
 };
 
+// One texel column's lerp along v of a channel: pairs (top, bottom) with weights (256 - fv, fv).
+inline __m128i LerpV(__m128i pairs, __m128i weights) { return _mm_srli_epi32(_mm_madd_epi16(pairs, weights), 8); }
+// The lerp along u of the two columns' results (each below 2^15 here).
+inline __m128i LerpU(__m128i left, __m128i right, __m128i weights) {
+    return _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), weights), 8);
+}
+
 // FillTexel of four pixels (u before the wrap).
 [[gnu::always_inline]] inline Texels SurfaceTexels(const TexelView& tex, const UWrap& w, __m128i u, __m128i v) {
     const __m128i base = _mm_set1_epi32(w.base);
     u = _mm_add_epi32(base, _mm_and_si128(_mm_sub_epi32(u, base), _mm_set1_epi32(w.mask)));
     const __m128i c = _mm_srai_epi32(u, 16), r = _mm_srai_epi32(v, 16);
-    const __m128i byte = _mm_set1_epi32(255), one = _mm_set1_epi32(1);
+    const __m128i byte = _mm_set1_epi32(255), one = _mm_set1_epi32(1), full = _mm_set1_epi32(256);
     const __m128i fu = _mm_and_si128(_mm_srli_epi32(u, 8), byte), fv = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
-    const __m128i gu = _mm_sub_epi32(_mm_set1_epi32(256), fu), gv = _mm_sub_epi32(_mm_set1_epi32(256), fv);
+    const __m128i wu = _mm_or_si128(_mm_sub_epi32(full, fu), _mm_slli_epi32(fu, 16));
+    const __m128i wv = _mm_or_si128(_mm_sub_epi32(full, fv), _mm_slli_epi32(fv, 16));
     const __m128i wm = _mm_set1_epi32(tex.widthMask), hm = _mm_set1_epi32(tex.heightMask);
     const __m128i ws = _mm_cvtsi32_si128(tex.widthShift);
-    const __m128i c0 = _mm_and_si128(c, wm), c1 = _mm_and_si128(_mm_add_epi32(c, one), wm);
-    const __m128i r0 = _mm_sll_epi32(_mm_and_si128(r, hm), ws);
-    const __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(r, one), hm), ws);
-    const __m128i t00 = Gather(tex.pixels, _mm_add_epi32(r0, c0)), t01 = Gather(tex.pixels, _mm_add_epi32(r1, c0));
-    const __m128i t10 = Gather(tex.pixels, _mm_add_epi32(r0, c1)), t11 = Gather(tex.pixels, _mm_add_epi32(r1, c1));
+    const __m128i c0 = _mm_and_si128(c, wm), rm = _mm_and_si128(r, hm), r0 = _mm_sll_epi32(rm, ws);
+    // Per pixel the column's top and bottom texel side by side: the left column, then the right.
+    __m128i left, right;
+    const bool wholeBits = ((tex.widthMask & (tex.widthMask + 1)) | (tex.heightMask & (tex.heightMask + 1))) == 0;
+    if (wholeBits && _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(c0, wm), _mm_cmpeq_epi32(rm, hm)))) == 0) {
+        // Masks of whole bits and no pixel at the texture's last column or row: the other three
+        // texels are the next one along and the two below.
+        alignas(16) uint32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_add_epi32(r0, c0));
+        const uint16_t* p = tex.pixels;
+        const size_t below = size_t(1) << tex.widthShift;
+        __m128i t = _mm_cvtsi32_si128(p[i[0]]), q = _mm_cvtsi32_si128(p[i[0] + 1]);
+        t = _mm_insert_epi16(t, p[i[0] + below], 1);
+        q = _mm_insert_epi16(q, p[i[0] + below + 1], 1);
+#pragma GCC unroll 3
+        for (int k = 1; k < 4; ++k) {
+            const uint16_t* e = p + i[k];
+            t = _mm_insert_epi16(t, e[0], 2 * k);
+            t = _mm_insert_epi16(t, e[below], 2 * k + 1);
+            q = _mm_insert_epi16(q, e[1], 2 * k);
+            q = _mm_insert_epi16(q, e[below + 1], 2 * k + 1);
+        }
+        left = t;
+        right = q;
+    } else {
+        const __m128i c1 = _mm_and_si128(_mm_add_epi32(c, one), wm);
+        const __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(r, one), hm), ws);
+        alignas(16) uint32_t i[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_unpacklo_epi32(_mm_add_epi32(r0, c0), _mm_add_epi32(r1, c0)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i + 4), _mm_unpackhi_epi32(_mm_add_epi32(r0, c0), _mm_add_epi32(r1, c0)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i + 8), _mm_unpacklo_epi32(_mm_add_epi32(r0, c1), _mm_add_epi32(r1, c1)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i + 12), _mm_unpackhi_epi32(_mm_add_epi32(r0, c1), _mm_add_epi32(r1, c1)));
+        left = Gather8(tex.pixels, i);
+        right = Gather8(tex.pixels, i + 8);
+    }
 
-    const __m128 scale = _mm_set1_ps(1.0f / 256.0f);
-    const __m128 fuf = _mm_mul_ps(_mm_cvtepi32_ps(fu), scale), guf = _mm_mul_ps(_mm_cvtepi32_ps(gu), scale);
-    const __m128 fvf = _mm_mul_ps(_mm_cvtepi32_ps(fv), scale), gvf = _mm_mul_ps(_mm_cvtepi32_ps(gv), scale);
-    auto floor = [](__m128 x) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(x)); };
-    const __m128 w0 = floor(LerpWhole(_mm_cvtepi32_ps(t00), _mm_cvtepi32_ps(t01), fvf, gvf));
-    const __m128 w1 = floor(LerpWhole(_mm_cvtepi32_ps(t10), _mm_cvtepi32_ps(t11), fvf, gvf));
-    const __m128i whole = _mm_cvttps_epi32(LerpWhole(w0, w1, fuf, guf));
+    const __m128i bias = _mm_set1_epi32(int32_t(0x80008000u));
+    const __m128i sl = _mm_srai_epi32(_mm_madd_epi16(_mm_xor_si128(left, bias), wv), 8);
+    const __m128i sr = _mm_srai_epi32(_mm_madd_epi16(_mm_xor_si128(right, bias), wv), 8);
+    const __m128i whole = _mm_madd_epi16(_mm_or_si128(_mm_and_si128(sl, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(sr, 16)), wu);
+    const __m128i red = _mm_srli_epi32(_mm_add_epi32(whole, _mm_set1_epi32(1 << 23)), 19);
 
-    // Fractions as 16-bit lanes, the same for the green and the blue half.
-    const __m128i fu16 = _mm_packs_epi32(fu, fu), gu16 = _mm_packs_epi32(gu, gu);
-    const __m128i fv16 = _mm_packs_epi32(fv, fv), gv16 = _mm_packs_epi32(gv, gv);
-    const __m128i s0 = LerpSmall(GreenBlue(t00), GreenBlue(t01), fv16, gv16);
-    const __m128i s1 = LerpSmall(GreenBlue(t10), GreenBlue(t11), fv16, gv16);
-    const __m128i gb = LerpSmall(s0, s1, fu16, gu16);
-    const __m128i zero = _mm_setzero_si128();
-    return {_mm_srli_epi32(whole, 11), _mm_unpacklo_epi16(gb, zero), _mm_unpackhi_epi16(gb, zero)};
+    const __m128i six = _mm_set1_epi16(63), five = _mm_set1_epi16(31);
+    const __m128i green = LerpU(LerpV(_mm_and_si128(_mm_srli_epi16(left, 5), six), wv),
+                                LerpV(_mm_and_si128(_mm_srli_epi16(right, 5), six), wv), wu);
+    const __m128i blue = LerpU(LerpV(_mm_and_si128(left, five), wv), LerpV(_mm_and_si128(right, five), wv), wu);
+    return {red, green, blue};
 }
 
 // Channel times light in doubles, two lanes a half: exact, as the products stay below 2^38.
@@ -169,22 +234,50 @@ inline __m128i Clamp(Products p, double top) {
                               _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p.hi, zero), t)));
 }
 
+// The same in floats. A channel (below 64) times a light is exact where its size is below 2^24;
+// where it is not, the float is 2^24 or more in size too and the clamp gives the same. So for
+// one product always, and for the sum with the mirror's where both lights are smaller than
+// MirrorFloatLight: then both products are exact, and so is the sum below 2^24.
+inline __m128 MulF(__m128i c, __m128i l) { return _mm_mul_ps(_mm_cvtepi32_ps(c), _mm_cvtepi32_ps(l)); }
+inline __m128i ClampF(__m128 p, float top) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(p, _mm_setzero_ps()), _mm_set1_ps(top)));
+}
+
 }  // namespace fill4
 
-// FillPixel of four pixels: lane k of V[q] holds field q of pixel k.
-template <int Kind>
+inline constexpr int32_t MirrorFloatLight = 1 << 18;
+
+// FillPixel of four pixels: lane k of V[q] holds field q of pixel k. Small (for Kind 2): every
+// light of V (fields 2 to 4 and 7 to 9) is above -MirrorFloatLight and below MirrorFloatLight.
+template <int Kind, bool Small = false>
 [[gnu::always_inline]] inline __m128i FillPixels4(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
                            const __m128i* V) {
     using namespace fill4;
     const Texels t = SurfaceTexels(tex, wu, V[0], V[1]);
-    Products pr = Mul(t.r, V[2]), pg = Mul(t.g, V[3]), pb = Mul(t.b, V[4]);
-    if constexpr (Kind == 2) {
-        const Texels m = SurfaceTexels(mtex, wm, V[5], V[6]);
-        pr = Add(pr, Mul(m.r, V[7]));
-        pg = Add(pg, Mul(m.g, V[8]));
-        pb = Add(pb, Mul(m.b, V[9]));
+    __m128i r, g, b;
+    if constexpr (Kind != 2 || Small) {
+        __m128 pr = MulF(t.r, V[2]), pg = MulF(t.g, V[3]), pb = MulF(t.b, V[4]);
+        if constexpr (Kind == 2) {
+            const Texels m = SurfaceTexels(mtex, wm, V[5], V[6]);
+            pr = _mm_add_ps(pr, MulF(m.r, V[7]));
+            pg = _mm_add_ps(pg, MulF(m.g, V[8]));
+            pb = _mm_add_ps(pb, MulF(m.b, V[9]));
+        }
+        r = ClampF(pr, float(Red31));
+        g = ClampF(pg, float(Green63));
+        b = ClampF(pb, float(Red31));
+    } else {
+        Products pr = Mul(t.r, V[2]), pg = Mul(t.g, V[3]), pb = Mul(t.b, V[4]);
+        if constexpr (Kind == 2) {
+            const Texels m = SurfaceTexels(mtex, wm, V[5], V[6]);
+            pr = Add(pr, Mul(m.r, V[7]));
+            pg = Add(pg, Mul(m.g, V[8]));
+            pb = Add(pb, Mul(m.b, V[9]));
+        }
+        r = Clamp(pr, Red31);
+        g = Clamp(pg, Green63);
+        b = Clamp(pb, Red31);
     }
-    const __m128i r = Clamp(pr, Red31), g = Clamp(pg, Green63), b = Clamp(pb, Red31);
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 13), 16), _mm_slli_epi32(_mm_srli_epi32(g, 14), 8)),
                         _mm_srli_epi32(b, 13));
 }

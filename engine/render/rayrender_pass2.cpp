@@ -65,37 +65,38 @@ inline bool Agree4(const RayRecord& a, const RayRecord& b) {
 // A pair that can be interpolated: equal fields 0 to 3 and something hit.
 inline bool PairUsable(const RayRecord& a, const RayRecord& b) { return a.f[0] >= 0 && Agree4(a, b); }
 
-// Bilinear texel channels (5-bit red, 6-bit green, 5-bit blue) of object h at (u, v) in 16.16.
-// Inlined: every traced and interpolated pixel reads one or two.
-[[gnu::always_inline]] inline void Bilinear(const TexelView& tex, int32_t u, int32_t v, int32_t* cr, int32_t* cg, int32_t* cb) {
-    const int c = u >> 16, r = v >> 16;
-    const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
-    const uint16_t t00 = tex.At(c, r), t01 = tex.At(c, r + 1), t10 = tex.At(c + 1, r), t11 = tex.At(c + 1, r + 1);
-    auto ch = [&](int shift, int mask) {
-        const int32_t a0 = (t00 >> shift) & mask, a1 = (t01 >> shift) & mask;
-        const int32_t b0 = (t10 >> shift) & mask, b1 = (t11 >> shift) & mask;
-        const int32_t a = a0 * 256 + (a1 - a0) * fv;
-        const int32_t b = b0 * 256 + (b1 - b0) * fv;
-        return (a * 256 + (b - a) * fu) >> 16;
-    };
-    *cr = ch(11, 31);
-    *cg = ch(5, 63);
-    *cb = ch(0, 31);
+// What a pixel's colour needs of its object: the texture, the u wrap of its interpolation, and
+// the weights of its own and its mirror's light.
+struct ObjDraw {
+    TexelView tex;
+    UWrap wrap;
+    int32_t weight, mirror;
+};
+
+inline UWrap WrapOf(int o) {
+    const int t = ObjType[o];
+    if (t != OBJ_SPHERE && t != OBJ_ELLIPSOID && t != OBJ_ELLIPSOID_BOX) return {0, -1, 0};
+    return {RoundInt(ObjTexAngle[o] * 20.37183272f * 65536.0f), TexTurn - 1, TexTurn / 2};
 }
+inline ObjDraw DrawOf(int o) { return {ViewTexture(ObjTexture[o]), WrapOf(o), ObjMirrorWeight[o], ObjMirror[o]}; }
+
+// The same per object for the pass in hand, taken once at its start: the tables they come from
+// do not change during the pass.
+ObjDraw Draw[MaxObjects];
 
 // The colour of a record's pixel; inlined where the pixels are drawn, with the clamp known.
 template <bool Traced>
-[[gnu::always_inline]] inline uint32_t Colour(const RayRecord& r, int hit, int mirror) {
+[[gnu::always_inline]] inline uint32_t Colour(const RayRecord& r, const ObjDraw& d, int mirror, const ObjDraw* md) {
     int32_t cr, cg, cb;
-    Bilinear(ViewTexture(ObjTexture[hit]), r.f[4], r.f[5], &cr, &cg, &cb);
+    Bilinear(d.tex, r.f[4], r.f[5], &cr, &cg, &cb);
     int64_t pr = int64_t(cr) * r.f[8], pg = int64_t(cg) * r.f[9], pb = int64_t(cb) * r.f[10];
     if (mirror == -1) {
-        const int64_t w = ObjMirrorWeight[hit];
+        const int64_t w = d.weight;
         pr = (pr >> 8) * w; pg = (pg >> 8) * w; pb = (pb >> 8) * w;
     } else if (mirror >= 0) {
-        const int64_t w = ObjMirrorWeight[hit], k = ObjMirror[hit];
+        const int64_t w = d.weight, k = d.mirror;
         int32_t mr, mg, mb;
-        Bilinear(ViewTexture(ObjTexture[mirror]), r.f[6], r.f[7], &mr, &mg, &mb);
+        Bilinear(md->tex, r.f[6], r.f[7], &mr, &mg, &mb);
         pr = (pr >> 8) * w + ((int64_t(mr) * r.f[11]) >> 8) * k;
         pg = (pg >> 8) * w + ((int64_t(mg) * r.f[12]) >> 8) * k;
         pb = (pb >> 8) * w + ((int64_t(mb) * r.f[13]) >> 8) * k;
@@ -104,12 +105,15 @@ template <bool Traced>
 }
 
 // The traced pixels are fewer: one out-of-line copy serves them.
-[[gnu::noinline]] uint32_t TracedColour(const RayRecord& r, int hit, int mirror) { return Colour<true>(r, hit, mirror); }
+[[gnu::noinline]] uint32_t TracedColour(const RayRecord& r, int hit, int mirror) {
+    return Colour<true>(r, Draw[hit], mirror, mirror >= 0 ? &Draw[mirror] : nullptr);
+}
 
 }  // namespace
 
 uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
-    return traced ? Colour<true>(r, hit, mirror) : Colour<false>(r, hit, mirror);
+    const ObjDraw d = DrawOf(hit), md = mirror >= 0 ? DrawOf(mirror) : d;
+    return traced ? Colour<true>(r, d, mirror, &md) : Colour<false>(r, d, mirror, &md);
 }
 
 namespace {
@@ -131,23 +135,21 @@ inline void DrawTracedPixel(int x, int y) {
 
 inline int32_t Avg(int32_t a, int32_t b) { return (a + b) >> 1; }
 
-inline UWrap WrapOf(int o) {
-    const int t = ObjType[o];
-    if (t != OBJ_SPHERE && t != OBJ_ELLIPSOID && t != OBJ_ELLIPSOID_BOX) return {0, -1, 0};
-    return {RoundInt(ObjTexAngle[o] * 20.37183272f * 65536.0f), TexTurn - 1, TexTurn / 2};
-}
 inline int32_t AvgU(const UWrap& w, int32_t a, int32_t b) { return w.Into(Avg(a, w.Near(a, b))); }
 
 void InterpolatePixel(int obj, int mobj, int sh, int msh, int x, int y, const RayRecord& A, const RayRecord& B) {
     RayRecord& t = RecAt(x, y);
     t.f[0] = obj; t.f[1] = mobj; t.f[2] = sh; t.f[3] = msh;
-    t.f[4] = AvgU(WrapOf(obj), A.f[4], B.f[4]); t.f[5] = Avg(A.f[5], B.f[5]);
+    const ObjDraw& d = Draw[obj];
+    t.f[4] = AvgU(d.wrap, A.f[4], B.f[4]); t.f[5] = Avg(A.f[5], B.f[5]);
     t.f[8] = Avg(A.f[8], B.f[8]); t.f[9] = Avg(A.f[9], B.f[9]); t.f[10] = Avg(A.f[10], B.f[10]);
+    const ObjDraw* md = nullptr;
     if (mobj >= 0) {
-        t.f[6] = AvgU(WrapOf(mobj), A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
+        md = &Draw[mobj];
+        t.f[6] = AvgU(md->wrap, A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
         t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
     }
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = Colour<false>(t, obj, mobj);
+    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = Colour<false>(t, d, mobj, md);
 }
 
 inline void InterpolatePair(int x, int y, const RayRecord& A, const RayRecord& B) {
@@ -157,7 +159,7 @@ inline void InterpolatePair(int x, int y, const RayRecord& A, const RayRecord& B
 void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, const RayRecord& B) {
     t.f[1] = mobj; t.f[3] = msh;
     if (mobj >= 0) {
-        t.f[6] = AvgU(WrapOf(mobj), A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
+        t.f[6] = AvgU(Draw[mobj].wrap, A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
         t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
     }
 }
@@ -165,19 +167,178 @@ void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, cons
 // a + b as the running values step: wrapping.
 inline int32_t Wrapped(int32_t a, uint32_t b) { return int32_t(uint32_t(a) + b); }
 
+#if defined(__SSE2__)
+namespace fillsetup {
+
+// Fields 4 to 7, 8 to 11 and 12 to 15 of a corner, the light weighted as the fill's kind needs.
+struct Corner {
+    __m128i g[3];
+};
+template <int Kind>
+[[gnu::always_inline]] inline Corner Load(const RayRecord& c, int32_t w, int32_t k) {
+    Corner r;
+    r.g[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.f + 4));
+    if constexpr (Kind == 0) {
+        r.g[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.f + 8));
+        r.g[2] = _mm_setzero_si128();
+    } else {
+        auto weigh = [](int32_t a, int32_t by) { return int32_t((int64_t(a) * by) >> 8); };
+        const int32_t m11 = Kind == 2 ? weigh(c.f[11], k) : c.f[11];
+        r.g[1] = _mm_setr_epi32(weigh(c.f[8], w), weigh(c.f[9], w), weigh(c.f[10], w), m11);
+        r.g[2] = Kind == 2 ? _mm_setr_epi32(weigh(c.f[12], k), weigh(c.f[13], k), 0, 0) : _mm_setzero_si128();
+    }
+    return r;
+}
+
+// UWrap::Near per lane: u of the object in lane 0, of the mirrored object in lane 2, v as it is.
+inline __m128i Near(__m128i ref, __m128i u, __m128i half, __m128i mask) {
+    return _mm_add_epi32(ref, _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(_mm_sub_epi32(u, ref), half), mask), half));
+}
+
+inline void Transpose(__m128i a, __m128i b, __m128i c, __m128i d, __m128i* out) {
+    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpacklo_epi32(c, d);
+    const __m128i t2 = _mm_unpackhi_epi32(a, b), t3 = _mm_unpackhi_epi32(c, d);
+    out[0] = _mm_unpacklo_epi64(t0, t1);
+    out[1] = _mm_unpackhi_epi64(t0, t1);
+    out[2] = _mm_unpacklo_epi64(t2, t3);
+    out[3] = _mm_unpackhi_epi64(t2, t3);
+}
+
+// Four pixels' fields, a vector of fields per pixel, into the kernel's vector per field.
+template <int Kind>
+[[gnu::always_inline]] inline void ToLanes(const Corner (&px)[4], __m128i* V) {
+    __m128i o[4];
+    Transpose(px[0].g[0], px[1].g[0], px[2].g[0], px[3].g[0], o);
+    V[0] = o[0];
+    V[1] = o[1];
+    if constexpr (Kind == 2) {
+        V[5] = o[2];
+        V[6] = o[3];
+    }
+    Transpose(px[0].g[1], px[1].g[1], px[2].g[1], px[3].g[1], o);
+    V[2] = o[0];
+    V[3] = o[1];
+    V[4] = o[2];
+    if constexpr (Kind == 2) {
+        V[7] = o[3];
+        Transpose(px[0].g[2], px[1].g[2], px[2].g[2], px[3].g[2], o);
+        V[8] = o[0];
+        V[9] = o[1];
+    }
+}
+
+}  // namespace fillsetup
+#endif
+
 // Mirror kind of a fill: 0 none (-2), 1 missed (-1), 2 an object seen in the mirror.
 template <int Kind>
 void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c0, const RayRecord& c1,
           const RayRecord& c2, const RayRecord& c3) {
     const int h = c0.f[0];
-    const TexelView tex = ViewTexture(ObjTexture[h]);
+    const ObjDraw& dh = Draw[h];
+    const TexelView tex = dh.tex;
     const int mo = c0.f[1];
-    const TexelView mtex = ViewTexture(Kind == 2 ? ObjTexture[mo] : 0);
+    const ObjDraw& dm = Draw[Kind == 2 ? mo : h];
+    const TexelView mtex = Kind == 2 ? dm.tex : TexelView{&NoTexturePixel, 0, 0, 0};
     constexpr int Q = Kind == 2 ? 10 : 5;
     static constexpr int fields[10] = {4, 5, 8, 9, 10, 6, 7, 11, 12, 13};
     int32_t L[Q], R[Q], dL[Q], dR[Q];
-    const int32_t w = ObjMirrorWeight[h], k = ObjMirror[h];
-    const UWrap wu = WrapOf(h), wm = Kind == 2 ? WrapOf(mo) : UWrap{0, -1, 0};
+    const int32_t w = dh.weight, k = dh.mirror;
+    const UWrap wu = dh.wrap, wm = Kind == 2 ? dm.wrap : UWrap{0, -1, 0};
+    uint32_t* row = P.frame + size_t(y) * size_t(P.pitch) + size_t(x);
+#if defined(__SSE2__)
+    // The usual shapes: the running values of all fields at once, a vector of fields per corner
+    // and row, turned into the kernel's vector per field: the same sums as the fields one by one
+    // below.
+    if ((n % 4 == 0 && m % 4 == 0) || (n == 2 && m == 2)) {
+        using namespace fillsetup;
+        constexpr int G = Kind == 2 ? 3 : 2;
+        const Corner A = Load<Kind>(c0, w, k);
+        Corner B = Load<Kind>(c1, w, k), C = Load<Kind>(c2, w, k), D = Load<Kind>(c3, w, k);
+        const __m128i half = _mm_setr_epi32(wu.half, 0, wm.half, 0), mask = _mm_setr_epi32(wu.mask, -1, wm.mask, -1);
+        B.g[0] = Near(A.g[0], B.g[0], half, mask);
+        C.g[0] = Near(A.g[0], C.g[0], half, mask);
+        D.g[0] = Near(A.g[0], D.g[0], half, mask);
+        const __m128i sn = _mm_cvtsi32_si128(shiftN), sm = _mm_cvtsi32_si128(shiftM);
+        Corner dLv, dRv;
+        for (int g = 0; g < G; ++g) {
+            dLv.g[g] = _mm_sra_epi32(_mm_sub_epi32(C.g[g], A.g[g]), sm);
+            dRv.g[g] = _mm_sra_epi32(_mm_sub_epi32(D.g[g], B.g[g]), sm);
+        }
+        // For Kind 2, whether all the block's lights allow the kernel's float products: a row's
+        // values run from its left to its right end and the ends from the top to the bottom
+        // corners, each step rounded down, so none falls more than n + m below the smallest
+        // corner's (where the steps span the block, up to 16 by 16).
+        bool small = false;
+        if constexpr (Kind == 2) {
+            small = shiftN >= 0 && shiftN <= 4 && shiftM >= 0 && shiftM <= 4 && n <= 1 << shiftN && m <= 1 << shiftM;
+            const __m128i top = _mm_set1_epi32(MirrorFloatLight - 64), bottom = _mm_set1_epi32(-(MirrorFloatLight - 64));
+            __m128i out = _mm_setzero_si128();
+            const Corner* corners[4] = {&A, &B, &C, &D};
+            for (const Corner* c : corners)
+                for (int g = 1; g < 3; ++g)
+                    out = _mm_or_si128(out, _mm_or_si128(_mm_cmpgt_epi32(c->g[g], top), _mm_cmplt_epi32(c->g[g], bottom)));
+            // The second vector's lanes 2 and 3 are not lights (zero).
+            small = small && _mm_movemask_ps(_mm_castsi128_ps(out)) == 0;
+        }
+        auto kernel = [&](const __m128i* V) __attribute__((always_inline)) {
+            return small ? FillPixels4<Kind, true>(tex, wu, mtex, wm, V) : FillPixels4<Kind, false>(tex, wu, mtex, wm, V);
+        };
+        const size_t p = size_t(P.pitch);
+        if (n == 2 && m == 2) {
+            // Pixels top left, top right, bottom left, bottom right.
+            Corner px[4];
+            for (int g = 0; g < G; ++g) {
+                const __m128i l1 = _mm_add_epi32(A.g[g], dLv.g[g]), r1 = _mm_add_epi32(B.g[g], dRv.g[g]);
+                px[0].g[g] = A.g[g];
+                px[1].g[g] = _mm_add_epi32(A.g[g], _mm_sra_epi32(_mm_sub_epi32(B.g[g], A.g[g]), sn));
+                px[2].g[g] = l1;
+                px[3].g[g] = _mm_add_epi32(l1, _mm_sra_epi32(_mm_sub_epi32(r1, l1), sn));
+            }
+            __m128i V[Q];
+            ToLanes<Kind>(px, V);
+            const __m128i out = kernel(V);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), out);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + p), _mm_unpackhi_epi64(out, out));
+            return;
+        }
+        // Lane k runs down row j + k: its start and step are those of that row.
+        Corner Lv = A, Rv = B;
+        for (int j = 0; j < m; j += 4, row += 4 * p) {
+            Corner lr[4], st[4];
+            for (int g = 0; g < G; ++g) {
+                __m128i l = Lv.g[g], r = Rv.g[g];
+                for (int jj = 0; jj < 4; ++jj) {
+                    lr[jj].g[g] = l;
+                    st[jj].g[g] = _mm_sra_epi32(_mm_sub_epi32(r, l), sn);
+                    l = _mm_add_epi32(l, dLv.g[g]);
+                    r = _mm_add_epi32(r, dRv.g[g]);
+                }
+                Lv.g[g] = l;
+                Rv.g[g] = r;
+            }
+            __m128i V[Q], step[Q];
+            ToLanes<Kind>(lr, V);
+            ToLanes<Kind>(st, step);
+            for (int i = 0; i < n; i += 4) {
+                __m128i col[4];
+                for (int ci = 0; ci < 4; ++ci) {
+                    col[ci] = kernel(V);
+#pragma GCC unroll 10
+                    for (int q = 0; q < Q; ++q) V[q] = _mm_add_epi32(V[q], step[q]);
+                }
+                // Four columns of four rows into four rows.
+                const __m128i top01 = _mm_unpacklo_epi32(col[0], col[1]), top23 = _mm_unpacklo_epi32(col[2], col[3]);
+                const __m128i low01 = _mm_unpackhi_epi32(col[0], col[1]), low23 = _mm_unpackhi_epi32(col[2], col[3]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_unpacklo_epi64(top01, top23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + p + i), _mm_unpackhi_epi64(top01, top23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * p + i), _mm_unpacklo_epi64(low01, low23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * p + i), _mm_unpackhi_epi64(low01, low23));
+            }
+        }
+        return;
+    }
+#endif
 #pragma GCC unroll 10
     for (int q = 0; q < Q; ++q) {
         const int f = fields[q];
@@ -196,44 +357,10 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
         dL[q] = (c - a) >> shiftM;
         dR[q] = (d - b) >> shiftM;
     }
-    uint32_t* row = P.frame + size_t(y) * size_t(P.pitch) + size_t(x);
     int j = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time: blocks of four rows column by column (a grid step of 4, 8 or 16), or
-    // the two-wide rows of a sub-block of step 4 in pairs.
-    if (n % 4 == 0 && m % 4 == 0) {
-        // Lane k runs down row j + k: its start and step are those of that row.
-        const __m128i sn = _mm_cvtsi32_si128(shiftN);
-        for (; j < m; j += 4, row += 4 * size_t(P.pitch)) {
-            __m128i V[Q], step[Q];
-#pragma GCC unroll 10
-            for (int q = 0; q < Q; ++q) {
-                const uint32_t l = uint32_t(L[q]), r = uint32_t(R[q]), dl = uint32_t(dL[q]), dr = uint32_t(dR[q]);
-                const __m128i lv = _mm_setr_epi32(int32_t(l), int32_t(l + dl), int32_t(l + 2 * dl), int32_t(l + 3 * dl));
-                const __m128i rv = _mm_setr_epi32(int32_t(r), int32_t(r + dr), int32_t(r + 2 * dr), int32_t(r + 3 * dr));
-                V[q] = lv;
-                step[q] = _mm_sra_epi32(_mm_sub_epi32(rv, lv), sn);
-                L[q] = int32_t(l + 4 * dl);
-                R[q] = int32_t(r + 4 * dr);
-            }
-            for (int i = 0; i < n; i += 4) {
-                __m128i col[4];
-                for (int ci = 0; ci < 4; ++ci) {
-                    col[ci] = FillPixels4<Kind>(tex, wu, mtex, wm, V);
-#pragma GCC unroll 10
-                    for (int q = 0; q < Q; ++q) V[q] = _mm_add_epi32(V[q], step[q]);
-                }
-                // Four columns of four rows into four rows.
-                const __m128i top01 = _mm_unpacklo_epi32(col[0], col[1]), top23 = _mm_unpacklo_epi32(col[2], col[3]);
-                const __m128i low01 = _mm_unpackhi_epi32(col[0], col[1]), low23 = _mm_unpackhi_epi32(col[2], col[3]);
-                const size_t p = size_t(P.pitch);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_unpacklo_epi64(top01, top23));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + p + i), _mm_unpackhi_epi64(top01, top23));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * p + i), _mm_unpacklo_epi64(low01, low23));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * p + i), _mm_unpackhi_epi64(low01, low23));
-            }
-        }
-    } else if (n == 2) {
+    // Other sub-blocks of two columns: their rows in pairs.
+    if (n == 2) {
         for (; j + 1 < m; j += 2, row += 2 * size_t(P.pitch)) {
             __m128i V[Q];
 #pragma GCC unroll 10
@@ -277,7 +404,31 @@ void FillBy(int x, int y, bool sub, const RayRecord& c0, const RayRecord& c1, co
 
 }  // namespace
 
-bool SetCommonValues(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
+namespace {
+
+// SetCommonValues, inlined into the pass's blocks.
+[[gnu::always_inline]] inline bool CommonValues(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
+#if defined(__SSE2__)
+    // Fields 0 to 3 of the four corners side by side: which agree with the first corner's, and
+    // fields 2 and 3 per corner.
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.f));
+    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.f));
+    const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.f));
+    const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.f));
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(A, B), _mm_and_si128(_mm_cmpeq_epi32(A, C), _mm_cmpeq_epi32(A, D)));
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(same));
+    const __m128i ab = _mm_unpackhi_epi32(A, B), cd = _mm_unpackhi_epi32(C, D);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(CornerMask), _mm_unpacklo_epi64(ab, cd));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(CornerMirrorMask), _mm_unpackhi_epi64(ab, cd));
+    const bool sameObj = bits & 1, sameMirror = bits & 2;
+    CommonMaskDiffer = !(bits & 4);
+    CommonMirrorMaskDiffer = !(bits & 8);
+    CommonObj = sameObj && a.f[0] >= 0 ? a.f[0] : -1;
+    CommonMirrorObj = sameMirror && a.f[1] >= 0 ? a.f[1] : -3;
+    CommonMask = CommonMaskDiffer ? 0 : uint32_t(a.f[2]);
+    CommonMirrorMask = CommonMirrorMaskDiffer ? 0 : uint32_t(a.f[3]);
+    return bits == 15;
+#else
     const RayRecord* r[4] = {&a, &b, &c, &d};
     bool sameObj = true, sameMirror = true;
     CommonMaskDiffer = false;
@@ -295,6 +446,13 @@ bool SetCommonValues(const RayRecord& a, const RayRecord& b, const RayRecord& c,
     CommonMask = CommonMaskDiffer ? 0 : uint32_t(a.f[2]);
     CommonMirrorMask = CommonMirrorMaskDiffer ? 0 : uint32_t(a.f[3]);
     return sameObj && sameMirror && !CommonMaskDiffer && !CommonMirrorMaskDiffer;
+#endif
+}
+
+}  // namespace
+
+bool SetCommonValues(const RayRecord& a, const RayRecord& b, const RayRecord& c, const RayRecord& d) {
+    return CommonValues(a, b, c, d);
 }
 
 namespace {
@@ -381,9 +539,19 @@ void Block(int x, int y) {
     RayRecord& C1 = RecAt(x + sx, y);
     RayRecord& C2 = RecAt(x, y + sy);
     RayRecord& C3 = RecAt(x + sx, y + sy);
-    if (SetCommonValues(C0, C1, C2, C3)) {
+    // The one corner that the next block does not share with this one, asked for early.
+    if (x + 2 * sx < P.width) __builtin_prefetch(&C3 + sx, 0, 3);
+    if (CommonValues(C0, C1, C2, C3)) {
         if (C0.f[0] != -2) FillBy(x, y, false, C0, C1, C2, C3);
         return;
+    }
+    // The rows between the corners are written below, the inner ones last touched a frame ago:
+    // all their lines asked for at once rather than one miss after another.
+    {
+        const RayRecord* r = &RecAt(x, y + 1);
+        for (int j = 1; j < sy; ++j, r += P.width)
+#pragma GCC unroll 5
+            for (int i = 0; i <= sx; ++i) __builtin_prefetch(r + i, 1, 3);
     }
     if (C0.f[0] >= 0) DrawCornerPixel(x, y);
     // Split points: 0 top, 1 left, 2 centre, 3 right, 4 bottom.
@@ -458,7 +626,7 @@ void Block(int x, int y) {
             RayRecord& S1 = RecAt(x0 + hx, y0);
             RayRecord& S2 = RecAt(x0, y0 + hy);
             RayRecord& S3 = RecAt(x0 + hx, y0 + hy);
-            if (SetCommonValues(S0, S1, S2, S3)) {
+            if (CommonValues(S0, S1, S2, S3)) {
                 if (S0.f[0] != -2) FillBy(x0, y0, true, S0, S1, S2, S3);
                 continue;
             }
@@ -592,6 +760,8 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
     P.reflection = EngineSettings.reflection != 0;
     P.alias6 = EngineSettings.alias == 6;
     RebuildMirrorLists();
+    const int objects = ObjCount < MaxObjects ? ObjCount : MaxObjects;
+    for (int o = 0; o < objects; ++o) Draw[o] = DrawOf(o);
     if (ColumnBandWidth != width || ColumnBandStep != stepX) {
         const int w16 = width >> 4 > 0 ? width >> 4 : 1;
         for (int x = 0; x < width; ++x) {

@@ -1,7 +1,7 @@
 // The block fills' four-pixel kernel against the pixel-at-a-time form it stands in for: texture
 // positions across the sphere seam and at the ends of the range, light that saturates, light
-// below zero, a mirror term that cancels most of the object's own, one-texel textures and the
-// texture without pixels.
+// below zero, a mirror term that cancels most of the object's own, one-texel textures, masks
+// that are not whole bits and the texture without pixels.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -46,18 +46,18 @@ private:
     uint32_t state_ = 12345u;
 };
 
-template <int Kind>
+template <int Kind, bool Small = false>
 void ExpectLanesMatch(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
                       const int32_t (&V)[FillFields][4], const char* what) {
     __m128i lanes[FillFields];
     for (int q = 0; q < FillFields; ++q) lanes[q] = _mm_setr_epi32(V[q][0], V[q][1], V[q][2], V[q][3]);
     alignas(16) uint32_t got[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(got), FillPixels4<Kind>(tex, wu, mtex, wm, lanes));
+    _mm_store_si128(reinterpret_cast<__m128i*>(got), FillPixels4<Kind, Small>(tex, wu, mtex, wm, lanes));
     for (int k = 0; k < 4; ++k) {
         int32_t one[FillFields];
         for (int q = 0; q < FillFields; ++q) one[q] = V[q][k];
         const uint32_t want = FillPixel<Kind>(tex, wu, mtex, wm, one);
-        ASSERT_EQ(got[k], want) << what << " Kind " << Kind << " lane " << k << " u " << one[0] << " v " << one[1]
+        ASSERT_EQ(got[k], want) << what << " Kind " << Kind << (Small ? " in floats" : "") << " lane " << k << " u " << one[0] << " v " << one[1]
                                 << " light " << one[2] << " " << one[3] << " " << one[4] << " mirror u " << one[5]
                                 << " v " << one[6] << " light " << one[7] << " " << one[8] << " " << one[9];
     }
@@ -73,7 +73,8 @@ TEST(FillKernel, FourPixelsMatchThePixelFormOverEdgeValues) {
     };
     const NamedView views[] = {{"1x1", textures[0].view},    {"8x4", textures[1].view},
                                {"256x2", textures[2].view},  {"128x64", textures[3].view},
-                               {"white 1x1", white.view},    {"without pixels", ViewTexture(-1)}};
+                               {"white 1x1", white.view},    {"without pixels", ViewTexture(-1)},
+                               {"masks not of whole bits", {textures[3].texels.data(), 5, 2, 3}}};
     const UWrap wraps[] = {{0, -1, 0},
                            {0, TexTurn - 1, TexTurn / 2},
                            {(37 << 16) + 12345, TexTurn - 1, TexTurn / 2},
@@ -97,6 +98,68 @@ TEST(FillKernel, FourPixelsMatchThePixelFormOverEdgeValues) {
         ExpectLanesMatch<0>(a.view, wu, b.view, wm, V, a.name);
         ExpectLanesMatch<1>(a.view, wu, b.view, wm, V, a.name);
         ExpectLanesMatch<2>(a.view, wu, b.view, wm, V, b.name);
+    }
+}
+
+// The float sums of Kind 2, which the fills take where every light of a block is small enough:
+// at the ends of that range, where a channel of 63 brings each product to just below 2^24.
+TEST(FillKernel, MirrorFloatSumsMatchThePixelFormForLightsInTheirRange) {
+    const Texture textures[] = {MakeTexture(3, 4, 6), MakeTexture(7, 64, 7)};
+    Texture white = MakeTexture(0, 1, 8);
+    white.texels[0] = 0xFFFF;
+    const TexelView views[] = {textures[0].view, textures[1].view, white.view, ViewTexture(-1)};
+    const UWrap wraps[] = {{0, -1, 0}, {(37 << 16) + 12345, TexTurn - 1, TexTurn / 2}};
+    const int32_t positions[] = {0, 0xFFFF, 0x10000, TexTurn - 1, -1, INT_MAX, INT_MIN, 123456789, 0xFF00};
+    const int32_t top = MirrorFloatLight - 1;
+    const int32_t lights[] = {0, 1, -1, 255, 65535, 65536, 65537, top, -top, top - 1, -top + 1, top / 2 + 12345,
+                              -(top / 3), 31 * 65536 / 63, 31 * 65536 / 63 + 1, 63 * 65536 / 31};
+    Lcg rng;
+    int32_t V[FillFields][4];
+    for (int round = 0; round < 8000; ++round) {
+        const TexelView& a = views[rng.Next() % std::size(views)];
+        const TexelView& b = views[rng.Next() % std::size(views)];
+        const UWrap& wu = wraps[rng.Next() % std::size(wraps)];
+        const UWrap& wm = wraps[rng.Next() % std::size(wraps)];
+        for (int k = 0; k < 4; ++k)
+            for (int q = 0; q < FillFields; ++q) {
+                const bool position = q == 0 || q == 1 || q == 5 || q == 6;
+                const uint32_t r = rng.Next();
+                // Lights a quarter of the time anywhere in the range, else from its edge values.
+                V[q][k] = position ? rng.Pick(positions)
+                          : (r >> 30) == 0 ? int32_t(rng.Next() % uint32_t(2 * top + 1)) - top
+                                           : lights[(r >> 8) % std::size(lights)];
+            }
+        ExpectLanesMatch<2, true>(a, wu, b, wm, V, "float sums");
+    }
+}
+
+// The traced and interpolated pixels' texel channels, all three worked out at once, against the
+// channels one at a time: white, black and mixed texels at every fraction's ends.
+TEST(FillKernel, BilinearChannelsMatchTheChannelByChannelForm) {
+    const Texture textures[] = {MakeTexture(3, 4, 9), MakeTexture(7, 64, 10), MakeTexture(0, 1, 11)};
+    Texture white = MakeTexture(1, 2, 12);
+    for (uint16_t& t : white.texels) t = 0xFFFF;
+    const TexelView views[] = {textures[0].view, textures[1].view, textures[2].view, white.view, ViewTexture(-1)};
+    const int32_t positions[] = {0, 0xFF, 0x100, 0xFF00, 0xFFFF, 0x10000, 0x1FFFF, -1, -0x100, INT_MAX, INT_MIN,
+                                 123456789, 0x7FFF80FF};
+    auto channel = [](const TexelView& tex, int32_t u, int32_t v, int shift, int mask) {
+        const int c = u >> 16, r = v >> 16;
+        const int32_t fu = (u & 0xFFFF) >> 8, fv = (v & 0xFFFF) >> 8;
+        const int32_t a0 = (tex.At(c, r) >> shift) & mask, a1 = (tex.At(c, r + 1) >> shift) & mask;
+        const int32_t b0 = (tex.At(c + 1, r) >> shift) & mask, b1 = (tex.At(c + 1, r + 1) >> shift) & mask;
+        const int32_t a = a0 * 256 + (a1 - a0) * fv;
+        const int32_t b = b0 * 256 + (b1 - b0) * fv;
+        return (a * 256 + (b - a) * fu) >> 16;
+    };
+    Lcg rng;
+    for (int round = 0; round < 20000; ++round) {
+        const TexelView& tex = views[rng.Next() % std::size(views)];
+        const int32_t u = rng.Pick(positions), v = rng.Pick(positions);
+        int32_t cr, cg, cb;
+        Bilinear(tex, u, v, &cr, &cg, &cb);
+        ASSERT_EQ(cr, channel(tex, u, v, 11, 31)) << "red at u " << u << " v " << v;
+        ASSERT_EQ(cg, channel(tex, u, v, 5, 63)) << "green at u " << u << " v " << v;
+        ASSERT_EQ(cb, channel(tex, u, v, 0, 31)) << "blue at u " << u << " v " << v;
     }
 }
 
