@@ -31,8 +31,11 @@ bool g_allocated;
 
 template <typename T>
 T* Take(size_t bytes, const char* what) {
-    // malloc(0) may give null; every buffer gets at least one byte.
-    void* p = std::malloc(bytes ? bytes : 1);
+    // On cache-line bounds, so that a 64-byte ray record is one line, not two. aligned_alloc
+    // wants a multiple of the alignment; every buffer gets at least one line.
+    constexpr size_t Line = 64;
+    const size_t lines = bytes ? (bytes - 1) / Line + 1 : 1;
+    void* p = std::aligned_alloc(Line, lines * Line);
     if (!p) SceneFatal("not enough memory for %s (%zu bytes)", what, bytes);
     return static_cast<T*>(p);
 }

@@ -24,6 +24,9 @@ TEST(RenderBuffers, StartValuesAndSizes) {
     EXPECT_GE(malloc_usable_size(ViewDirTable), 307200u);
     EXPECT_GE(malloc_usable_size(ShaGridLineTable), 480u * 4000u);
     EXPECT_GE(malloc_usable_size(FrameBuffers[3]), 640u * 480u * 4u);
+    // Each 64-byte record on one cache line.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(RayRecordGrid) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(LightGrid) % 64, 0u);
     for (int i : {0, 1, 640 * 480 / 2, 640 * 480 - 1}) {
         EXPECT_EQ(RayRecordGrid[i].f[0], -2) << i;
         EXPECT_EQ(RayRecordGrid[i].f[1], -2) << i;
