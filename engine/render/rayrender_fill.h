@@ -183,14 +183,22 @@ inline __m128i LerpU(__m128i left, __m128i right, __m128i weights) {
         __m128i t = _mm_cvtsi32_si128(p[i[0]]), q = _mm_cvtsi32_si128(p[i[0] + 1]);
         t = _mm_insert_epi16(t, p[i[0] + below], 1);
         q = _mm_insert_epi16(q, p[i[0] + below + 1], 1);
-#pragma GCC unroll 3
-        for (int k = 1; k < 4; ++k) {
-            const uint16_t* e = p + i[k];
-            t = _mm_insert_epi16(t, e[0], 2 * k);
-            t = _mm_insert_epi16(t, e[below], 2 * k + 1);
-            q = _mm_insert_epi16(q, e[1], 2 * k);
-            q = _mm_insert_epi16(q, e[below + 1], 2 * k + 1);
-        }
+        // Lane numbers must be constants for every compiler, so the three pixels are written out.
+        const uint16_t* e = p + i[1];
+        t = _mm_insert_epi16(t, e[0], 2);
+        t = _mm_insert_epi16(t, e[below], 3);
+        q = _mm_insert_epi16(q, e[1], 2);
+        q = _mm_insert_epi16(q, e[below + 1], 3);
+        e = p + i[2];
+        t = _mm_insert_epi16(t, e[0], 4);
+        t = _mm_insert_epi16(t, e[below], 5);
+        q = _mm_insert_epi16(q, e[1], 4);
+        q = _mm_insert_epi16(q, e[below + 1], 5);
+        e = p + i[3];
+        t = _mm_insert_epi16(t, e[0], 6);
+        t = _mm_insert_epi16(t, e[below], 7);
+        q = _mm_insert_epi16(q, e[1], 6);
+        q = _mm_insert_epi16(q, e[below + 1], 7);
         left = t;
         right = q;
     } else {
