@@ -13,6 +13,12 @@ inline uint16_t TexelAt(int tex, int u, int v) {
     return TexPixels[tex][((v & TexHeightMask[tex]) << TexWidthShift[tex]) + (u & TexWidthMask[tex])];
 }
 
+// Asks for the line of the texel TexelAt(tex, u, v) would read, for a read after other work.
+inline void PrefetchTexel(int tex, int u, int v) {
+    if (tex >= 0 && tex < MaxTextures && TexPixels[tex])
+        __builtin_prefetch(TexPixels[tex] + ((v & TexHeightMask[tex]) << TexWidthShift[tex]) + (u & TexWidthMask[tex]));
+}
+
 // One texture's pixels and masks, taken once for the many texel reads of a fill; reads exactly
 // as TexelAt does (a texture without pixels is one texel that is never 0).
 struct TexelView {

@@ -136,12 +136,7 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
                 const bool mirror = ObjMirror[hit] > 0 && reflection;
                 // The mirror texel is read after the light: ask for its line now so the light
                 // work hides the miss.
-                if (mirror) {
-                    const int tex = ObjActTexture[hit][ACT_MIRROR];
-                    if (tex >= 0 && tex < MaxTextures && TexPixels[tex])
-                        __builtin_prefetch(TexPixels[tex] + (((r.f[5] >> 16) & TexHeightMask[tex]) << TexWidthShift[tex]) +
-                                           ((r.f[4] >> 16) & TexWidthMask[tex]));
-                }
+                if (mirror) PrefetchTexel(ObjActTexture[hit][ACT_MIRROR], r.f[4] >> 16, r.f[5] >> 16);
                 RayCalcLightPass1(x, y);
                 const float fog = FogBase - s.NearestDist2 * FogPerDist2;
                 r.f[8] = Light16(s.LightSumR, fog);

@@ -59,11 +59,19 @@ inline int RecIndex(int x, int y) { return y * P.width + x; }
 
 inline int32_t Light16(float sum, float fog) { return RoundInt((sum * ShadeScale + ShadeOffset) * fog); }
 
+// Fields 0 to 3 equal: one compare of the four, where a field-by-field test would branch on
+// pairs that differ in no order a predictor learns.
 inline bool Agree4(const RayRecord& a, const RayRecord& b) {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.f));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.f));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) == 0xFFFF;
+#else
     return a.f[0] == b.f[0] && a.f[1] == b.f[1] && a.f[2] == b.f[2] && a.f[3] == b.f[3];
+#endif
 }
 // A pair that can be interpolated: equal fields 0 to 3 and something hit.
-inline bool PairUsable(const RayRecord& a, const RayRecord& b) { return a.f[0] >= 0 && Agree4(a, b); }
+inline bool PairUsable(const RayRecord& a, const RayRecord& b) { return (a.f[0] >= 0) & Agree4(a, b); }
 
 // What a pixel's colour needs of its object: the texture, the u wrap of its interpolation, and
 // the weights of its own and its mirror's light.
@@ -472,6 +480,12 @@ inline void SetEyeList(int column) {
 
 int32_t MirrorSingle[1];
 
+// The secondary ray first reads the hit's mirror texel, after the light: its line is asked for
+// as soon as the texture position is known, so that the light work hides the miss.
+inline void PrefetchMirrorTexel(int hit, const RayRecord& r) {
+    if (ObjMirror[hit] > 0 && P.reflection) PrefetchTexel(ObjActTexture[hit][ACT_MIRROR], r.f[4] >> 16, r.f[5] >> 16);
+}
+
 // The secondary ray of the current hit: a shortcut from an agreeing corner pair, or a traced ray
 // over the narrowest list the corners allow. Writes fields 1, 3, 6, 7, 11 to 13 of the record.
 void SecondaryRay(int bx, int by, const RayRecord* shortA, const RayRecord* shortB, const RayRecord* pairA,
@@ -602,6 +616,7 @@ void Block(int x, int y) {
             const int hit = s.HitObject;
             if (hit >= 0) {
                 CalcTextureCoords(4, hit);
+                PrefetchMirrorTexel(hit, r);
                 RayCalcLightPass2(k);
                 const float fog = FogBase - s.NearestDist2 * FogPerDist2;
                 r.f[8] = Light16(s.LightSumR, fog);
@@ -682,6 +697,7 @@ void Block(int x, int y) {
                 const int hit = s.HitObject;
                 if (hit < 0) continue;
                 CalcTextureCoords(4, hit);
+                PrefetchMirrorTexel(hit, r);
                 CalcShadingVectors(hit, 4);
                 RayCalcLightPass2Inner(p);
                 const float fog = FogBase - s.NearestDist2 * FogPerDist2;

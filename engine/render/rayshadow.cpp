@@ -239,6 +239,7 @@ struct ListBalls {
     const int32_t* src;
     int32_t count;
     float w[3][KeptRoom], r[KeptRoom];
+    float wl[KeptRoom];   // |w|, for the refill's error allowance
 };
 constexpr int BallSlots = 2;
 struct BallSet {
@@ -305,6 +306,7 @@ const ListBalls& BallsFor(BallSet& set, uint32_t stamp, int l, int count, const 
         b.w[1][i] = c.c[1] - Lf[1];
         b.w[2][i] = c.c[2] - Lf[2];
         b.r[i] = c.r;
+        b.wl[i] = std::sqrt(b.w[0][i] * b.w[0][i] + b.w[1][i] * b.w[1][i] + b.w[2][i] * b.w[2][i]);
     }
     return b;
 }
@@ -351,18 +353,24 @@ inline unsigned LanesBelow(int n, int base) { return n - base >= 4 ? 0xFu : (1u 
 #if defined(__SSE2__)
     const __m128 Vx = _mm_set1_ps(vx), Vy = _mm_set1_ps(vy), Vz = _mm_set1_ps(vz), Inv = _mm_set1_ps(inv);
     const __m128 Zero = _mm_setzero_ps(), One = _mm_set1_ps(1.0f), Tol = _mm_set1_ps(1e-5f), Vlen = _mm_set1_ps(vlen),
-                 Reach = _mm_set1_ps(reach);
+                 Reach = _mm_set1_ps(reach), Up = _mm_set1_ps(1.0f + 1e-6f);
     for (int i0 = 0; i0 < count; i0 += 4) {
         const __m128 wx = _mm_loadu_ps(B.w[0] + i0), wy = _mm_loadu_ps(B.w[1] + i0), wz = _mm_loadu_ps(B.w[2] + i0);
         __m128 t = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, Vx), _mm_mul_ps(wy, Vy)), _mm_mul_ps(wz, Vz)), Inv);
         t = _mm_min_ps(_mm_max_ps(t, Zero), One);
         const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, Vx)), ey = _mm_sub_ps(wy, _mm_mul_ps(t, Vy)),
                      ez = _mm_sub_ps(wz, _mm_mul_ps(t, Vz));
-        const __m128 ww = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
         const __m128 e2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez));
-        const __m128 tol = _mm_mul_ps(Tol, _mm_add_ps(_mm_sqrt_ps(ww), Vlen));
-        const __m128 gap = _mm_sub_ps(_mm_sub_ps(_mm_sqrt_ps(e2), _mm_loadu_ps(B.r + i0)), tol);
-        unsigned m = unsigned(_mm_movemask_ps(_mm_cmpngt_ps(gap, Reach))) & LanesBelow(count, i0);
+        const __m128 tol = _mm_mul_ps(Tol, _mm_add_ps(_mm_loadu_ps(B.wl + i0), Vlen));
+        const __m128 r = _mm_loadu_ps(B.r + i0);
+        // Most casters lie far beyond the reach: they are told apart on the squares, with the
+        // bound grown past the rounding of its sum and square; the root is taken only for a
+        // group that keeps one.
+        const __m128 bound = _mm_mul_ps(_mm_add_ps(_mm_add_ps(Reach, r), tol), Up);
+        unsigned m = unsigned(_mm_movemask_ps(_mm_cmpngt_ps(e2, _mm_mul_ps(bound, bound)))) & LanesBelow(count, i0);
+        if (m == 0) continue;
+        const __m128 gap = _mm_sub_ps(_mm_sub_ps(_mm_sqrt_ps(e2), r), tol);
+        m &= unsigned(_mm_movemask_ps(_mm_cmpngt_ps(gap, Reach)));
         if (m == 0) continue;
         alignas(16) float g4[4];
         _mm_store_ps(g4, gap);
@@ -378,8 +386,7 @@ inline unsigned LanesBelow(int n, int base) { return n - base >= 4 ? 0xFu : (1u 
         float t = (wx * vx + wy * vy + wz * vz) * inv;
         t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
         const float ex = wx - t * vx, ey = wy - t * vy, ez = wz - t * vz;
-        const float ww = wx * wx + wy * wy + wz * wz;
-        const float gap = std::sqrt(ex * ex + ey * ey + ez * ez) - B.r[i] - 1e-5f * (std::sqrt(ww) + vlen);
+        const float gap = std::sqrt(ex * ex + ey * ey + ez * ez) - B.r[i] - 1e-5f * (B.wl[i] + vlen);
         if (!(gap > reach)) keep(i, gap);
     }
 #endif
@@ -514,6 +521,7 @@ void BallsMoveToFront(BallSet& set, uint32_t stamp, const int32_t* list, int i) 
         RotateFront(b.w[1], i);
         RotateFront(b.w[2], i);
         RotateFront(b.r, i);
+        RotateFront(b.wl, i);
     }
 }
 
@@ -878,6 +886,28 @@ template <int V>
     else return (cache & 4) == 0 || flagRow[o] == 0;
 }
 
+// Of a group of line entries: those the cache byte and caster flag let through, as bits, worked
+// out for all four at once (about half the entries that reach the segment are left out here,
+// in no order a branch could learn). Every lane of a group names some object: entries past the
+// count keep what an earlier fill wrote, or 0. A walk's marks never clear a byte's bit that
+// this reads, so the lanes stay what they were when the group was reached.
+template <int V>
+[[gnu::always_inline]] inline unsigned CacheLanes(const LineGroup& G, const uint8_t* row, const int32_t* flagRow) {
+    constexpr bool pass2 = (V & V_PASS2) != 0;
+    constexpr bool mirr = (V & V_MIRR) != 0;
+    unsigned keep = 0;
+    for (int j = 0; j < 4; ++j) {
+        const int o = G.obj[j];
+        unsigned k;
+        if constexpr (!pass2 && !mirr) k = unsigned(row[o] != 0);
+        else if constexpr (pass2 && !mirr) k = unsigned((row[o] >> 1) & 1) & unsigned(flagRow[o] != 0);
+        else if constexpr (!pass2 && mirr) k = unsigned(row[o] != 0) & unsigned(flagRow[o] != 0);
+        else k = unsigned((row[o] >> 2) & 1) & unsigned(flagRow[o] != 0);
+        keep |= k << j;
+    }
+    return keep;
+}
+
 // Of a group of kept entries: those whose ball the segment direction u can reach (u . c >= k |u|,
 // or not comparable), as bits.
 inline unsigned BallLanes(const CasterGroup& G, float ux, float uy, float uz, float ulen) {
@@ -1044,11 +1074,12 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
         const LineGroup* G = line->grp;
         for (int base = 0; base < n && !stop; base += 4, ++G) {
             unsigned m = LineLanes<columns>(*G, near, column) & LanesBelow(n, base);
+            if (m == 0) continue;
+            m &= CacheLanes<V>(*G, row, flagRow);
             while (m) {
                 const int j = __builtin_ctz(m);
                 m &= m - 1;
                 const int o = G->obj[j];
-                if (CacheSkips<V>(row[o], flagRow, o)) continue;
                 if (test(G->pos[j], o, LightObjTerms[light][o])) {
                     stop = true;
                     break;

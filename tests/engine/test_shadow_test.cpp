@@ -407,4 +407,79 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
     ShadowAllCasterCount[0] = 0;
 }
 
+// A kept list filled at an anchor point must hold every caster that a later point within its
+// reach can meet: here a small sphere just short of such a point, on its segment, where it lies
+// almost the reach's width from the anchor's segment. The anchor (0, 0, 1) lies 6 from the light,
+// so the reach is 0.9; each later point lies 0.8935 from it, as far as the reach's margin lets it.
+TEST_F(ShadowTest, KeptLineListsHoldCastersAtTheEdgeOfTheReach) {
+    struct Point {
+        float dy, dz;   // the later point's offset from the anchor (length 0.8935)
+    };
+    const Point points[] = {{0.8935f, 0.0f}, {-0.8935f, 0.0f}, {0.0f, 0.8935f}, {0.6318f, -0.6318f}};
+    enum Variant { Pass1, Pass2, MirrPass2 };
+    const struct {
+        Variant v;
+        uint8_t row;
+        const char* what;
+    } variants[] = {{Pass1, 1, "first pass"}, {Pass2, 3, "second pass"}, {MirrPass2, 5, "mirrored second pass"}};
+    const int mirror = ObjCount + 1;
+    for (const auto& c : variants) {
+        for (const Point& p : points) {
+            // A caster on the point's segment a two-hundredth of the way to the light, 0.889 from
+            // the anchor's segment, and a far one on the anchor's own segment.
+            std::vector<int32_t> list;
+            const int far = Sphere(3.0f, 0.0f, 1.0f, 0.05f);
+            Terms(far);
+            list.push_back(far);
+            const float qx = 0.03f, qy = p.dy * 0.995f, qz = 1.0f + p.dz * 0.995f;
+            const int near = Sphere(qx, -qy, qz, 0.01f);
+            Terms(near);
+            list.push_back(near);
+            for (int o : list) {
+                ShadowObjObjTable[hit_][o] = c.row;
+                LightCasterFlag[0][o] = 0x1F;
+                LightQuadFlags[0][o] = 0x1F;
+                LightObjScreenBox[0][o][2] = 0;
+                LightObjScreenBox[0][o][3] = 100;
+            }
+            int32_t* src = c.v == Pass1 ? LineShadowLists[1][0] : c.v == Pass2 ? Pass2ShadowList : MirrorShadowList[mirror];
+            std::copy(list.begin(), list.end(), src);
+            const int n = int(list.size());
+            LineShadowCounts[1][0] = n;
+            Pass2ShadowCount = n;
+            MirrorShadowCount[mirror] = n;
+            if (c.v == Pass1) ShadowCasterPassBegin();
+            else ShadowRowPassBegin();
+            auto walk = [&](float px, float py, float pz) {
+                RayHitStateRec& s = RayHitState;
+                s.LightVec[0] = LightPosX[0] - px; s.LightVec[1] = LightPosY[0] - py; s.LightVec[2] = LightPosZ[0] - pz;
+                s.LightDist2 = s.LightVec[0] * s.LightVec[0] + s.LightVec[1] * s.LightVec[1] + s.LightVec[2] * s.LightVec[2];
+                s.LightInvDist = 1.0f / std::sqrt(s.LightDist2);
+                float r = 1, g = 1, b = 1;
+                int blocker = -2;
+                if (c.v == Pass1)
+                    RayCalcShadowPass1(n, 0, &blocker, src, shaRow_, 50, 0, &r, &g, &b);
+                else if (c.v == Pass2)
+                    RayCalcShadowPass2(n, 0, &blocker, hit_, LightQuadFlags[0], src, &r, &g, &b);
+                else
+                    RayCalcShadowMirrPass2(n, 0, &blocker, hit_, LightCasterFlag[0], src, &r, &g, &b);
+                return blocker;
+            };
+            EXPECT_EQ(walk(0.0f, 0.0f, 1.0f), 0) << c.what << ": the anchor";
+            EXPECT_EQ(walk(0.0f, p.dy, 1.0f + p.dz), 1) << c.what << ": the point at " << p.dy << ", " << p.dz;
+            if (c.v == Pass1) ShadowCasterPassEnd();
+            else ShadowRowPassEnd();
+            for (int o : list) {
+                ShadowObjObjTable[hit_][o] = 0;
+                LightCasterFlag[0][o] = 0;
+                LightQuadFlags[0][o] = 0;
+                std::memset(LightObjScreenBox[0][o], 0, sizeof LightObjScreenBox[0][o]);
+            }
+        }
+    }
+    LineShadowCounts[1][0] = 0;
+    Pass2ShadowCount = 0;
+    MirrorShadowCount[mirror] = 0;
+}
+
 }  // namespace
