@@ -65,8 +65,8 @@ bool CasterPassOpen = false;
 
 // The box that holds every hit point the test of caster o can return for light l (ray frame,
 // y as the test takes it); false when there is none to give: the caster's hits need not lie
-// ahead of the light within a box (spheres are handled apart, ellipsoids and unknown shapes
-// are not bounded here). Planes across x and z take their position from the light's terms, as
+// ahead of the light within a box (spheres and unclipped ellipsoids are bounded by balls
+// apart, unknown shapes not at all). Planes across x and z take their position from the light's terms, as
 // the test does.
 bool CasterHitBox(int l, int o, double* lo, double* hi) {
     const int type = ObjType[o];
@@ -98,8 +98,37 @@ bool CasterHitBox(int l, int o, double* lo, double* hi) {
     return true;
 }
 
-// The ball test of a kept caster. A caster whose test accepts only points inside its box (planes
-// along y, cylinders, bounded ellipsoids, polygons: the box test is made on the computed point)
+// The ball around every hit point the test of an ellipsoid (type 10) can return for light l:
+// its centre, from the light's terms as the test takes them, and its longest half axis. The
+// test's root is least accurate for a grazing segment: there the rounding of its discriminant,
+// a few units in the last place of (D' . P')^2 in the frame that makes the ellipsoid a ball (P'
+// the light's offset), moves the hit along the segment, nearly along the surface, so that its
+// squared distance from the centre in that frame grows by at most about 30 ulp |P'|^2. The
+// radius is grown by 1e-5 (k_max / k_min) |P|^2 / r (more than that, back in the scene's frame,
+// k the axis factors). false: no such ball (a degenerate ellipsoid).
+bool EllipsoidBall(int l, int o, double* C, double* R) {
+    if (ObjType[o] != 10) return false;
+    const float* t = LightObjTerms[l][o];
+    const double k[3] = {ObjInvRadX[o], ObjInvRadY[o], ObjInvRadZ[o]};
+    const double kmin = std::min(k[0], std::min(k[1], k[2])), kmax = std::max(k[0], std::max(k[1], k[2]));
+    const double R2 = ObjRadiusSq[o];
+    if (!(kmin > 0) || !(R2 > 0) || !std::isfinite(kmax)) return false;
+    const double L[3] = {LightPosX[l], LightPosY[l], LightPosZ[l]};
+    double p2 = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double d = double(t[a]) / k[a];
+        C[a] = L[a] - d;
+        p2 += d * d;
+    }
+    const double r = std::sqrt(R2 / kmin);
+    *R = r + 1e-5 * (kmax / kmin) * p2 / r;
+    return std::isfinite(*R);
+}
+
+// The ball test of a kept caster. A caster whose test accepts only points inside its box (axis
+// planes and discs, cylinders, bounded ellipsoids, polygons: the box test is made on the computed
+// point; a plane across x or z sits at the light's term from it, which the computed point meets
+// up to the rounding of the term's quotient by the direction)
 // can block only a segment from the light that comes within R of the box centre C, R the box's
 // half diagonal; the hit point lies ahead of the light along the segment (t >= 0) and within
 // a few units in the last place of L, the box and its distance from the light. Such a segment
@@ -121,9 +150,16 @@ void CasterBound(int l, int o, CasterBoundRec& e) {
             c2 += c[a] * c[a];
         }
         h = std::sqrt(double(ObjRadiusSq[o]));
+    } else if (type == 10) {
+        double C[3];
+        if (!EllipsoidBall(l, o, C, &h)) return;
+        for (int a = 0; a < 3; ++a) {
+            c[a] = L[a] - C[a];
+            c2 += c[a] * c[a];
+        }
     } else {
         double lo[3], hi[3], h2 = 0;
-        if (type == 3 || type == 4 || type == 13 || type == 14 || !CasterHitBox(l, o, lo, hi)) return;
+        if (!CasterHitBox(l, o, lo, hi)) return;
         for (int a = 0; a < 3; ++a) {
             const double centre = 0.5 * (lo[a] + hi[a]), half = 0.5 * (hi[a] - lo[a]);
             c[a] = L[a] - centre;
@@ -263,6 +299,8 @@ const CasterBall& CasterBallFor(int l, int o) {
         const float* t = LightObjTerms[l][o];
         for (int a = 0; a < 3; ++a) C[a] = L[a] - double(t[a]);
         R = std::sqrt(double(ObjRadiusSq[o]));
+    } else if (ObjType[o] == 10) {
+        if (!EllipsoidBall(l, o, C, &R)) return b;
     } else {
         double lo[3], hi[3], h2 = 0;
         if (!CasterHitBox(l, o, lo, hi)) return b;

@@ -1,5 +1,7 @@
 // The shadow test: occluders by type on and off the segment, see-through and filtering
 // occluders, the early exit, and the cache marks and skip rules of the variants.
+#include <array>
+
 #include "light_fixture.h"
 
 namespace {
@@ -258,6 +260,26 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
         const float y = 1.5f - 3.0f * unit(), x = 0.5f + 4.0f * unit(), z = -0.5f + 2.0f * unit();
         casters.push_back(Plane(2, y, x, x + 0.2f + unit(), z, z + 0.2f + unit(), k % 2 ? 1.0f : -1.0f));
     }
+    // Planes and discs across x and z (a disc blocks inside its ellipse, or outside with factor 0),
+    // some across the light's own z.
+    for (int k = 0; k < 16; ++k) {
+        const bool acrossX = k % 2 == 0;
+        const int type = k % 4 < 2 ? (acrossX ? 3 : 4) : (acrossX ? 13 : 14);
+        const float c = acrossX ? 0.5f + 5.0f * unit() : (k % 8 == 1 ? 1.0f : -0.5f + 3.0f * unit());
+        const float lo1 = acrossX ? 1.5f - 3.0f * unit() : 0.5f + 5.0f * unit();
+        const float lo2 = acrossX ? -0.5f + 2.5f * unit() : 1.5f - 3.0f * unit();
+        const int o = Plane(type, c, lo1, lo1 + 0.2f + 0.6f * unit(), lo2, lo2 + 0.2f + 0.6f * unit(), 1.0f);
+        if (type >= 13) {
+            // The ellipse of the disc across its box (its centre, half widths h1 and h2).
+            const float h1 = acrossX ? 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]) : 0.5f * (ObjBoxMaxX[o] - ObjBoxMinX[o]);
+            const float h2 = acrossX ? 0.5f * (ObjBoxMaxZ[o] - ObjBoxMinZ[o]) : 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]);
+            if (acrossX) { ObjCoefB[o] = 1.0f / (h1 * h1); ObjCoefC[o] = 1.0f / (h2 * h2); ObjCoefA[o] = 1.0f; }
+            else { ObjCoefA[o] = 1.0f / (h1 * h1); ObjCoefB[o] = 1.0f / (h2 * h2); ObjCoefC[o] = 1.0f; }
+            ObjFactor[o] = k % 8 < 4 ? 1.0f : 0.0f;
+        }
+        Terms(o);
+        casters.push_back(o);
+    }
     for (size_t k = firstOther; k < casters.size(); ++k) LightCasterFlag[0][casters[k]] = next(10) < 2 ? 0 : 0x1F;
     const int n = int(casters.size());
     std::vector<int> receivers;
@@ -327,8 +349,11 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
                 const int o = casters[firstOther + size_t(next(n - int(firstOther)))];
                 const int c = next(8);
                 const bool planeY = ObjType[o] == 2;
+                // Planes and discs across x and z hold their box in the ray frame's y.
+                const bool boxY = ObjType[o] == 3 || ObjType[o] == 4 || ObjType[o] == 13 || ObjType[o] == 14;
                 const float cx = c & 1 ? ObjBoxMaxX[o] : ObjBoxMinX[o];
-                const float cy = planeY ? ObjPosY[o] : c & 2 ? -ObjBoxMaxY[o] : -ObjBoxMinY[o];
+                const float cy = planeY ? ObjPosY[o] : boxY ? (c & 2 ? ObjBoxMaxY[o] : ObjBoxMinY[o])
+                                                           : c & 2 ? -ObjBoxMaxY[o] : -ObjBoxMinY[o];
                 const float cz = c & 4 ? ObjBoxMaxZ[o] : ObjBoxMinZ[o];
                 const float f = 1.0f + unit();
                 qx = LightPosX[0] + (cx - LightPosX[0]) * f;
@@ -405,6 +430,138 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
     Pass2ShadowCount = 0;
     MirrorShadowCount[mirror] = 0;
     ShadowAllCasterCount[0] = 0;
+}
+
+// The kept lists bound planes and discs across x and z by their box, and ellipsoids by a ball
+// around their longest axis. With only such casters in the list, over points whose segments pass
+// near the edges of the boxes or graze the ellipsoids, the kept walks of the mirrored first pass
+// and of the first pass's line lists must meet what the whole list's walk meets.
+TEST_F(ShadowTest, KeptListsOfPlanesDiscsAndEllipsoidsWalkAsTheWholeList) {
+    uint32_t seed = 4321;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    auto unit = [&next] { return float(next(10001)) / 10000.0f; };
+    enum Kind { Planes, Ellipsoids };
+    enum Variant { MirrPass1, Pass1 };
+    const struct {
+        Kind kind;
+        Variant v;
+        const char* what;
+    } cases[] = {{Planes, MirrPass1, "planes and discs, mirrored first pass"},
+                 {Planes, Pass1, "planes and discs, first pass"},
+                 {Ellipsoids, MirrPass1, "ellipsoids, mirrored first pass"},
+                 {Ellipsoids, Pass1, "ellipsoids, first pass"}};
+    for (const auto& cs : cases) {
+        seed = 4321;
+        std::vector<int32_t> casters;
+        // Per caster, points (ray frame) that segments from the light should pass near.
+        std::vector<std::vector<std::array<float, 3>>> aims;
+        for (int k = 0; k < 24; ++k) {
+            int o;
+            std::vector<std::array<float, 3>> at;
+            if (cs.kind == Planes) {
+                const bool acrossX = k % 2 == 0;
+                const int type = k % 4 < 2 ? (acrossX ? 3 : 4) : (acrossX ? 13 : 14);
+                const float c = acrossX ? 0.5f + 5.0f * unit() : -0.5f + 3.0f * unit();
+                const float lo1 = acrossX ? 1.5f - 3.0f * unit() : 0.5f + 5.0f * unit();
+                const float lo2 = acrossX ? -0.5f + 2.5f * unit() : 1.5f - 3.0f * unit();
+                o = Plane(type, c, lo1, lo1 + 0.1f + 0.3f * unit(), lo2, lo2 + 0.1f + 0.3f * unit(), 1.0f);
+                if (type >= 13) {
+                    const float h1 = acrossX ? 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]) : 0.5f * (ObjBoxMaxX[o] - ObjBoxMinX[o]);
+                    const float h2 = acrossX ? 0.5f * (ObjBoxMaxZ[o] - ObjBoxMinZ[o]) : 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]);
+                    if (acrossX) { ObjCoefB[o] = 1.0f / (h1 * h1); ObjCoefC[o] = 1.0f / (h2 * h2); ObjCoefA[o] = 1.0f; }
+                    else { ObjCoefA[o] = 1.0f / (h1 * h1); ObjCoefB[o] = 1.0f / (h2 * h2); ObjCoefC[o] = 1.0f; }
+                    ObjFactor[o] = k % 8 < 4 ? 1.0f : 0.0f;
+                }
+                Terms(o);
+                // The box corners, in the ray frame's y as these types hold their box.
+                for (int c8 = 0; c8 < 8; ++c8)
+                    at.push_back({c8 & 1 ? ObjBoxMaxX[o] : ObjBoxMinX[o], c8 & 2 ? ObjBoxMaxY[o] : ObjBoxMinY[o],
+                                  c8 & 4 ? ObjBoxMaxZ[o] : ObjBoxMinZ[o]});
+            } else {
+                // a x^2 + b y^2 + c z^2 = R^2 with half axes 0.1 to 0.4; some inside out.
+                const float x = 0.5f + 5.0f * unit(), y = 1.5f - 3.0f * unit(), z = -0.5f + 3.0f * unit();
+                const float h[3] = {0.1f + 0.3f * unit(), 0.1f + 0.3f * unit(), 0.1f + 0.3f * unit()};
+                o = Sphere(x, y, z, 1.0f, 10);
+                ObjInvRadX[o] = 1.0f / (h[0] * h[0]);
+                ObjInvRadY[o] = 1.0f / (h[1] * h[1]);
+                ObjInvRadZ[o] = 1.0f / (h[2] * h[2]);
+                ObjFactor[o] = k % 5 == 0 ? -1.0f : 1.0f;
+                const float dx = LightPosX[0] - x, dy = LightPosY[0] + y, dz = LightPosZ[0] - z, R2 = ObjRadiusSq[o];
+                const float a = ObjInvRadX[o], b = ObjInvRadY[o], c = ObjInvRadZ[o];
+                const float t[6] = {dx * a, dy * b, dz * c, (R2 - b * dy * dy - c * dz * dz) * a,
+                                    (R2 - a * dx * dx - c * dz * dz) * b, (R2 - a * dx * dx - b * dy * dy) * c};
+                for (int j = 0; j < 6; ++j) LightObjTerms[0][o][j] = t[j];
+                // The ends of the half axes (ray frame), where segments graze.
+                for (int axis = 0; axis < 3; ++axis)
+                    for (float sgn : {-1.0f, 1.0f}) {
+                        std::array<float, 3> q = {x, -y, z};
+                        q[size_t(axis)] += sgn * h[axis];
+                        at.push_back(q);
+                    }
+            }
+            LightCasterFlag[0][o] = 0x1F;
+            ShadowObjObjTable[hit_][o] = 1;
+            LightObjScreenBox[0][o][2] = 0;
+            LightObjScreenBox[0][o][3] = 100;
+            casters.push_back(o);
+            aims.push_back(at);
+        }
+        const int n = int(casters.size());
+        int32_t* list = cs.v == MirrPass1 ? ShadowAllCasterList[0] : LineShadowLists[1][0];
+        auto run = [&](bool kept) {
+            std::vector<int> blockers;
+            std::copy(casters.begin(), casters.end(), list);
+            ShadowAllCasterCount[0] = n;
+            LineShadowCounts[1][0] = n;
+            seed = 99;
+            if (kept) ShadowCasterPassBegin();
+            for (int step = 0; step < 4000; ++step) {
+                // From the light past a point near one of a caster's aims, now and then anywhere,
+                // and on to the receiving point beyond it.
+                const size_t c = size_t(next(n));
+                std::array<float, 3> q = aims[c][size_t(next(int(aims[c].size())))];
+                for (float& v : q) v += 0.02f * unit() - 0.01f;
+                if (next(5) == 0) q = {0.5f + 5.0f * unit(), 1.5f - 3.0f * unit(), -0.5f + 3.0f * unit()};
+                const float f = 1.0f + 2.0f * unit();
+                RayHitStateRec& s = RayHitState;
+                const float L[3] = {LightPosX[0], LightPosY[0], LightPosZ[0]};
+                for (int a = 0; a < 3; ++a) s.LightVec[a] = (L[a] - q[size_t(a)]) * f;
+                s.LightDist2 = s.LightVec[0] * s.LightVec[0] + s.LightVec[1] * s.LightVec[1] + s.LightVec[2] * s.LightVec[2];
+                s.LightInvDist = 1.0f / std::sqrt(s.LightDist2);
+                float r = 1, g = 1, b = 1;
+                int blocker = -2;
+                if (cs.v == MirrPass1)
+                    RayCalcShadowMirrPass1(n, 0, &blocker, hit_, LightCasterFlag[0], list, &r, &g, &b);
+                else
+                    RayCalcShadowPass1(n, 0, &blocker, list, shaRow_, 50, 0, &r, &g, &b);
+                blockers.push_back(blocker);
+                if (blocker > 0) {
+                    if (cs.v == MirrPass1) ShadowCasterMoveToFront(0, blocker);
+                    else ShadowLineMoveToFront(1, 0, blocker);
+                }
+            }
+            if (kept) ShadowCasterPassEnd();
+            return blockers;
+        };
+        const std::vector<int> whole = run(false);
+        const std::vector<int> kept = run(true);
+        int hits = 0;
+        for (int b : whole) hits += b >= 0;
+        EXPECT_GT(hits, 400) << cs.what;
+        EXPECT_EQ(kept, whole) << cs.what;
+        for (int o : casters) {
+            LightCasterFlag[0][o] = 0;
+            ShadowObjObjTable[hit_][o] = 0;
+            std::memset(LightObjTerms[0][o], 0, sizeof LightObjTerms[0][o]);
+            std::memset(LightObjScreenBox[0][o], 0, sizeof LightObjScreenBox[0][o]);
+        }
+        std::memset(shaRow_, 0, sizeof shaRow_);
+    }
+    ShadowAllCasterCount[0] = 0;
+    LineShadowCounts[1][0] = 0;
 }
 
 // A kept list filled at an anchor point must hold every caster that a later point within its
