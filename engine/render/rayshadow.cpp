@@ -1113,7 +1113,13 @@ void Walk(int count, int light, int sample, int* blocker, int32_t* list, uint8_t
         for (int base = 0; base < n && !stop; base += 4, ++G) {
             unsigned m = LineLanes<columns>(*G, near, column) & LanesBelow(n, base);
             if (m == 0) continue;
-            m &= CacheLanes<V>(*G, row, flagRow);
+            // One lane is one test either way; for more, all four bytes at once.
+            if (m & (m - 1)) {
+                m &= CacheLanes<V>(*G, row, flagRow);
+            } else {
+                const int o = G->obj[__builtin_ctz(m)];
+                if (CacheSkips<V>(row[o], flagRow, o)) continue;
+            }
             while (m) {
                 const int j = __builtin_ctz(m);
                 m &= m - 1;
