@@ -52,6 +52,22 @@ protected:
         ObjDissolveScaled[o] = scaled;
         return o;
     }
+    // A plane (type 3, 4) or disc (13, 14) across x or z at c, its box lo1..lo1 + w1 and lo2..lo2 +
+    // w2 on its two other axes (ray frame), with the light's terms. A disc blocks inside the
+    // ellipse of its box, or outside it with outside set (factor 0).
+    int CrossPlane(int type, float c, float lo1, float w1, float lo2, float w2, bool outside) {
+        const int o = Plane(type, c, lo1, lo1 + w1, lo2, lo2 + w2, 1.0f);
+        if (type >= 13) {
+            const bool acrossX = type == 13;
+            const float h1 = acrossX ? 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]) : 0.5f * (ObjBoxMaxX[o] - ObjBoxMinX[o]);
+            const float h2 = acrossX ? 0.5f * (ObjBoxMaxZ[o] - ObjBoxMinZ[o]) : 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]);
+            if (acrossX) { ObjCoefB[o] = 1.0f / (h1 * h1); ObjCoefC[o] = 1.0f / (h2 * h2); ObjCoefA[o] = 1.0f; }
+            else { ObjCoefA[o] = 1.0f / (h1 * h1); ObjCoefB[o] = 1.0f / (h2 * h2); ObjCoefC[o] = 1.0f; }
+            ObjFactor[o] = outside ? 0.0f : 1.0f;
+        }
+        Terms(o);
+        return o;
+    }
     uint16_t shadowTex_[4], mirrorTex_[4], holeTex_[4], patchTex_[4];
     float r_ = 1, g_ = 1, b_ = 1;
     int blocker_ = -2;
@@ -268,17 +284,8 @@ TEST_F(ShadowTest, KeptCasterListsWalkAsTheWholeList) {
         const float c = acrossX ? 0.5f + 5.0f * unit() : (k % 8 == 1 ? 1.0f : -0.5f + 3.0f * unit());
         const float lo1 = acrossX ? 1.5f - 3.0f * unit() : 0.5f + 5.0f * unit();
         const float lo2 = acrossX ? -0.5f + 2.5f * unit() : 1.5f - 3.0f * unit();
-        const int o = Plane(type, c, lo1, lo1 + 0.2f + 0.6f * unit(), lo2, lo2 + 0.2f + 0.6f * unit(), 1.0f);
-        if (type >= 13) {
-            // The ellipse of the disc across its box (its centre, half widths h1 and h2).
-            const float h1 = acrossX ? 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]) : 0.5f * (ObjBoxMaxX[o] - ObjBoxMinX[o]);
-            const float h2 = acrossX ? 0.5f * (ObjBoxMaxZ[o] - ObjBoxMinZ[o]) : 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]);
-            if (acrossX) { ObjCoefB[o] = 1.0f / (h1 * h1); ObjCoefC[o] = 1.0f / (h2 * h2); ObjCoefA[o] = 1.0f; }
-            else { ObjCoefA[o] = 1.0f / (h1 * h1); ObjCoefB[o] = 1.0f / (h2 * h2); ObjCoefC[o] = 1.0f; }
-            ObjFactor[o] = k % 8 < 4 ? 1.0f : 0.0f;
-        }
-        Terms(o);
-        casters.push_back(o);
+        const float w1 = 0.2f + 0.6f * unit(), w2 = 0.2f + 0.6f * unit();
+        casters.push_back(CrossPlane(type, c, lo1, w1, lo2, w2, k % 8 >= 4));
     }
     for (size_t k = firstOther; k < casters.size(); ++k) LightCasterFlag[0][casters[k]] = next(10) < 2 ? 0 : 0x1F;
     const int n = int(casters.size());
@@ -467,15 +474,8 @@ TEST_F(ShadowTest, KeptListsOfPlanesDiscsAndEllipsoidsWalkAsTheWholeList) {
                 const float c = acrossX ? 0.5f + 5.0f * unit() : -0.5f + 3.0f * unit();
                 const float lo1 = acrossX ? 1.5f - 3.0f * unit() : 0.5f + 5.0f * unit();
                 const float lo2 = acrossX ? -0.5f + 2.5f * unit() : 1.5f - 3.0f * unit();
-                o = Plane(type, c, lo1, lo1 + 0.1f + 0.3f * unit(), lo2, lo2 + 0.1f + 0.3f * unit(), 1.0f);
-                if (type >= 13) {
-                    const float h1 = acrossX ? 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]) : 0.5f * (ObjBoxMaxX[o] - ObjBoxMinX[o]);
-                    const float h2 = acrossX ? 0.5f * (ObjBoxMaxZ[o] - ObjBoxMinZ[o]) : 0.5f * (ObjBoxMaxY[o] - ObjBoxMinY[o]);
-                    if (acrossX) { ObjCoefB[o] = 1.0f / (h1 * h1); ObjCoefC[o] = 1.0f / (h2 * h2); ObjCoefA[o] = 1.0f; }
-                    else { ObjCoefA[o] = 1.0f / (h1 * h1); ObjCoefB[o] = 1.0f / (h2 * h2); ObjCoefC[o] = 1.0f; }
-                    ObjFactor[o] = k % 8 < 4 ? 1.0f : 0.0f;
-                }
-                Terms(o);
+                const float w1 = 0.1f + 0.3f * unit(), w2 = 0.1f + 0.3f * unit();
+                o = CrossPlane(type, c, lo1, w1, lo2, w2, k % 8 >= 4);
                 // The box corners, in the ray frame's y as these types hold their box.
                 for (int c8 = 0; c8 < 8; ++c8)
                     at.push_back({c8 & 1 ? ObjBoxMaxX[o] : ObjBoxMinX[o], c8 & 2 ? ObjBoxMaxY[o] : ObjBoxMinY[o],
