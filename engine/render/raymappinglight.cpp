@@ -165,14 +165,19 @@ inline void CylinderAxes(int type, int o, float x, float y, float z, int* i, int
 
 // The direction D reflected off the cylinder at offsets p, q (fo the side the ray meets), as a
 // unit vector into out, which may be D itself.
-inline void CylinderReflect(const float* D, int i, int j, int a, float p, float q, float fo, float* out) {
-    const float Dp = D[i], Dq = D[j], Da = D[a];
+// The same on the direction's components along the cross axes and the axis.
+inline void CylinderReflectAxes(float Dp, float Dq, float Da, float p, float q, float fo, float* op, float* oq, float* oa) {
     const float sc = 1.0f / std::sqrt(p * p + q * q + Da * Da);
     const float pp = p * sc, qq = q * sc;
     const float k = -(Dp * pp + Dq * qq);
     const float rp = Dp + 2 * k * pp, rq = Dq + 2 * k * qq;
     const float L = std::sqrt(rp * rp + rq * rq + Da * Da);
-    out[i] = fo * rp / L; out[j] = fo * rq / L; out[a] = Da / L;
+    *op = fo * rp / L; *oq = fo * rq / L; *oa = Da / L;
+}
+inline void CylinderReflect(const float* D, int i, int j, int a, float p, float q, float fo, float* out) {
+    float op, oq, oa;
+    CylinderReflectAxes(D[i], D[j], D[a], p, q, fo, &op, &oq, &oa);
+    out[i] = op; out[j] = oq; out[a] = oa;
 }
 
 }  // namespace
@@ -181,10 +186,28 @@ void CalcShadingVectors(int o, int f) {
     RayHitStateRec& s = RayHitState;
     const int type = ObjType[o];
     const float fo = ObjFactor[o];
-    const float* D = s.RayDir;
-    float* N = s.HitNormal;
-    float* R = s.ReflectDir;
+    const float D[3] = {s.RayDir[0], s.RayDir[1], s.RayDir[2]};
+    // Worked on in registers and stored once: the bump and the normalising would otherwise read
+    // back a pair of the single stores just made, which the store buffer cannot forward.
+    float N[3], R[3];
+    auto store = [&] {
+        s.HitNormal[0] = N[0]; s.HitNormal[1] = N[1]; s.HitNormal[2] = N[2];
+        s.ReflectDir[0] = R[0]; s.ReflectDir[1] = R[1]; s.ReflectDir[2] = R[2];
+    };
     const float hx = ObjHitX[o], hy = ObjHitY[o], hz = ObjHitZ[o];
+    // A bump map's texel rows are asked for first, so that a miss on them overlaps the normal's
+    // work.
+    const int bmn = ObjMatBmn[o];
+    int bumpTex = -1, bu = 0, bv = 0;
+    if (bmn == 1) {
+        const RayRecord& rec = RayRecordGrid[s.CurRecord];
+        bu = rec.f[f] >> 16;
+        bv = rec.f[f + 1] >> 16;
+        bumpTex = ObjActTexture[o][ACT_BUMP];
+        PrefetchTexel(bumpTex, bu, bv - 1);
+        PrefetchTexel(bumpTex, bu, bv);
+        PrefetchTexel(bumpTex, bu, bv + 1);
+    }
     switch (type) {
     case 1: case 10: case 11: {
         float n[3] = {hx - ObjPosX[o], -(hy + ObjPosY[o]), hz - ObjPosZ[o]};
@@ -198,16 +221,20 @@ void CalcShadingVectors(int o, int f) {
     case 3: case 13: N[0] = ObjNormX[o]; N[1] = 0; N[2] = 0; R[0] = -D[0]; R[1] = -D[1]; R[2] = D[2]; break;
     case 4: case 14: N[0] = 0; N[1] = 0; N[2] = ObjNormZ[o]; R[0] = D[0]; R[1] = -D[1]; R[2] = -D[2]; break;
     case 5: case 6: case 7: {
-        // Cross axes (i, j) and the axis a; p, q the hit's offsets from the axis.
-        int i, j, a;
-        float p, q;
-        CylinderAxes(type, o, hx, hy, hz, &i, &j, &a, &p, &q);
+        // p, q the hit's offsets from the axis on the cross axes, as CylinderAxes gives them;
+        // every axis is placed by a constant index, which keeps N and R out of memory.
+        float p, q, Dp, Dq, Da;
+        if (type == 5) { p = hx - ObjPosX[o]; q = -(hy + ObjPosY[o]); Dp = D[0]; Dq = D[1]; Da = D[2]; }
+        else if (type == 6) { p = hx - ObjPosX[o]; q = hz - ObjPosZ[o]; Dp = D[0]; Dq = D[2]; Da = D[1]; }
+        else { p = -(hy + ObjPosY[o]); q = hz - ObjPosZ[o]; Dp = D[1]; Dq = D[2]; Da = D[0]; }
         const float len = std::sqrt(p * p + q * q);
         const float il = len > 0 ? 1.0f / len : 0.0f;
-        N[i] = fo * p * il; N[j] = fo * q * il; N[a] = 0;
-        float r[3];
-        CylinderReflect(D, i, j, a, p, q, fo, r);
-        R[0] = r[0]; R[1] = -r[1]; R[2] = r[2];
+        const float np = fo * p * il, nq = fo * q * il;
+        float rp, rq, ra;
+        CylinderReflectAxes(Dp, Dq, Da, p, q, fo, &rp, &rq, &ra);
+        if (type == 5) { N[0] = np; N[1] = nq; N[2] = 0; R[0] = rp; R[1] = -rq; R[2] = ra; }
+        else if (type == 6) { N[0] = np; N[1] = 0; N[2] = nq; R[0] = rp; R[1] = -ra; R[2] = rq; }
+        else { N[0] = 0; N[1] = np; N[2] = nq; R[0] = ra; R[1] = -rp; R[2] = rq; }
         break;
     }
     case 15: case 16: case 17: {
@@ -222,34 +249,33 @@ void CalcShadingVectors(int o, int f) {
     default:
         return;
     }
-    const int bmn = ObjMatBmn[o];
-    if (bmn <= 0) return;
+    if (bmn <= 0) {
+        store();
+        return;
+    }
     if (bmn == 1) {
-        const RayRecord& rec = RayRecordGrid[s.CurRecord];
-        const int u = rec.f[f] >> 16, v = rec.f[f + 1] >> 16;
-        const int tex = ObjActTexture[o][ACT_BUMP];
-        auto B = [&](int c, int r) { return float(TexelAt(tex, c, r) & 31); };
-        const float du = (B(u + 1, v) - B(u - 1, v)) * ObjMatBup2[o] * ObjMatBxy2[o] * 0.01f;
-        const float dv = (B(u, v + 1) - B(u, v - 1)) * ObjMatBxy1[o] * ObjMatBup2[o] * (-0.01f);
-        int ua = -1, va = -1;
-        if (type == 2 || type == 12) { ua = 0; va = 2; }
-        else if (type == 3 || type == 13) { ua = 2; va = 1; }
-        else if (type == 4 || type == 14) { ua = 0; va = 1; }
-        if (ua >= 0) {
-            N[ua] += du; R[ua] += du;
-            N[va] += dv; R[va] += dv;
+        auto B = [&](int c, int r) { return float(TexelAt(bumpTex, c, r) & 31); };
+        const float du = (B(bu + 1, bv) - B(bu - 1, bv)) * ObjMatBup2[o] * ObjMatBxy2[o] * 0.01f;
+        const float dv = (B(bu, bv + 1) - B(bu, bv - 1)) * ObjMatBxy1[o] * ObjMatBup2[o] * (-0.01f);
+        // u and v run along x and z (floors), z and y (x walls), x and y (z walls).
+        if (type == 2 || type == 12) {
+            N[0] += du; R[0] += du; N[2] += dv; R[2] += dv;
+        } else if (type == 3 || type == 13) {
+            N[2] += du; R[2] += du; N[1] += dv; R[1] += dv;
+        } else if (type == 4 || type == 14) {
+            N[0] += du; R[0] += du; N[1] += dv; R[1] += dv;
         }
     } else {
         float b[3];
         BumpVector(o, ObjPosX[o], ObjPosY[o], ObjPosZ[o], hx, hy, hz, &b[0], &b[1], &b[2]);
         const float k = ObjBumpScale[o];
-        for (int c = 0; c < 3; ++c) {
-            N[c] += k * b[c];
-            R[c] += k * b[c];
-        }
+        N[0] += k * b[0]; R[0] += k * b[0];
+        N[1] += k * b[1]; R[1] += k * b[1];
+        N[2] += k * b[2]; R[2] += k * b[2];
     }
     Normalise(N);
     Normalise(R);
+    store();
 }
 
 void RayDirRefract() {

@@ -28,6 +28,12 @@ struct TexelView {
     uint16_t At(int u, int v) const {
         return pixels[unsigned((v & heightMask) << widthShift) + unsigned(u & widthMask)];
     }
+    // Asks for the lines of the two texel rows a bilinear read at (u, v) in 16.16 starts on.
+    void Prefetch(int32_t u, int32_t v) const {
+        const int c = u >> 16, r = v >> 16;
+        __builtin_prefetch(&pixels[unsigned((r & heightMask) << widthShift) + unsigned(c & widthMask)]);
+        __builtin_prefetch(&pixels[unsigned(((r + 1) & heightMask) << widthShift) + unsigned(c & widthMask)]);
+    }
 };
 inline constexpr uint16_t NoTexturePixel = 0xFFFF;
 inline TexelView ViewTexture(int tex) {

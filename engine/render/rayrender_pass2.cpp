@@ -482,8 +482,11 @@ int32_t MirrorSingle[1];
 
 // The secondary ray first reads the hit's mirror texel, after the light: its line is asked for
 // as soon as the texture position is known, so that the light work hides the miss.
-inline void PrefetchMirrorTexel(int hit, const RayRecord& r) {
+// The texels a traced hit reads after its light work, asked for as soon as its texture
+// position is known: the mirror map's, and the surface's that the pixel's colour takes.
+inline void PrefetchHitTexels(int hit, const RayRecord& r) {
     if (ObjMirror[hit] > 0 && P.reflection) PrefetchTexel(ObjActTexture[hit][ACT_MIRROR], r.f[4] >> 16, r.f[5] >> 16);
+    Draw[hit].tex.Prefetch(r.f[4], r.f[5]);
 }
 
 // The secondary ray of the current hit: a shortcut from an agreeing corner pair, or a traced ray
@@ -527,6 +530,7 @@ void SecondaryRay(int bx, int by, const RayRecord* shortA, const RayRecord* shor
     rec.f[1] = m;
     if (m >= 0) {
         CalcMirrTextureCoords(6, m);
+        Draw[m].tex.Prefetch(rec.f[6], rec.f[7]);
         RayCalcLightMirrPass2();
         const float path = std::sqrt(s.PrimaryDist2) + std::sqrt(s.NearestDist2);
         const float fog = FogBase - path * path * FogPerDist2;
@@ -553,8 +557,14 @@ void Block(int x, int y) {
     RayRecord& C1 = RecAt(x + sx, y);
     RayRecord& C2 = RecAt(x, y + sy);
     RayRecord& C3 = RecAt(x + sx, y + sy);
-    // The one corner that the next block does not share with this one, asked for early.
-    if (x + 2 * sx < P.width) __builtin_prefetch(&C3 + sx, 0, 3);
+    // The one corner that the next block does not share with this one, asked for early, with
+    // its reflected ray's distance (for the secondary ray's shortcuts); and the texel the next
+    // block starts on (its drawn corner or its fill).
+    if (x + 2 * sx < P.width) {
+        __builtin_prefetch(&C3 + sx, 0, 3);
+        if (HitDistGrid) __builtin_prefetch(HitDistGrid + (size_t(&C3 - RayRecordGrid) + size_t(sx)) * 2, 0, 3);
+    }
+    if (C1.f[0] >= 0) Draw[C1.f[0]].tex.Prefetch(C1.f[4], C1.f[5]);
     if (CommonValues(C0, C1, C2, C3)) {
         if (C0.f[0] != -2) FillBy(x, y, false, C0, C1, C2, C3);
         return;
@@ -616,7 +626,7 @@ void Block(int x, int y) {
             const int hit = s.HitObject;
             if (hit >= 0) {
                 CalcTextureCoords(4, hit);
-                PrefetchMirrorTexel(hit, r);
+                PrefetchHitTexels(hit, r);
                 RayCalcLightPass2(k);
                 const float fog = FogBase - s.NearestDist2 * FogPerDist2;
                 r.f[8] = Light16(s.LightSumR, fog);
@@ -697,7 +707,7 @@ void Block(int x, int y) {
                 const int hit = s.HitObject;
                 if (hit < 0) continue;
                 CalcTextureCoords(4, hit);
-                PrefetchMirrorTexel(hit, r);
+                PrefetchHitTexels(hit, r);
                 CalcShadingVectors(hit, 4);
                 RayCalcLightPass2Inner(p);
                 const float fog = FogBase - s.NearestDist2 * FogPerDist2;
@@ -802,6 +812,13 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
         s.LineHalf = y < half ? 0 : 2;
         for (int x = 0; x < width - stepX; x += stepX) {
             if (x == width / 2) s.LineHalf += 1;
+            // The edge stamps are last written a frame ago and touched only here and there along
+            // the row, too sparsely for the hardware to fetch ahead: their lines two groups of 16
+            // ahead are asked for.
+            if (P.alias6 && P.stamp && (x & 15) < stepX && x + 32 < width) {
+                const uint32_t* st = P.stamp + size_t(y) * size_t(pitch) + size_t((x & ~15) + 32);
+                for (int j = 0; j < stepY; ++j) __builtin_prefetch(st + size_t(j) * size_t(pitch), 1, 3);
+            }
             Block(x, y);
         }
     }
