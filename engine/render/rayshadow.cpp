@@ -392,7 +392,8 @@ inline unsigned LanesBelow(int n, int base) { return n - base >= 4 ? 0xFu : (1u 
     const __m128 Vx = _mm_set1_ps(vx), Vy = _mm_set1_ps(vy), Vz = _mm_set1_ps(vz), Inv = _mm_set1_ps(inv);
     const __m128 Zero = _mm_setzero_ps(), One = _mm_set1_ps(1.0f), Tol = _mm_set1_ps(1e-5f), Vlen = _mm_set1_ps(vlen),
                  Reach = _mm_set1_ps(reach), Up = _mm_set1_ps(1.0f + 1e-6f);
-    for (int i0 = 0; i0 < count; i0 += 4) {
+    // Whole groups, then the last one's lanes below the count.
+    auto group = [&](int i0, unsigned lanes) __attribute__((always_inline)) {
         const __m128 wx = _mm_loadu_ps(B.w[0] + i0), wy = _mm_loadu_ps(B.w[1] + i0), wz = _mm_loadu_ps(B.w[2] + i0);
         __m128 t = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, Vx), _mm_mul_ps(wy, Vy)), _mm_mul_ps(wz, Vz)), Inv);
         t = _mm_min_ps(_mm_max_ps(t, Zero), One);
@@ -405,11 +406,11 @@ inline unsigned LanesBelow(int n, int base) { return n - base >= 4 ? 0xFu : (1u 
         // bound grown past the rounding of its sum and square; the root is taken only for a
         // group that keeps one.
         const __m128 bound = _mm_mul_ps(_mm_add_ps(_mm_add_ps(Reach, r), tol), Up);
-        unsigned m = unsigned(_mm_movemask_ps(_mm_cmpngt_ps(e2, _mm_mul_ps(bound, bound)))) & LanesBelow(count, i0);
-        if (m == 0) continue;
+        unsigned m = unsigned(_mm_movemask_ps(_mm_cmpngt_ps(e2, _mm_mul_ps(bound, bound)))) & lanes;
+        if (m == 0) return;
         const __m128 gap = _mm_sub_ps(_mm_sub_ps(_mm_sqrt_ps(e2), r), tol);
         m &= unsigned(_mm_movemask_ps(_mm_cmpngt_ps(gap, Reach)));
-        if (m == 0) continue;
+        if (m == 0) return;
         alignas(16) float g4[4];
         _mm_store_ps(g4, gap);
         do {
@@ -417,7 +418,10 @@ inline unsigned LanesBelow(int n, int base) { return n - base >= 4 ? 0xFu : (1u 
             m &= m - 1;
             keep(i0 + j, g4[j]);
         } while (m);
-    }
+    };
+    const int whole = count & ~3;
+    for (int i0 = 0; i0 < whole; i0 += 4) group(i0, 0xFu);
+    if (whole < count) group(whole, LanesBelow(count, whole));
 #else
     for (int i = 0; i < count; ++i) {
         const float wx = B.w[0][i], wy = B.w[1][i], wz = B.w[2][i];
