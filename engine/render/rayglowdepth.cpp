@@ -77,6 +77,9 @@ void RayCalcObjectGlow(int width, int height, int stepX, int stepY) {
                 next.r = next.g = next.b = 0;
             }
             const size_t src = size_t(srcRow + (coarse ? x - x % pass : x));
+            // The samples stride through records last written a pass ago: the one eight samples
+            // on is asked for now.
+            if (src + size_t(8 * stepX) < records) __builtin_prefetch(RayRecordGrid + src + size_t(8 * stepX));
             const RayRecord& r = RayRecordGrid[src];
             const int h = r.f[0], m = r.f[1];
             if (h < 0 || ObjGlow[h] == 0.0f) {

@@ -46,6 +46,9 @@ int CornerObjCount = 0;
 
 struct Pass2Frame {
     int width, height, stepX, stepY, halfX, halfY, pitch;
+    // The record row and frame row lengths again, in a type that the records' and pixels' stores
+    // cannot alias, so that they stay in registers across them.
+    size_t rowLen, pitchLen;
     uint32_t* frame;
     uint32_t* stamp;
     float invWidth;
@@ -54,7 +57,7 @@ struct Pass2Frame {
 };
 Pass2Frame P;
 
-inline RayRecord& RecAt(int x, int y) { return RayRecordGrid[size_t(y) * size_t(P.width) + size_t(x)]; }
+inline RayRecord& RecAt(int x, int y) { return RayRecordGrid[size_t(y) * P.rowLen + size_t(x)]; }
 inline int RecIndex(int x, int y) { return y * P.width + x; }
 
 inline int32_t Light16(float sum, float fog) { return RoundInt((sum * ShadeScale + ShadeOffset) * fog); }
@@ -128,12 +131,12 @@ namespace {
 
 inline void DrawRecordPixel(int x, int y) {
     const RayHitStateRec& s = RayHitState;
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = TracedColour(RecAt(x, y), s.HitObject, s.MirrorHitObject);
+    P.frame[size_t(y) * P.pitchLen + size_t(x)] = TracedColour(RecAt(x, y), s.HitObject, s.MirrorHitObject);
 }
 
 inline void DrawCornerPixel(int x, int y) {
     const RayRecord& r = RecAt(x, y);
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = TracedColour(r, r.f[0], r.f[1]);
+    P.frame[size_t(y) * P.pitchLen + size_t(x)] = TracedColour(r, r.f[0], r.f[1]);
 }
 
 inline void DrawTracedPixel(int x, int y) {
@@ -157,7 +160,7 @@ void InterpolatePixel(int obj, int mobj, int sh, int msh, int x, int y, const Ra
         t.f[6] = AvgU(md->wrap, A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
         t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
     }
-    P.frame[size_t(y) * size_t(P.pitch) + size_t(x)] = Colour<false>(t, d, mobj, md);
+    P.frame[size_t(y) * P.pitchLen + size_t(x)] = Colour<false>(t, d, mobj, md);
 }
 
 inline void InterpolatePair(int x, int y, const RayRecord& A, const RayRecord& B) {
@@ -253,7 +256,7 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
     int32_t L[Q], R[Q], dL[Q], dR[Q];
     const int32_t w = dh.weight, k = dh.mirror;
     const UWrap wu = dh.wrap, wm = Kind == 2 ? dm.wrap : UWrap{0, -1, 0};
-    uint32_t* row = P.frame + size_t(y) * size_t(P.pitch) + size_t(x);
+    uint32_t* row = P.frame + size_t(y) * P.pitchLen + size_t(x);
 #if defined(__SSE2__)
     // The usual shapes: the running values of all fields at once, a vector of fields per corner
     // and row, turned into the kernel's vector per field: the same sums as the fields one by one
@@ -292,7 +295,7 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
         auto kernel = [&](const __m128i* V) __attribute__((always_inline)) {
             return small ? FillPixels4<Kind, true>(tex, wu, mtex, wm, V) : FillPixels4<Kind, false>(tex, wu, mtex, wm, V);
         };
-        const size_t p = size_t(P.pitch);
+        const size_t p = P.pitchLen;
         if (n == 2 && m == 2) {
             // Pixels top left, top right, bottom left, bottom right.
             Corner px[4];
@@ -369,7 +372,7 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
 #if defined(__SSE2__)
     // Other sub-blocks of two columns: their rows in pairs.
     if (n == 2) {
-        for (; j + 1 < m; j += 2, row += 2 * size_t(P.pitch)) {
+        for (; j + 1 < m; j += 2, row += 2 * P.pitchLen) {
             __m128i V[Q];
 #pragma GCC unroll 10
             for (int q = 0; q < Q; ++q) {
@@ -380,11 +383,11 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
             }
             const __m128i px = FillPixels4<Kind>(tex, wu, mtex, wm, V);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row), px);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + P.pitch), _mm_unpackhi_epi64(px, px));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + P.pitchLen), _mm_unpackhi_epi64(px, px));
         }
     }
 #endif
-    for (; j < m; ++j, row += P.pitch) {
+    for (; j < m; ++j, row += P.pitchLen) {
         int32_t V[FillFields], dV[FillFields];
         for (int q = 0; q < Q; ++q) {
             V[q] = L[q];
@@ -573,7 +576,7 @@ void Block(int x, int y) {
     // all their lines asked for at once rather than one miss after another.
     {
         const RayRecord* r = &RecAt(x, y + 1);
-        for (int j = 1; j < sy; ++j, r += P.width)
+        for (int j = 1; j < sy; ++j, r += P.rowLen)
 #pragma GCC unroll 5
             for (int i = 0; i <= sx; ++i) __builtin_prefetch(r + i, 1, 3);
     }
@@ -659,12 +662,12 @@ void Block(int x, int y) {
                 const int x16 = x0 & ~15;
                 const uint32_t mark = uint32_t(AAStamp) << 15;
                 for (int j = 0; j < 2; ++j) {
-                    uint32_t& e = P.stamp[size_t(y0 + j) * size_t(P.pitch) + size_t(x16)];
+                    uint32_t& e = P.stamp[size_t(y0 + j) * P.pitchLen + size_t(x16)];
                     e = (e & 0x7FFFu) | mark;
                 }
                 for (int j = 0; j < 2; ++j)
                     for (int i = 0; i < 2; ++i) {
-                        uint32_t& e = P.stamp[size_t(y0 + j) * size_t(P.pitch) + size_t(x0 + i)];
+                        uint32_t& e = P.stamp[size_t(y0 + j) * P.pitchLen + size_t(x0 + i)];
                         e = (e & ~0x7FFFu) | uint32_t(AAStamp);
                     }
             }
@@ -780,6 +783,8 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
     P.halfX = HalfStepX;
     P.halfY = HalfStepY;
     P.pitch = pitch;
+    P.rowLen = size_t(width);
+    P.pitchLen = size_t(pitch);
     P.frame = frame;
     P.stamp = FrameBuffers[3];
     P.invWidth = invWidth;
