@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
@@ -561,13 +562,17 @@ void Block(int x, int y) {
     RayRecord& C2 = RecAt(x, y + sy);
     RayRecord& C3 = RecAt(x + sx, y + sy);
     // The one corner that the next block does not share with this one, asked for early, with
-    // its reflected ray's distance (for the secondary ray's shortcuts); and the texel the next
-    // block starts on (its drawn corner or its fill).
+    // its reflected ray's distance (for the secondary ray's shortcuts); and the texels of the
+    // corners the next block shares with this one (where its drawn corner and its fill start),
+    // of the object and of the object seen in its mirror.
     if (x + 2 * sx < P.width) {
         __builtin_prefetch(&C3 + sx, 0, 3);
         if (HitDistGrid) __builtin_prefetch(HitDistGrid + (size_t(&C3 - RayRecordGrid) + size_t(sx)) * 2, 0, 3);
     }
-    if (C1.f[0] >= 0) Draw[C1.f[0]].tex.Prefetch(C1.f[4], C1.f[5]);
+    for (const RayRecord* c : {&C1, &C3}) {
+        if (c->f[0] >= 0) Draw[c->f[0]].tex.Prefetch(c->f[4], c->f[5]);
+        if (c->f[1] >= 0) Draw[c->f[1]].tex.Prefetch(c->f[6], c->f[7]);
+    }
     if (CommonValues(C0, C1, C2, C3)) {
         if (C0.f[0] != -2) FillBy(x, y, false, C0, C1, C2, C3);
         return;
