@@ -639,4 +639,57 @@ TEST_F(ShadowTest, KeptLineListsHoldCastersAtTheEdgeOfTheReach) {
     MirrorShadowCount[mirror] = 0;
 }
 
+// A kept line list takes only the casters below the list's count, whatever the list holds past
+// it: here a caster right on the segment, one place past the last of a group of four or less.
+TEST_F(ShadowTest, KeptLineListsLeaveOutTheEntriesPastTheCount) {
+    enum Variant { Pass1, Pass2, MirrPass2 };
+    const struct {
+        Variant v;
+        uint8_t row;
+        const char* what;
+    } variants[] = {{Pass1, 1, "first pass"}, {Pass2, 3, "second pass"}, {MirrPass2, 5, "mirrored second pass"}};
+    const int mirror = ObjCount + 1;
+    for (const auto& c : variants) {
+        for (int n : {2, 5}) {
+            // n spheres well off the segment, then one on it.
+            std::vector<int32_t> list;
+            for (int k = 0; k < n; ++k) list.push_back(Sphere(1.0f + 0.5f * float(k), -2.0f, 1.0f, 0.1f));
+            list.push_back(Sphere(3.0f, 0.0f, 1.0f, 0.2f));
+            for (int o : list) {
+                Terms(o);
+                ShadowObjObjTable[hit_][o] = c.row;
+                LightCasterFlag[0][o] = 0x1F;
+                LightQuadFlags[0][o] = 0x1F;
+                LightObjScreenBox[0][o][2] = 0;
+                LightObjScreenBox[0][o][3] = 100;
+            }
+            int32_t* src = c.v == Pass1 ? LineShadowLists[1][0] : c.v == Pass2 ? Pass2ShadowList : MirrorShadowList[mirror];
+            std::copy(list.begin(), list.end(), src);
+            LineShadowCounts[1][0] = n;
+            Pass2ShadowCount = n;
+            MirrorShadowCount[mirror] = n;
+            if (c.v == Pass1) ShadowCasterPassBegin();
+            else ShadowRowPassBegin();
+            float r = 1, g = 1, b = 1;
+            int blocker = -2;
+            if (c.v == Pass1) RayCalcShadowPass1(n, 0, &blocker, src, shaRow_, 50, 0, &r, &g, &b);
+            else if (c.v == Pass2) RayCalcShadowPass2(n, 0, &blocker, hit_, LightQuadFlags[0], src, &r, &g, &b);
+            else RayCalcShadowMirrPass2(n, 0, &blocker, hit_, LightCasterFlag[0], src, &r, &g, &b);
+            EXPECT_EQ(blocker, -2) << c.what << ", " << n << " casters";
+            EXPECT_EQ(r, 1.0f) << c.what << ", " << n << " casters";
+            if (c.v == Pass1) ShadowCasterPassEnd();
+            else ShadowRowPassEnd();
+            for (int o : list) {
+                ShadowObjObjTable[hit_][o] = 0;
+                LightCasterFlag[0][o] = 0;
+                LightQuadFlags[0][o] = 0;
+                std::memset(LightObjScreenBox[0][o], 0, sizeof LightObjScreenBox[0][o]);
+            }
+        }
+    }
+    LineShadowCounts[1][0] = 0;
+    Pass2ShadowCount = 0;
+    MirrorShadowCount[mirror] = 0;
+}
+
 }  // namespace
