@@ -568,128 +568,110 @@ TEST_F(ShadowTest, KeptListsOfPlanesDiscsAndEllipsoidsWalkAsTheWholeList) {
 // reach can meet: here a small sphere just short of such a point, on its segment, where it lies
 // almost the reach's width from the anchor's segment. The anchor (0, 0, 1) lies 6 from the light,
 // so the reach is 0.9; each later point lies 0.8935 from it, as far as the reach's margin lets it.
-TEST_F(ShadowTest, KeptLineListsHoldCastersAtTheEdgeOfTheReach) {
+// The walks over a kept line list: the first pass's line list, the second pass's row list and
+// the mirrored second pass's mirror list, each opened on a list of casters and walked for a
+// point, then closed.
+class LineListTest : public ShadowTest {
+protected:
+    enum Variant { Pass1, Pass2, MirrPass2 };
+    struct Kind {
+        Variant v;
+        uint8_t row;   // the receiver's cache byte for the casters
+        const char* what;
+    };
+    static constexpr Kind kinds_[] = {{Pass1, 1, "first pass"}, {Pass2, 3, "second pass"}, {MirrPass2, 5, "mirrored second pass"}};
+    // The list of kind c with its first n casters counted (the rest lies past the count).
+    void Open(const Kind& c, const std::vector<int32_t>& list, int n) {
+        kind_ = c;
+        list_ = list;
+        n_ = n;
+        for (int o : list) {
+            Terms(o);
+            ShadowObjObjTable[hit_][o] = c.row;
+            LightCasterFlag[0][o] = 0x1F;
+            LightQuadFlags[0][o] = 0x1F;
+            LightObjScreenBox[0][o][2] = 0;
+            LightObjScreenBox[0][o][3] = 100;
+        }
+        src_ = c.v == Pass1 ? LineShadowLists[1][0] : c.v == Pass2 ? Pass2ShadowList : MirrorShadowList[mirror_];
+        std::copy(list.begin(), list.end(), src_);
+        LineShadowCounts[1][0] = n;
+        Pass2ShadowCount = n;
+        MirrorShadowCount[mirror_] = n;
+        if (c.v == Pass1) ShadowCasterPassBegin();
+        else ShadowRowPassBegin();
+    }
+    // The walk for the point at (px, py, pz): the blocker, and the red transmission in *red.
+    int Walk(float px, float py, float pz, float* red = nullptr) {
+        RayHitStateRec& s = RayHitState;
+        s.LightVec[0] = LightPosX[0] - px; s.LightVec[1] = LightPosY[0] - py; s.LightVec[2] = LightPosZ[0] - pz;
+        s.LightDist2 = s.LightVec[0] * s.LightVec[0] + s.LightVec[1] * s.LightVec[1] + s.LightVec[2] * s.LightVec[2];
+        s.LightInvDist = 1.0f / std::sqrt(s.LightDist2);
+        float r = 1, g = 1, b = 1;
+        int blocker = -2;
+        if (kind_.v == Pass1) RayCalcShadowPass1(n_, 0, &blocker, src_, shaRow_, 50, 0, &r, &g, &b);
+        else if (kind_.v == Pass2) RayCalcShadowPass2(n_, 0, &blocker, hit_, LightQuadFlags[0], src_, &r, &g, &b);
+        else RayCalcShadowMirrPass2(n_, 0, &blocker, hit_, LightCasterFlag[0], src_, &r, &g, &b);
+        if (red) *red = r;
+        return blocker;
+    }
+    void Close() {
+        if (kind_.v == Pass1) ShadowCasterPassEnd();
+        else ShadowRowPassEnd();
+        for (int o : list_) {
+            ShadowObjObjTable[hit_][o] = 0;
+            LightCasterFlag[0][o] = 0;
+            LightQuadFlags[0][o] = 0;
+            std::memset(LightObjScreenBox[0][o], 0, sizeof LightObjScreenBox[0][o]);
+        }
+        LineShadowCounts[1][0] = 0;
+        Pass2ShadowCount = 0;
+        MirrorShadowCount[mirror_] = 0;
+    }
+    // A mirror's row of the occluder table that no test object uses.
+    static constexpr int mirror_ = MaxObjects - 1;
+    Kind kind_{};
+    std::vector<int32_t> list_;
+    int n_ = 0;
+    int32_t* src_ = nullptr;
+};
+
+TEST_F(LineListTest, KeptLineListsHoldCastersAtTheEdgeOfTheReach) {
     struct Point {
         float dy, dz;   // the later point's offset from the anchor (length 0.8935)
     };
     const Point points[] = {{0.8935f, 0.0f}, {-0.8935f, 0.0f}, {0.0f, 0.8935f}, {0.6318f, -0.6318f}};
-    enum Variant { Pass1, Pass2, MirrPass2 };
-    const struct {
-        Variant v;
-        uint8_t row;
-        const char* what;
-    } variants[] = {{Pass1, 1, "first pass"}, {Pass2, 3, "second pass"}, {MirrPass2, 5, "mirrored second pass"}};
-    const int mirror = ObjCount + 1;
-    for (const auto& c : variants) {
+    for (const Kind& c : kinds_) {
         for (const Point& p : points) {
             // A caster on the point's segment a two-hundredth of the way to the light, 0.889 from
             // the anchor's segment, and a far one on the anchor's own segment.
-            std::vector<int32_t> list;
             const int far = Sphere(3.0f, 0.0f, 1.0f, 0.05f);
-            Terms(far);
-            list.push_back(far);
             const float qx = 0.03f, qy = p.dy * 0.995f, qz = 1.0f + p.dz * 0.995f;
             const int near = Sphere(qx, -qy, qz, 0.01f);
-            Terms(near);
-            list.push_back(near);
-            for (int o : list) {
-                ShadowObjObjTable[hit_][o] = c.row;
-                LightCasterFlag[0][o] = 0x1F;
-                LightQuadFlags[0][o] = 0x1F;
-                LightObjScreenBox[0][o][2] = 0;
-                LightObjScreenBox[0][o][3] = 100;
-            }
-            int32_t* src = c.v == Pass1 ? LineShadowLists[1][0] : c.v == Pass2 ? Pass2ShadowList : MirrorShadowList[mirror];
-            std::copy(list.begin(), list.end(), src);
-            const int n = int(list.size());
-            LineShadowCounts[1][0] = n;
-            Pass2ShadowCount = n;
-            MirrorShadowCount[mirror] = n;
-            if (c.v == Pass1) ShadowCasterPassBegin();
-            else ShadowRowPassBegin();
-            auto walk = [&](float px, float py, float pz) {
-                RayHitStateRec& s = RayHitState;
-                s.LightVec[0] = LightPosX[0] - px; s.LightVec[1] = LightPosY[0] - py; s.LightVec[2] = LightPosZ[0] - pz;
-                s.LightDist2 = s.LightVec[0] * s.LightVec[0] + s.LightVec[1] * s.LightVec[1] + s.LightVec[2] * s.LightVec[2];
-                s.LightInvDist = 1.0f / std::sqrt(s.LightDist2);
-                float r = 1, g = 1, b = 1;
-                int blocker = -2;
-                if (c.v == Pass1)
-                    RayCalcShadowPass1(n, 0, &blocker, src, shaRow_, 50, 0, &r, &g, &b);
-                else if (c.v == Pass2)
-                    RayCalcShadowPass2(n, 0, &blocker, hit_, LightQuadFlags[0], src, &r, &g, &b);
-                else
-                    RayCalcShadowMirrPass2(n, 0, &blocker, hit_, LightCasterFlag[0], src, &r, &g, &b);
-                return blocker;
-            };
-            EXPECT_EQ(walk(0.0f, 0.0f, 1.0f), 0) << c.what << ": the anchor";
-            EXPECT_EQ(walk(0.0f, p.dy, 1.0f + p.dz), 1) << c.what << ": the point at " << p.dy << ", " << p.dz;
-            if (c.v == Pass1) ShadowCasterPassEnd();
-            else ShadowRowPassEnd();
-            for (int o : list) {
-                ShadowObjObjTable[hit_][o] = 0;
-                LightCasterFlag[0][o] = 0;
-                LightQuadFlags[0][o] = 0;
-                std::memset(LightObjScreenBox[0][o], 0, sizeof LightObjScreenBox[0][o]);
-            }
+            Open(c, {far, near}, 2);
+            EXPECT_EQ(Walk(0.0f, 0.0f, 1.0f), 0) << c.what << ": the anchor";
+            EXPECT_EQ(Walk(0.0f, p.dy, 1.0f + p.dz), 1) << c.what << ": the point at " << p.dy << ", " << p.dz;
+            Close();
         }
     }
-    LineShadowCounts[1][0] = 0;
-    Pass2ShadowCount = 0;
-    MirrorShadowCount[mirror] = 0;
 }
 
 // A kept line list takes only the casters below the list's count, whatever the list holds past
 // it: here a caster right on the segment, one place past the last of a group of four or less.
-TEST_F(ShadowTest, KeptLineListsLeaveOutTheEntriesPastTheCount) {
-    enum Variant { Pass1, Pass2, MirrPass2 };
-    const struct {
-        Variant v;
-        uint8_t row;
-        const char* what;
-    } variants[] = {{Pass1, 1, "first pass"}, {Pass2, 3, "second pass"}, {MirrPass2, 5, "mirrored second pass"}};
-    const int mirror = ObjCount + 1;
-    for (const auto& c : variants) {
+TEST_F(LineListTest, KeptLineListsLeaveOutTheEntriesPastTheCount) {
+    for (const Kind& c : kinds_) {
         for (int n : {2, 5}) {
             // n spheres well off the segment, then one on it.
             std::vector<int32_t> list;
             for (int k = 0; k < n; ++k) list.push_back(Sphere(1.0f + 0.5f * float(k), -2.0f, 1.0f, 0.1f));
             list.push_back(Sphere(3.0f, 0.0f, 1.0f, 0.2f));
-            for (int o : list) {
-                Terms(o);
-                ShadowObjObjTable[hit_][o] = c.row;
-                LightCasterFlag[0][o] = 0x1F;
-                LightQuadFlags[0][o] = 0x1F;
-                LightObjScreenBox[0][o][2] = 0;
-                LightObjScreenBox[0][o][3] = 100;
-            }
-            int32_t* src = c.v == Pass1 ? LineShadowLists[1][0] : c.v == Pass2 ? Pass2ShadowList : MirrorShadowList[mirror];
-            std::copy(list.begin(), list.end(), src);
-            LineShadowCounts[1][0] = n;
-            Pass2ShadowCount = n;
-            MirrorShadowCount[mirror] = n;
-            if (c.v == Pass1) ShadowCasterPassBegin();
-            else ShadowRowPassBegin();
-            float r = 1, g = 1, b = 1;
-            int blocker = -2;
-            if (c.v == Pass1) RayCalcShadowPass1(n, 0, &blocker, src, shaRow_, 50, 0, &r, &g, &b);
-            else if (c.v == Pass2) RayCalcShadowPass2(n, 0, &blocker, hit_, LightQuadFlags[0], src, &r, &g, &b);
-            else RayCalcShadowMirrPass2(n, 0, &blocker, hit_, LightCasterFlag[0], src, &r, &g, &b);
-            EXPECT_EQ(blocker, -2) << c.what << ", " << n << " casters";
+            Open(c, list, n);
+            float r = 0;
+            EXPECT_EQ(Walk(0.0f, 0.0f, 1.0f, &r), -2) << c.what << ", " << n << " casters";
             EXPECT_EQ(r, 1.0f) << c.what << ", " << n << " casters";
-            if (c.v == Pass1) ShadowCasterPassEnd();
-            else ShadowRowPassEnd();
-            for (int o : list) {
-                ShadowObjObjTable[hit_][o] = 0;
-                LightCasterFlag[0][o] = 0;
-                LightQuadFlags[0][o] = 0;
-                std::memset(LightObjScreenBox[0][o], 0, sizeof LightObjScreenBox[0][o]);
-            }
+            Close();
         }
     }
-    LineShadowCounts[1][0] = 0;
-    Pass2ShadowCount = 0;
-    MirrorShadowCount[mirror] = 0;
 }
 
 }  // namespace
