@@ -163,9 +163,8 @@ inline void CylinderAxes(int type, int o, float x, float y, float z, int* i, int
     else { *i = 1; *j = 2; *a = 0; *p = -(y + ObjPosY[o]); *q = z - ObjPosZ[o]; }
 }
 
-// The direction D reflected off the cylinder at offsets p, q (fo the side the ray meets), as a
-// unit vector into out, which may be D itself.
-// The same on the direction's components along the cross axes and the axis.
+// A direction reflected off the cylinder at offsets p, q (fo the side the ray meets), as a unit
+// vector, on its components along the cross axes and the axis.
 inline void CylinderReflectAxes(float Dp, float Dq, float Da, float p, float q, float fo, float* op, float* oq, float* oa) {
     const float sc = 1.0f / std::sqrt(p * p + q * q + Da * Da);
     const float pp = p * sc, qq = q * sc;
@@ -174,6 +173,7 @@ inline void CylinderReflectAxes(float Dp, float Dq, float Da, float p, float q, 
     const float L = std::sqrt(rp * rp + rq * rq + Da * Da);
     *op = fo * rp / L; *oq = fo * rq / L; *oa = Da / L;
 }
+// The direction D reflected so into out, which may be D itself.
 inline void CylinderReflect(const float* D, int i, int j, int a, float p, float q, float fo, float* out) {
     float op, oq, oa;
     CylinderReflectAxes(D[i], D[j], D[a], p, q, fo, &op, &oq, &oa);
@@ -221,17 +221,16 @@ void CalcShadingVectors(int o, int f) {
     case 3: case 13: N[0] = ObjNormX[o]; N[1] = 0; N[2] = 0; R[0] = -D[0]; R[1] = -D[1]; R[2] = D[2]; break;
     case 4: case 14: N[0] = 0; N[1] = 0; N[2] = ObjNormZ[o]; R[0] = D[0]; R[1] = -D[1]; R[2] = -D[2]; break;
     case 5: case 6: case 7: {
-        // p, q the hit's offsets from the axis on the cross axes, as CylinderAxes gives them;
-        // every axis is placed by a constant index, which keeps N and R out of memory.
-        float p, q, Dp, Dq, Da;
-        if (type == 5) { p = hx - ObjPosX[o]; q = -(hy + ObjPosY[o]); Dp = D[0]; Dq = D[1]; Da = D[2]; }
-        else if (type == 6) { p = hx - ObjPosX[o]; q = hz - ObjPosZ[o]; Dp = D[0]; Dq = D[2]; Da = D[1]; }
-        else { p = -(hy + ObjPosY[o]); q = hz - ObjPosZ[o]; Dp = D[1]; Dq = D[2]; Da = D[0]; }
+        // Cross axes (i, j) and the axis a; p, q the hit's offsets from the axis. N and R take
+        // their axes by constant indices, which keeps them out of memory.
+        int i, j, a;
+        float p, q;
+        CylinderAxes(type, o, hx, hy, hz, &i, &j, &a, &p, &q);
         const float len = std::sqrt(p * p + q * q);
         const float il = len > 0 ? 1.0f / len : 0.0f;
         const float np = fo * p * il, nq = fo * q * il;
         float rp, rq, ra;
-        CylinderReflectAxes(Dp, Dq, Da, p, q, fo, &rp, &rq, &ra);
+        CylinderReflectAxes(D[i], D[j], D[a], p, q, fo, &rp, &rq, &ra);
         if (type == 5) { N[0] = np; N[1] = nq; N[2] = 0; R[0] = rp; R[1] = -rq; R[2] = ra; }
         else if (type == 6) { N[0] = np; N[1] = 0; N[2] = nq; R[0] = rp; R[1] = -ra; R[2] = rq; }
         else { N[0] = 0; N[1] = np; N[2] = nq; R[0] = ra; R[1] = -rp; R[2] = rq; }

@@ -484,10 +484,9 @@ inline void SetEyeList(int column) {
 
 int32_t MirrorSingle[1];
 
-// The secondary ray first reads the hit's mirror texel, after the light: its line is asked for
-// as soon as the texture position is known, so that the light work hides the miss.
-// The texels a traced hit reads after its light work, asked for as soon as its texture
-// position is known: the mirror map's, and the surface's that the pixel's colour takes.
+// The texels a traced hit reads after its light work (the mirror map's, before the secondary
+// ray, and the surface's, for the pixel's colour), asked for as soon as its texture position is
+// known, so that the light work hides the misses.
 inline void PrefetchHitTexels(int hit, const RayRecord& r) {
     if (ObjMirror[hit] > 0 && P.reflection) PrefetchTexel(ObjActTexture[hit][ACT_MIRROR], r.f[4] >> 16, r.f[5] >> 16);
     Draw[hit].tex.Prefetch(r.f[4], r.f[5]);
