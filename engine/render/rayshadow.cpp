@@ -284,8 +284,6 @@ struct BallSet {
 };
 BallSet LineBalls[2][MaxLights], RowBalls[MaxLights], MirrRowBalls[MaxLights];
 
-// Share of the anchor's distance from the light within which a point may use the kept list.
-constexpr double KeepReachShare = 0.15;
 
 const CasterBall& CasterBallFor(int l, int o) {
     CasterBall& b = CasterBalls[l][o];
@@ -360,7 +358,7 @@ inline unsigned LanesBelow(int n, int base) { return n - base >= 4 ? 0xFu : (1u 
     k.src = list;
     k.srcCount = count;
     for (int a = 0; a < 3; ++a) k.anchor[a] = lv[a];
-    k.reach = float(KeepReachShare) * vlen;
+    k.reach = float(ShadowKeepReachShare) * vlen;
     // The gap between each caster's ball and the segment from the light to the point. Single
     // precision: its errors, a few millionths of the lengths, are taken off the gap, and the
     // balls' margins are far above them.

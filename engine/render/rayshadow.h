@@ -12,6 +12,11 @@ extern float LightDirRecip[3];
 // The receiver's ShadowObjObjTable row for the area variants' cache marks (set by the area workers).
 extern uint8_t* AreaReceiverRow;
 
+// Share of its anchor's distance from the light within which a later point walks a kept line
+// list instead of the whole one. Smaller shares keep fewer casters per walk and refill more
+// often; with the first pass's lists of about 25 to 50 casters, a tenth costs least.
+inline constexpr double ShadowKeepReachShare = 0.10;
+
 // The transmission r, g, b is preset to 1 and only multiplied; the blocker (preset -2) gets the
 // list position of every occluder that blocked or filtered.
 void RayCalcShadowPass1(int count, int light, int* blocker, int32_t* list, uint8_t* shaRow, int column, int line,

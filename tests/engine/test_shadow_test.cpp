@@ -567,7 +567,8 @@ TEST_F(ShadowTest, KeptListsOfPlanesDiscsAndEllipsoidsWalkAsTheWholeList) {
 // A kept list filled at an anchor point must hold every caster that a later point within its
 // reach can meet: here a small sphere just short of such a point, on its segment, where it lies
 // almost the reach's width from the anchor's segment. The anchor (0, 0, 1) lies 6 from the light,
-// so the reach is 0.9; each later point lies 0.8935 from it, as far as the reach's margin lets it.
+// so the reach is 6 ShadowKeepReachShare; each later point lies 0.0065 short of it, as far as the
+// reach's margin (about 0.0061 here) lets it.
 // The walks over a kept line list: the first pass's line list, the second pass's row list and
 // the mirrored second pass's mirror list, each opened on a list of casters and walked for a
 // point, then closed.
@@ -638,16 +639,18 @@ protected:
 
 TEST_F(LineListTest, KeptLineListsHoldCastersAtTheEdgeOfTheReach) {
     struct Point {
-        float dy, dz;   // the later point's offset from the anchor (length 0.8935)
+        float dy, dz;   // the later point's offset from the anchor (length d)
     };
-    const Point points[] = {{0.8935f, 0.0f}, {-0.8935f, 0.0f}, {0.0f, 0.8935f}, {0.6318f, -0.6318f}};
+    const float d = float(6.0 * ShadowKeepReachShare - 0.0065), diag = d / std::sqrt(2.0f);
+    const Point points[] = {{d, 0.0f}, {-d, 0.0f}, {0.0f, d}, {diag, -diag}};
     for (const Kind& c : kinds_) {
         for (const Point& p : points) {
-            // A caster on the point's segment a two-hundredth of the way to the light, 0.889 from
-            // the anchor's segment, and a far one on the anchor's own segment.
+            // A small caster on the point's segment a five-hundredth of the way to the light,
+            // 0.998 d from the anchor's segment (its ball with its margins about 0.96 of the reach
+            // from it), and a far one on the anchor's own segment.
             const int far = Sphere(3.0f, 0.0f, 1.0f, 0.05f);
-            const float qx = 0.03f, qy = p.dy * 0.995f, qz = 1.0f + p.dz * 0.995f;
-            const int near = Sphere(qx, -qy, qz, 0.01f);
+            const float qx = 0.012f, qy = p.dy * 0.998f, qz = 1.0f + p.dz * 0.998f;
+            const int near = Sphere(qx, -qy, qz, 0.002f);
             Open(c, {far, near}, 2);
             EXPECT_EQ(Walk(0.0f, 0.0f, 1.0f), 0) << c.what << ": the anchor";
             EXPECT_EQ(Walk(0.0f, p.dy, 1.0f + p.dz), 1) << c.what << ": the point at " << p.dy << ", " << p.dz;
