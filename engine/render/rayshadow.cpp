@@ -284,7 +284,6 @@ struct BallSet {
 };
 BallSet LineBalls[2][MaxLights], RowBalls[MaxLights], MirrRowBalls[MaxLights];
 
-
 const CasterBall& CasterBallFor(int l, int o) {
     CasterBall& b = CasterBalls[l][o];
     if (b.stamp == CasterPassStamp) return b;
