@@ -1,8 +1,10 @@
 // The pixel arithmetic of the second pass's block fills: two texels interpolated from a
-// texture position, times the light, packed into a frame pixel. One pixel at a time, and with
-// SSE2 four at a time with exactly the same results (the fills use the second where they can).
+// texture position, times the light, packed into a frame pixel. One pixel at a time, with SSE2
+// four at a time and with AVX2 eight at a time, all with exactly the same results (the fills
+// use the widest the processor runs where they can).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "render/raymappinglight.h"
 
@@ -288,5 +290,141 @@ template <int Kind, bool Small = false>
     }
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 13), 16), _mm_slli_epi32(_mm_srli_epi32(g, 14), 8)),
                         _mm_srli_epi32(b, 13));
+}
+#endif
+
+// The same kernel eight pixels at a time for processors with AVX2, chosen at run time
+// (FillHasAvx2): the same integer and float operations per lane, so the same pixels.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LUMENFALL_FILL8 1
+
+// Whether the processor and the system run AVX2.
+bool FillHasAvx2();
+// Whether the second pass may take the eight-pixel kernel where it runs (tests turn it off to
+// run the four-pixel one on the same processor).
+extern bool FillAllowAvx2;
+
+namespace fill8 {
+
+#define FILL8_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+struct Texels {
+    __m256i r, g, b;
+};
+
+FILL8_INLINE __m256i LerpV(__m256i pairs, __m256i weights) { return _mm256_srli_epi32(_mm256_madd_epi16(pairs, weights), 8); }
+FILL8_INLINE __m256i LerpU(__m256i left, __m256i right, __m256i weights) {
+    return _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(left, _mm256_slli_epi32(right, 16)), weights), 8);
+}
+
+// fill4::SurfaceTexels of eight pixels.
+FILL8_INLINE Texels SurfaceTexels(const TexelView& tex, const UWrap& w, __m256i u0, __m256i v) {
+    const __m256i base = _mm256_set1_epi32(w.base);
+    const __m256i u = _mm256_add_epi32(base, _mm256_and_si256(_mm256_sub_epi32(u0, base), _mm256_set1_epi32(w.mask)));
+    const __m256i c = _mm256_srai_epi32(u, 16), r = _mm256_srai_epi32(v, 16);
+    const __m256i byte = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+    const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), byte), fv = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+    const __m256i wu = _mm256_or_si256(_mm256_sub_epi32(full, fu), _mm256_slli_epi32(fu, 16));
+    const __m256i wv = _mm256_or_si256(_mm256_sub_epi32(full, fv), _mm256_slli_epi32(fv, 16));
+    const __m256i wm = _mm256_set1_epi32(tex.widthMask), hm = _mm256_set1_epi32(tex.heightMask);
+    const __m128i ws = _mm_cvtsi32_si128(tex.widthShift);
+    const __m256i c0 = _mm256_and_si256(c, wm), rm = _mm256_and_si256(r, hm), r0 = _mm256_sll_epi32(rm, ws);
+    // Per pixel the column's top and bottom texel side by side: the left column, then the right.
+    __m256i left, right;
+    const bool wholeBits = ((tex.widthMask & (tex.widthMask + 1)) | (tex.heightMask & (tex.heightMask + 1))) == 0;
+    if (wholeBits && _mm256_testz_si256(_mm256_or_si256(_mm256_cmpeq_epi32(c0, wm), _mm256_cmpeq_epi32(rm, hm)),
+                                        _mm256_set1_epi32(-1))) {
+        // No pixel at the last column or row: a texel and the next one along are one 32-bit
+        // read inside the texture, the top pair at the index and the bottom pair a row below.
+        alignas(32) uint32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(r0, c0));
+        const uint16_t* p = tex.pixels;
+        const size_t below = size_t(1) << tex.widthShift;
+        auto pair = [p](size_t i) __attribute__((always_inline)) {
+            int32_t x;
+            std::memcpy(&x, p + i, 4);
+            return x;
+        };
+        const __m128i t0 = _mm_setr_epi32(pair(at[0]), pair(at[1]), pair(at[2]), pair(at[3]));
+        const __m128i t1 = _mm_setr_epi32(pair(at[4]), pair(at[5]), pair(at[6]), pair(at[7]));
+        const __m128i b0 = _mm_setr_epi32(pair(at[0] + below), pair(at[1] + below), pair(at[2] + below), pair(at[3] + below));
+        const __m128i b1 = _mm_setr_epi32(pair(at[4] + below), pair(at[5] + below), pair(at[6] + below), pair(at[7] + below));
+        const __m256i top = _mm256_setr_m128i(t0, t1), bottom = _mm256_setr_m128i(b0, b1);
+        const __m256i low = _mm256_set1_epi32(0xFFFF);
+        left = _mm256_or_si256(_mm256_and_si256(top, low), _mm256_slli_epi32(bottom, 16));
+        right = _mm256_or_si256(_mm256_srli_epi32(top, 16), _mm256_andnot_si256(low, bottom));
+    } else {
+        // The rare shapes: each half as the four-pixel kernel reads it.
+        const fill4::Texels lo = fill4::SurfaceTexels(tex, w, _mm256_castsi256_si128(u0), _mm256_castsi256_si128(v));
+        const fill4::Texels hi = fill4::SurfaceTexels(tex, w, _mm256_extracti128_si256(u0, 1), _mm256_extracti128_si256(v, 1));
+        return {_mm256_setr_m128i(lo.r, hi.r), _mm256_setr_m128i(lo.g, hi.g), _mm256_setr_m128i(lo.b, hi.b)};
+    }
+    const __m256i bias = _mm256_set1_epi32(int32_t(0x80008000u));
+    const __m256i sl = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_xor_si256(left, bias), wv), 8);
+    const __m256i sr = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_xor_si256(right, bias), wv), 8);
+    const __m256i whole =
+        _mm256_madd_epi16(_mm256_or_si256(_mm256_and_si256(sl, _mm256_set1_epi32(0xFFFF)), _mm256_slli_epi32(sr, 16)), wu);
+    const __m256i red = _mm256_srli_epi32(_mm256_add_epi32(whole, _mm256_set1_epi32(1 << 23)), 19);
+    const __m256i six = _mm256_set1_epi16(63), five = _mm256_set1_epi16(31);
+    const __m256i green = LerpU(LerpV(_mm256_and_si256(_mm256_srli_epi16(left, 5), six), wv),
+                                LerpV(_mm256_and_si256(_mm256_srli_epi16(right, 5), six), wv), wu);
+    const __m256i blue = LerpU(LerpV(_mm256_and_si256(left, five), wv), LerpV(_mm256_and_si256(right, five), wv), wu);
+    return {red, green, blue};
+}
+
+struct Products {
+    __m256d lo, hi;
+};
+FILL8_INLINE Products Mul(__m256i c, __m256i l) {
+    return {_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(c)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(l))),
+            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(c, 1)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(l, 1)))};
+}
+FILL8_INLINE Products Add(Products a, Products b) { return {_mm256_add_pd(a.lo, b.lo), _mm256_add_pd(a.hi, b.hi)}; }
+FILL8_INLINE __m256i Clamp(Products p, double top) {
+    const __m256d zero = _mm256_setzero_pd(), t = _mm256_set1_pd(top);
+    return _mm256_setr_m128i(_mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(p.lo, zero), t)),
+                             _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(p.hi, zero), t)));
+}
+FILL8_INLINE __m256 MulF(__m256i c, __m256i l) { return _mm256_mul_ps(_mm256_cvtepi32_ps(c), _mm256_cvtepi32_ps(l)); }
+FILL8_INLINE __m256i ClampF(__m256 p, float top) {
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(p, _mm256_setzero_ps()), _mm256_set1_ps(top)));
+}
+
+}  // namespace fill8
+
+// FillPixels4 of eight pixels: lane k of V[q] holds field q of pixel k.
+template <int Kind, bool Small = false>
+FILL8_INLINE __m256i FillPixels8(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
+                                 const __m256i* V) {
+    using namespace fill8;
+    const Texels t = SurfaceTexels(tex, wu, V[0], V[1]);
+    __m256i r, g, b;
+    if constexpr (Kind != 2 || Small) {
+        __m256 pr = MulF(t.r, V[2]), pg = MulF(t.g, V[3]), pb = MulF(t.b, V[4]);
+        if constexpr (Kind == 2) {
+            const Texels m = SurfaceTexels(mtex, wm, V[5], V[6]);
+            pr = _mm256_add_ps(pr, MulF(m.r, V[7]));
+            pg = _mm256_add_ps(pg, MulF(m.g, V[8]));
+            pb = _mm256_add_ps(pb, MulF(m.b, V[9]));
+        }
+        r = ClampF(pr, float(Red31));
+        g = ClampF(pg, float(Green63));
+        b = ClampF(pb, float(Red31));
+    } else {
+        Products pr = Mul(t.r, V[2]), pg = Mul(t.g, V[3]), pb = Mul(t.b, V[4]);
+        if constexpr (Kind == 2) {
+            const Texels m = SurfaceTexels(mtex, wm, V[5], V[6]);
+            pr = Add(pr, Mul(m.r, V[7]));
+            pg = Add(pg, Mul(m.g, V[8]));
+            pb = Add(pb, Mul(m.b, V[9]));
+        }
+        r = Clamp(pr, Red31);
+        g = Clamp(pg, Green63);
+        b = Clamp(pb, Red31);
+    }
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 13), 16), _mm256_slli_epi32(_mm256_srli_epi32(g, 14), 8)),
+        _mm256_srli_epi32(b, 13));
 }
 #endif

@@ -55,6 +55,7 @@ struct Pass2Frame {
     float invWidth;
     bool reflection;
     bool alias6;
+    bool avx2;
 };
 Pass2Frame P;
 
@@ -122,6 +123,14 @@ template <bool Traced>
 }
 
 }  // namespace
+
+#if defined(LUMENFALL_FILL8)
+bool FillHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+bool FillAllowAvx2 = true;
+#endif
 
 uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
     const ObjDraw d = DrawOf(hit), md = mirror >= 0 ? DrawOf(mirror) : d;
@@ -242,6 +251,41 @@ template <int Kind>
 }  // namespace fillsetup
 #endif
 
+#if defined(LUMENFALL_FILL8)
+// Four rows of a fill n columns wide (a multiple of 4) from their starts V and steps per column
+// (lane k: row k), eight pixels at a time: the low lanes one column, the high lanes the next.
+template <int Kind>
+__attribute__((target("avx2"))) void Columns8(bool small, const TexelView& tex, const UWrap& wu, const TexelView& mtex,
+                                              const UWrap& wm, const __m128i* V4, const __m128i* step4, int n,
+                                              uint32_t* row, size_t p) {
+    constexpr int Q = Kind == 2 ? 10 : 5;
+    __m256i V[Q], step[Q];
+    for (int q = 0; q < Q; ++q) {
+        V[q] = _mm256_setr_m128i(V4[q], _mm_add_epi32(V4[q], step4[q]));
+        const __m256i s = _mm256_setr_m128i(step4[q], step4[q]);
+        step[q] = _mm256_add_epi32(s, s);
+    }
+    for (int i = 0; i < n; i += 4) {
+        __m256i c[2];
+        for (__m256i& out : c) {
+            out = small ? FillPixels8<Kind, true>(tex, wu, mtex, wm, V) : FillPixels8<Kind, false>(tex, wu, mtex, wm, V);
+#pragma GCC unroll 10
+            for (int q = 0; q < Q; ++q) V[q] = _mm256_add_epi32(V[q], step[q]);
+        }
+        const __m256i c01 = c[0], c23 = c[1];
+        // Columns 0 and 1, and 2 and 3, of four rows each, into four rows of four.
+        const __m256i top = _mm256_unpacklo_epi32(c01, c23), low = _mm256_unpackhi_epi32(c01, c23);
+        // Per half: top holds rows 0 and 1 of columns (0, 2) or (1, 3), low rows 2 and 3.
+        const __m128i t0 = _mm256_castsi256_si128(top), t1 = _mm256_extracti128_si256(top, 1);
+        const __m128i l0 = _mm256_castsi256_si128(low), l1 = _mm256_extracti128_si256(low, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_unpacklo_epi32(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + p + i), _mm_unpackhi_epi32(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * p + i), _mm_unpacklo_epi32(l0, l1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * p + i), _mm_unpackhi_epi32(l0, l1));
+    }
+}
+#endif
+
 // Mirror kind of a fill: 0 none (-2), 1 missed (-1), 2 an object seen in the mirror.
 template <int Kind>
 void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c0, const RayRecord& c1,
@@ -332,6 +376,12 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
             __m128i V[Q], step[Q];
             ToLanes<Kind>(lr, V);
             ToLanes<Kind>(st, step);
+#if defined(LUMENFALL_FILL8)
+            if (P.avx2) {
+                Columns8<Kind>(small, tex, wu, mtex, wm, V, step, n, row, p);
+                continue;
+            }
+#endif
             for (int i = 0; i < n; i += 4) {
                 __m128i col[4];
                 for (int ci = 0; ci < 4; ++ci) {
@@ -794,6 +844,9 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
     P.invWidth = invWidth;
     P.reflection = EngineSettings.reflection != 0;
     P.alias6 = EngineSettings.alias == 6;
+#if defined(LUMENFALL_FILL8)
+    P.avx2 = FillAllowAvx2 && FillHasAvx2();
+#endif
     RebuildMirrorLists();
     const int objects = ObjCount < MaxObjects ? ObjCount : MaxObjects;
     for (int o = 0; o < objects; ++o) Draw[o] = DrawOf(o);

@@ -63,6 +63,31 @@ void ExpectLanesMatch(const TexelView& tex, const UWrap& wu, const TexelView& mt
     }
 }
 
+#if defined(LUMENFALL_FILL8)
+// The eight-pixel kernel, built for AVX2 like the fills' copy of it, into plain memory.
+template <int Kind, bool Small>
+__attribute__((target("avx2"))) void Pixels8(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
+                                             const int32_t (&V)[FillFields][8], uint32_t* out) {
+    __m256i lanes[FillFields];
+    for (int q = 0; q < FillFields; ++q) lanes[q] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(V[q]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), FillPixels8<Kind, Small>(tex, wu, mtex, wm, lanes));
+}
+
+template <int Kind, bool Small = false>
+void ExpectEightLanesMatch(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
+                           const int32_t (&V)[FillFields][8], const char* what) {
+    uint32_t got[8];
+    Pixels8<Kind, Small>(tex, wu, mtex, wm, V, got);
+    for (int k = 0; k < 8; ++k) {
+        int32_t one[FillFields];
+        for (int q = 0; q < FillFields; ++q) one[q] = V[q][k];
+        ASSERT_EQ(got[k], FillPixel<Kind>(tex, wu, mtex, wm, one))
+            << what << " Kind " << Kind << (Small ? " in floats" : "") << " lane " << k << " u " << one[0] << " v "
+            << one[1] << " light " << one[2] << " " << one[3] << " " << one[4];
+    }
+}
+#endif
+
 TEST(FillKernel, FourPixelsMatchThePixelFormOverEdgeValues) {
     const Texture textures[] = {MakeTexture(0, 1, 1), MakeTexture(3, 4, 2), MakeTexture(8, 2, 3), MakeTexture(7, 64, 4)};
     Texture white = MakeTexture(0, 1, 5);
@@ -100,6 +125,51 @@ TEST(FillKernel, FourPixelsMatchThePixelFormOverEdgeValues) {
         ExpectLanesMatch<2>(a.view, wu, b.view, wm, V, b.name);
     }
 }
+
+#if defined(LUMENFALL_FILL8)
+// The eight-pixel kernel against the pixel form: positions anywhere and, so that the texture's
+// fast reads are taken, runs of eight inside a texture and next to its last column and row.
+TEST(FillKernel, EightPixelsMatchThePixelForm) {
+    if (!FillHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    const Texture textures[] = {MakeTexture(3, 4, 21), MakeTexture(7, 64, 22), MakeTexture(0, 1, 23), MakeTexture(8, 2, 24)};
+    const TexelView views[] = {textures[0].view, textures[1].view, textures[2].view, textures[3].view, ViewTexture(-1),
+                               {textures[1].texels.data(), 5, 2, 3}};
+    const UWrap wraps[] = {{0, -1, 0}, {0, TexTurn - 1, TexTurn / 2}, {(37 << 16) + 12345, TexTurn - 1, TexTurn / 2}};
+    const int32_t positions[] = {0, 0xFFFF, 0x10000, TexTurn - 1, TexTurn, -1, INT_MAX, INT_MIN, 123456789, 0xFF00};
+    const int32_t lights[] = {0, 1, 255, 65535, 65536, 65537, 1 << 21, 1 << 26, INT_MAX, -1, -65536, INT_MIN,
+                              MirrorFloatLight - 1, -(MirrorFloatLight - 1)};
+    Lcg rng;
+    int32_t V[FillFields][8];
+    for (int round = 0; round < 6000; ++round) {
+        const TexelView& a = views[rng.Next() % std::size(views)];
+        const TexelView& b = views[rng.Next() % std::size(views)];
+        const UWrap& wu = wraps[rng.Next() % std::size(wraps)];
+        const UWrap& wm = wraps[rng.Next() % std::size(wraps)];
+        // Half the rounds step u and v from a start inside the texture by less than a texel, as
+        // a fill's rows do; the texture's last column and row come up at the ends of the range.
+        const bool run = (round & 1) != 0;
+        const int32_t u0 = int32_t(rng.Next() % (140u << 16)) - (6 << 16), v0 = int32_t(rng.Next() % (70u << 16)) - (3 << 16);
+        const int32_t du = int32_t(rng.Next() % 0x18000u) - 0xC000, dv = int32_t(rng.Next() % 0x18000u) - 0xC000;
+        for (int k = 0; k < 8; ++k)
+            for (int q = 0; q < FillFields; ++q) {
+                const bool position = q == 0 || q == 1 || q == 5 || q == 6;
+                if (run && position) V[q][k] = (q == 0 || q == 5 ? u0 + k * du : v0 + k * dv);
+                else if (position) V[q][k] = rng.Pick(positions);
+                // Every third round lights only inside the float sums' range.
+                else if (round % 3 == 0) V[q][k] = int32_t(rng.Next() % uint32_t(2 * MirrorFloatLight - 1)) - (MirrorFloatLight - 1);
+                else V[q][k] = rng.Pick(lights);
+            }
+        ExpectEightLanesMatch<0>(a, wu, b, wm, V, "eight");
+        ExpectEightLanesMatch<1>(a, wu, b, wm, V, "eight");
+        ExpectEightLanesMatch<2>(a, wu, b, wm, V, "eight");
+        // The float sums hold only for lights inside their range.
+        bool small = true;
+        for (int q : {2, 3, 4, 7, 8, 9})
+            for (int k = 0; k < 8; ++k) small = small && V[q][k] < MirrorFloatLight && V[q][k] > -MirrorFloatLight;
+        if (small) ExpectEightLanesMatch<2, true>(a, wu, b, wm, V, "eight in floats");
+    }
+}
+#endif
 
 // The float sums of Kind 2, which the fills take where every light of a block is small enough:
 // at the ends of that range, where a channel of 63 brings each product to just below 2^24.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "light_fixture.h"
+#include "render/rayrender_fill.h"
 
 namespace lighttest_known {
 
@@ -348,6 +349,23 @@ protected:
         TexPixels[1] = nullptr;
         LightFixture::TearDown();
     }
+    // An empty scene with the second pass's 4 x 4 grid, and a w x h grid of records that
+    // nothing has hit.
+    static void EmptyPass2Grid(int w, int h) {
+        GridShiftX = GridShiftY = 2;
+        HalfShiftX = HalfShiftY = 1;
+        HalfStepX = HalfStepY = 2;
+        EngineSettings.alias = 0;
+        VisibleObjCount = 0;
+        GlobalObjCount = 0;
+        ShadowCasterCount = 0;
+        for (int i = 0; i < w * h; ++i) {
+            RayRecord& r = RayRecordGrid[i];
+            std::memset(&r, 0, sizeof r);
+            r.f[0] = -2;
+            r.f[1] = -2;
+        }
+    }
     uint16_t white_[4];
 };
 
@@ -379,42 +397,40 @@ TEST_F(PixelFixture, ColourPackingAndTheTwoClamps) {
 
 TEST_F(PixelFixture, BlockFilledFromItsCorners) {
     // One 4 x 4 block of an 8 x 8 render; red light 0 at the top left, one full light at the
-    // top right and bottom left, two at the bottom right; green full everywhere.
+    // top right and bottom left, two at the bottom right; green full everywhere; blue full on
+    // the bottom row only, so that rows and columns differ. Drawn by the eight-pixel kernel
+    // where the processor has it, and by the four-pixel one.
     const int w = 8, h = 8;
-    for (int i = 0; i < w * h; ++i) {
-        RayRecord& r = RayRecordGrid[i];
-        std::memset(&r, 0, sizeof r);
-        r.f[0] = -2;
-        r.f[1] = -2;
-    }
-    const int corners[4][3] = {{0, 0, 0}, {4, 0, 65536}, {0, 4, 65536}, {4, 4, 131072}};
-    for (const auto& c : corners) {
-        RayRecord& r = RayRecordGrid[c[1] * w + c[0]];
-        r.f[0] = hit_;
-        r.f[1] = -2;
-        r.f[8] = c[2];
-        r.f[9] = 65536;
-        r.f[10] = 0;
-    }
-    GridShiftX = GridShiftY = 2;
-    HalfShiftX = HalfShiftY = 1;
-    HalfStepX = HalfStepY = 2;
-    EngineSettings.alias = 0;
-    VisibleObjCount = 0;
-    GlobalObjCount = 0;
-    ShadowCasterCount = 0;
-    std::vector<uint32_t> frame(size_t(w) * h, 0x123456);
-    RenderingPass2(w, h, 4, 4, w, frame.data(), 1.0f / float(w));
-    // Red is 31 x 16384 (i + j) >> 13 = 62 (i + j), clamped at 248.
-    const int red[4][4] = {{0, 62, 124, 186}, {62, 124, 186, 248}, {124, 186, 248, 248}, {186, 248, 248, 248}};
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) {
-            const uint32_t p = frame[size_t(j) * w + i];
-            if (i < 4 && j < 4)
-                EXPECT_EQ(p, (uint32_t(red[j][i]) << 16) | 0xFC00u) << i << "," << j;
-            else
-                EXPECT_EQ(p, 0x123456u) << i << "," << j;
+    for (const bool wide : {true, false}) {
+#if defined(LUMENFALL_FILL8)
+        FillAllowAvx2 = wide;
+#endif
+        EmptyPass2Grid(w, h);
+        const int corners[4][4] = {{0, 0, 0, 0}, {4, 0, 65536, 0}, {0, 4, 65536, 65536}, {4, 4, 131072, 65536}};
+        for (const auto& c : corners) {
+            RayRecord& r = RayRecordGrid[c[1] * w + c[0]];
+            r.f[0] = hit_;
+            r.f[1] = -2;
+            r.f[8] = c[2];
+            r.f[9] = 65536;
+            r.f[10] = c[3];
         }
+        std::vector<uint32_t> frame(size_t(w) * h, 0x123456);
+        RenderingPass2(w, h, 4, 4, w, frame.data(), 1.0f / float(w));
+        // Red is 31 x 16384 (i + j) >> 13 = 62 (i + j), clamped at 248; blue 62 j.
+        const int red[4][4] = {{0, 62, 124, 186}, {62, 124, 186, 248}, {124, 186, 248, 248}, {186, 248, 248, 248}};
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const uint32_t p = frame[size_t(j) * w + i];
+                if (i < 4 && j < 4)
+                    EXPECT_EQ(p, (uint32_t(red[j][i]) << 16) | 0xFC00u | uint32_t(62 * j)) << i << "," << j << (wide ? " wide" : "");
+                else
+                    EXPECT_EQ(p, 0x123456u) << i << "," << j;
+            }
+    }
+#if defined(LUMENFALL_FILL8)
+    FillAllowAvx2 = true;
+#endif
 }
 
 // A block whose corners share a shadow mask is filled, whatever lights the mask holds; light 31
@@ -422,13 +438,6 @@ TEST_F(PixelFixture, BlockFilledFromItsCorners) {
 // pixel (248) from one drawn from its corner record as traced (252).
 TEST_F(PixelFixture, CornersSharingAMaskWithLightThirtyOneAreFilled) {
     const int w = 8, h = 8;
-    GridShiftX = GridShiftY = 2;
-    HalfShiftX = HalfShiftY = 1;
-    HalfStepX = HalfStepY = 2;
-    EngineSettings.alias = 0;
-    VisibleObjCount = 0;
-    GlobalObjCount = 0;
-    ShadowCasterCount = 0;
     struct Case {
         const char* what;
         int32_t masks[4];
@@ -442,12 +451,7 @@ TEST_F(PixelFixture, CornersSharingAMaskWithLightThirtyOneAreFilled) {
         {"light 31 on three of them", {b31, b31, b31, 0}, false},
     };
     for (const Case& c : cases) {
-        for (int i = 0; i < w * h; ++i) {
-            RayRecord& r = RayRecordGrid[i];
-            std::memset(&r, 0, sizeof r);
-            r.f[0] = -2;
-            r.f[1] = -2;
-        }
+        EmptyPass2Grid(w, h);
         const int corners[4][2] = {{0, 0}, {4, 0}, {0, 4}, {4, 4}};
         for (int k = 0; k < 4; ++k) {
             RayRecord& r = RayRecordGrid[corners[k][1] * w + corners[k][0]];
