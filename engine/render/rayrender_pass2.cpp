@@ -272,9 +272,8 @@ __attribute__((target("avx2"))) void Columns8(bool small, const TexelView& tex, 
 #pragma GCC unroll 10
             for (int q = 0; q < Q; ++q) V[q] = _mm256_add_epi32(V[q], step[q]);
         }
-        const __m256i c01 = c[0], c23 = c[1];
-        // Columns 0 and 1, and 2 and 3, of four rows each, into four rows of four.
-        const __m256i top = _mm256_unpacklo_epi32(c01, c23), low = _mm256_unpackhi_epi32(c01, c23);
+        // Columns 0 and 1 (c[0]), and 2 and 3 (c[1]), of four rows each, into four rows of four.
+        const __m256i top = _mm256_unpacklo_epi32(c[0], c[1]), low = _mm256_unpackhi_epi32(c[0], c[1]);
         // Per half: top holds rows 0 and 1 of columns (0, 2) or (1, 3), low rows 2 and 3.
         const __m128i t0 = _mm256_castsi256_si128(top), t1 = _mm256_extracti128_si256(top, 1);
         const __m128i l0 = _mm256_castsi256_si128(low), l1 = _mm256_extracti128_si256(low, 1);

@@ -46,6 +46,21 @@ private:
     uint32_t state_ = 12345u;
 };
 
+// Each lane a kernel gave (lane k: the pixel of field values V[q][k]) against the pixel form.
+template <int Kind, bool Small, int N>
+void ExpectEachLane(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
+                    const int32_t (&V)[FillFields][N], const uint32_t (&got)[N], const char* what) {
+    for (int k = 0; k < N; ++k) {
+        int32_t one[FillFields];
+        for (int q = 0; q < FillFields; ++q) one[q] = V[q][k];
+        const uint32_t want = FillPixel<Kind>(tex, wu, mtex, wm, one);
+        ASSERT_EQ(got[k], want) << what << " Kind " << Kind << (Small ? " in floats" : "") << " lane " << k << " of " << N
+                                << " u " << one[0] << " v " << one[1] << " light " << one[2] << " " << one[3] << " "
+                                << one[4] << " mirror u " << one[5] << " v " << one[6] << " light " << one[7] << " "
+                                << one[8] << " " << one[9];
+    }
+}
+
 template <int Kind, bool Small = false>
 void ExpectLanesMatch(const TexelView& tex, const UWrap& wu, const TexelView& mtex, const UWrap& wm,
                       const int32_t (&V)[FillFields][4], const char* what) {
@@ -53,14 +68,7 @@ void ExpectLanesMatch(const TexelView& tex, const UWrap& wu, const TexelView& mt
     for (int q = 0; q < FillFields; ++q) lanes[q] = _mm_setr_epi32(V[q][0], V[q][1], V[q][2], V[q][3]);
     alignas(16) uint32_t got[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(got), FillPixels4<Kind, Small>(tex, wu, mtex, wm, lanes));
-    for (int k = 0; k < 4; ++k) {
-        int32_t one[FillFields];
-        for (int q = 0; q < FillFields; ++q) one[q] = V[q][k];
-        const uint32_t want = FillPixel<Kind>(tex, wu, mtex, wm, one);
-        ASSERT_EQ(got[k], want) << what << " Kind " << Kind << (Small ? " in floats" : "") << " lane " << k << " u " << one[0] << " v " << one[1]
-                                << " light " << one[2] << " " << one[3] << " " << one[4] << " mirror u " << one[5]
-                                << " v " << one[6] << " light " << one[7] << " " << one[8] << " " << one[9];
-    }
+    ExpectEachLane<Kind, Small>(tex, wu, mtex, wm, V, got, what);
 }
 
 #if defined(LUMENFALL_FILL8)
@@ -78,13 +86,7 @@ void ExpectEightLanesMatch(const TexelView& tex, const UWrap& wu, const TexelVie
                            const int32_t (&V)[FillFields][8], const char* what) {
     uint32_t got[8];
     Pixels8<Kind, Small>(tex, wu, mtex, wm, V, got);
-    for (int k = 0; k < 8; ++k) {
-        int32_t one[FillFields];
-        for (int q = 0; q < FillFields; ++q) one[q] = V[q][k];
-        ASSERT_EQ(got[k], FillPixel<Kind>(tex, wu, mtex, wm, one))
-            << what << " Kind " << Kind << (Small ? " in floats" : "") << " lane " << k << " u " << one[0] << " v "
-            << one[1] << " light " << one[2] << " " << one[3] << " " << one[4];
-    }
+    ExpectEachLane<Kind, Small>(tex, wu, mtex, wm, V, got, what);
 }
 #endif
 
