@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,20 +92,122 @@ bool MakeParentDirs(const char* name) {
     return true;
 }
 
-bool WriteFileAtomic(const char* name, const void* data, size_t size) {
-    std::string p = ResolvePath(name);
-    std::string tmp = p + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), p.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
+std::string SaveTarget(const std::string& p) {
+    std::string cur = p;
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st{};
+        if (lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return cur;
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        for (;;) {
+            const ssize_t n = readlink(cur.c_str(), buf.data(), buf.size());
+            if (n < 0) return std::string();
+            if (size_t(n) < buf.size()) {
+                buf.resize(size_t(n));
+                break;
+            }
+            buf.resize(buf.size() * 2);  // the link grew since lstat
+        }
+        std::string link(buf.begin(), buf.end());
+        if (link.empty()) {
+            errno = ENOENT;
+            return std::string();
+        }
+        if (link[0] != '/') {
+            const size_t slash = cur.rfind('/');
+            if (slash != std::string::npos) link = cur.substr(0, slash + 1) + link;
+        }
+        cur = link;
+    }
+    errno = ELOOP;
+    return std::string();
+}
+
+AtomicFile::~AtomicFile() { Abort(); }
+
+bool AtomicFile::Fail(int err) {
+    if (!error_) error_ = err ? err : EIO;
+    Abort();
+    return false;
+}
+
+bool AtomicFile::Open(const char* name) { return OpenPath(ResolvePath(name)); }
+
+bool AtomicFile::OpenPath(const std::string& path) {
+    Abort();
+    error_ = 0;
+    target_ = SaveTarget(path);
+    if (target_.empty()) {
+        target_ = path;
+        return Fail(errno);
+    }
+    // A name no other program uses: the process id and a count, taken only when no file
+    // has it (O_EXCL), so a temporary left by a crash is never written into.
+    static unsigned counter = 0;
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        temp_ = target_ + ".tmp" + std::to_string(long(getpid())) + "-" + std::to_string(++counter);
+        fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const int err = errno;
+        temp_.clear();
+        return Fail(err);
+    }
+    struct stat st{};
+    if (stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        const int err = errno;
+        close(fd);
+        return Fail(err);
     }
     return true;
+}
+
+bool AtomicFile::Commit() {
+    if (!file_) return Fail(error_ ? error_ : EBADF);
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) return Fail(errno);
+    if (fsync(fileno(file_)) != 0) return Fail(errno);
+    FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0) return Fail(errno);
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
+    temp_.clear();
+    return true;
+}
+
+void AtomicFile::Abort() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool WriteFileAtomic(const char* name, const void* data, size_t size, int* error) {
+    AtomicFile out;
+    bool ok = out.Open(name);
+    int err = out.Error();
+    if (ok && size != 0) {
+        errno = 0;
+        if (std::fwrite(data, 1, size, out.File()) != size) {
+            err = errno ? errno : EIO;
+            ok = false;
+        }
+    }
+    if (ok && !out.Commit()) {
+        err = out.Error();
+        ok = false;
+    }
+    if (!ok) out.Abort();
+    if (error) *error = ok ? 0 : err;
+    return ok;
 }
 
 }  // namespace host

@@ -15,8 +15,46 @@ bool FileExists(const char* systemName);
 bool RemoveFile(const char* systemName);
 // Creates the folders of a path that do not exist yet (not the last part).
 bool MakeParentDirs(const char* systemName);
-// Writes a file whole: to a temporary name beside it, then renamed over it, so a
-// crash never leaves a truncated file. False (and the old file untouched) on failure.
-bool WriteFileAtomic(const char* systemName, const void* data, size_t size);
+// The file a save of the POSIX path p writes: p itself, or the end of its chain of
+// symbolic links (a relative link read from the folder of the link), so that a save
+// replaces the linked file and keeps the link. Empty, with errno set, when the chain
+// loops or cannot be read.
+std::string SaveTarget(const std::string& p);
+
+// A file saved whole: written to a temporary file of its own (created exclusively) beside
+// the save target, which Commit renames over the target, so a crash or a full disk never
+// leaves a truncated file and two programs saving at once never share a temporary.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();  // an uncommitted file is dropped
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Starts the save of a system name (ResolvePath, then SaveTarget). The temporary gets
+    // the permissions of the file it replaces.
+    bool Open(const char* systemName);
+    // The same for a POSIX path taken as it is.
+    bool OpenPath(const std::string& posixPath);
+    FILE* File() const { return file_; }
+    // Flushes, syncs and closes the temporary, then renames it over the target.
+    bool Commit();
+    // Drops the temporary; the target stays as it was.
+    void Abort();
+    // errno of the first failure, 0 when none.
+    int Error() const { return error_; }
+    // Where the file goes (the end of a link chain).
+    const std::string& Target() const { return target_; }
+
+private:
+    bool Fail(int err);
+    FILE* file_ = nullptr;
+    std::string target_, temp_;
+    int error_ = 0;
+};
+
+// Writes a file whole through AtomicFile. False (and the old file untouched) on failure;
+// error, when given, receives the errno of the failure.
+bool WriteFileAtomic(const char* systemName, const void* data, size_t size, int* error = nullptr);
 
 }  // namespace host

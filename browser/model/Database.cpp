@@ -1,12 +1,17 @@
 #include "Database.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "AppBox.h"
 #include "Error.h"
@@ -86,6 +91,56 @@ void WriteRecord(Archive& ar, const CBenchData& r) {
                                                                                    : r.FramesRendered;
     ar.WriteFloats(r.Timeline, size_t(n));
 }
+
+// A digest of an entry as the file stores it, so that the same entry read by two programs
+// is known as the same.
+uint64_t Digest(const CBenchData& r) {
+    Archive ar;
+    WriteRecord(ar, r);
+    const std::vector<uint8_t>& bytes = ar.Bytes();
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    h ^= uint64_t(bytes.size()) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+// An exclusive lock of the lock file beside the database, held while a save reads the file
+// again and replaces it, so that the saves of two programs follow one another.
+class SaveLock {
+public:
+    explicit SaveLock(const std::string& path) {
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        struct stat st{};
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        while (flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+    ~SaveLock() {
+        if (fd_ >= 0) close(fd_);  // closing releases the lock
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -213,6 +268,7 @@ std::string CDatabase::ConversionText() const {
 }
 
 void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
+    if (ownFile) SavedStamp = FileStamp{};
     FILE* f = host::OpenFile(path.c_str(), "rb");
     if (!f) {
         // A file that is there but cannot be opened must not be replaced by the next save.
@@ -225,6 +281,18 @@ void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
         std::fclose(f);
         if (ownFile) KeepOldFile = true;
         throw CInfo(0, Detail(std::strerror(err)));
+    }
+    // The file as it is read, not as a stat after it shows it: a save that finds another
+    // file there knows that another program wrote it.
+    if (ownFile) {
+        SavedStamp.present = true;
+        SavedStamp.dev = uint64_t(st.st_dev);
+        SavedStamp.ino = uint64_t(st.st_ino);
+        SavedStamp.size = uint64_t(st.st_size);
+        SavedStamp.mtimeSec = st.st_mtim.tv_sec;
+        SavedStamp.mtimeNsec = st.st_mtim.tv_nsec;
+        SavedStamp.ctimeSec = st.st_ctim.tv_sec;
+        SavedStamp.ctimeNsec = st.st_ctim.tv_nsec;
     }
     Archive ar(f, uint64_t(st.st_size));
     try {
@@ -247,8 +315,10 @@ void CDatabase::LoadDatabase(const std::string& workFolder) {
     Loading = true;
     KeepOldFile = false;
     NamesUpdated = false;
+    SavedDigests.clear();
     try {
         ReadFromFile(path, true);
+        for (const CDatabaseEntry* e = FirstEntry; e; e = e->Next) SavedDigests.push_back(Digest(*e));
         Loading = false;
         // Rewrite a converted or renamed database at once, but never one that was not
         // read completely: the save would drop what could not be read.
@@ -257,6 +327,9 @@ void CDatabase::LoadDatabase(const std::string& workFolder) {
         if (!KeepOldFile && NamesUpdated && EntryCount != 0 && SaveDatabase(workFolder))
             AppMessageBox(GetString(IDS_UPDATE_DONE), host::MB_OK | host::MB_ICONASTERISK);
     } catch (const CInfo& info) {
+        // Entries read before the damage: the save keeps the file aside and merges nothing.
+        if (SavedDigests.empty())
+            for (const CDatabaseEntry* e = FirstEntry; e; e = e->Next) SavedDigests.push_back(Digest(*e));
         info.Report();
     } catch (...) {
         Loading = false;
@@ -265,53 +338,174 @@ void CDatabase::LoadDatabase(const std::string& workFolder) {
     Loading = false;
 }
 
+CDatabase::FileStamp CDatabase::StampOf(const std::string& path) {
+    FileStamp s;
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return s;
+    s.present = true;
+    s.dev = uint64_t(st.st_dev);
+    s.ino = uint64_t(st.st_ino);
+    s.size = uint64_t(st.st_size);
+    s.mtimeSec = st.st_mtim.tv_sec;
+    s.mtimeNsec = st.st_mtim.tv_nsec;
+    s.ctimeSec = st.st_ctim.tv_sec;
+    s.ctimeNsec = st.st_ctim.tv_nsec;
+    return s;
+}
+
+void CDatabase::RememberAsSaved(const std::string& path) {
+    SavedStamp = StampOf(path);
+    SavedDigests.clear();
+    for (const CDatabaseEntry* e = FirstEntry; e; e = e->Next) SavedDigests.push_back(Digest(*e));
+}
+
+CDatabase::Merge CDatabase::TakeInChangesOnDisk(const std::string& path) {
+    // A file that is gone holds nothing to take in: the save makes it anew.
+    if (!PathExists(path)) return Merge::Done;
+    CDatabase disk(Analyse);
+    disk.Loading = true;
+    try {
+        disk.ReadFromFile(path, true);
+    } catch (const CInfo& info) {
+        info.Report();
+        return Merge::Unreadable;
+    } catch (const CError&) {
+        CInfo(0, path + " (damaged entry)").Report();
+        return Merge::Unreadable;
+    }
+    if (disk.KeepOldFile) return Merge::Unreadable;
+
+    // Three lists: the file as this list last knew it (base), the file now (theirs), this
+    // list (ours), each counted by digest, so that equal entries count as often as they
+    // occur. Additions on either side are kept, both (two runs that happen to be equal
+    // are two results). A removal on either side stays made; the same removal made on
+    // both sides (both removed the duplicates) is made once.
+    std::unordered_map<uint64_t, int> base, theirs, ourCount;
+    for (uint64_t d : SavedDigests) ++base[d];
+    std::vector<std::pair<const CDatabaseEntry*, uint64_t>> onDisk;
+    for (const CDatabaseEntry* e = disk.FirstEntry; e; e = e->Next) {
+        onDisk.emplace_back(e, Digest(*e));
+        ++theirs[onDisk.back().second];
+    }
+    std::vector<CDatabaseEntry*> ours;
+    std::vector<uint64_t> ourDigests;
+    for (CDatabaseEntry* e = FirstEntry; e; e = e->Next) {
+        ours.push_back(e);
+        ourDigests.push_back(Digest(*e));
+        ++ourCount[ourDigests.back()];
+    }
+    auto countOf = [](const std::unordered_map<uint64_t, int>& m, uint64_t d) {
+        const auto i = m.find(d);
+        return i == m.end() ? 0 : i->second;
+    };
+    // How many of each this list must lose (above 0) or gain (below 0).
+    std::unordered_map<uint64_t, int> surplus;
+    auto settle = [&](uint64_t d) {
+        if (surplus.count(d)) return;
+        const int b = countOf(base, d), o = countOf(ourCount, d) - b, t = countOf(theirs, d) - b;
+        const int result = b + std::max(o, 0) + std::max(t, 0) + std::min(std::min(o, 0), std::min(t, 0));
+        surplus[d] = countOf(ourCount, d) - result;
+    };
+    for (const auto& [d, n] : base) settle(d);
+    for (const auto& [d, n] : theirs) settle(d);
+    for (const auto& [d, n] : ourCount) settle(d);
+    // What goes: entries that came from the file before ones added here, the last first.
+    std::vector<bool> drop(ours.size(), false);
+    size_t dropped = 0;
+    for (bool takeNew : {false, true})
+        for (size_t i = ours.size(); i-- > 0;) {
+            int& left = surplus[ourDigests[i]];
+            if (drop[i] || ours[i]->IsNew != takeNew || left <= 0) continue;
+            --left;
+            drop[i] = true;
+            ++dropped;
+        }
+    // What comes: the other program's entries, in its order.
+    std::vector<const CDatabaseEntry*> add;
+    for (const auto& [e, d] : onDisk) {
+        int& left = surplus[d];
+        if (left >= 0) continue;
+        ++left;
+        add.push_back(e);
+    }
+    if (int64_t(EntryCount) - int64_t(dropped) + int64_t(add.size()) > MaxDatabaseEntries) return Merge::TooMany;
+    for (size_t i = 0; i < ours.size(); ++i)
+        if (drop[i]) UnlinkAndDelete(ours[i]);
+    AdjustIndexEntrys();
+    for (const CDatabaseEntry* from : add) {
+        CDatabaseEntry* e = AppendEntry();
+        AdjustIndexEntrys();
+        static_cast<CBenchData&>(*e) = from->Record();
+        e->ID = GetFreeID();
+    }
+    return Merge::Done;
+}
+
 bool CDatabase::SaveDatabase(const std::string& workFolder) {
     const std::string name = workFolder + "\\Data\\Database.ldb";
     const std::string path = host::ResolvePath(name.c_str());
-    const std::string temp = path + ".tmp";
-    // A new file beside the old one, renamed over it once it is complete on disk.
+    // A link stays a link: the file it names is replaced, and the lock and the temporary
+    // are beside that file, where every program saving it looks for them.
     bool ok = host::MakeParentDirs(path.c_str());
-    FILE* f = ok ? std::fopen(temp.c_str(), "wb") : nullptr;
-    if (f) {
+    std::string target = ok ? host::SaveTarget(path) : std::string();
+    ok = !target.empty();
+    std::unique_ptr<SaveLock> lock;
+    if (ok) {
+        lock = std::make_unique<SaveLock>(target + ".lock");
+        ok = lock->Held();
+    }
+    // Another program saved since this list was read or written: take in its changes
+    // rather than overwrite them. A file that cannot be read is kept aside as after an
+    // incomplete load.
+    if (ok && !KeepOldFile && !(StampOf(target) == SavedStamp)) {
+        switch (TakeInChangesOnDisk(target)) {
+            case Merge::Done: break;
+            case Merge::Unreadable: KeepOldFile = true; break;
+            case Merge::TooMany:
+                CInfo(1, path + " (with the entries another program saved meanwhile the database would hold more than " +
+                             std::to_string(MaxDatabaseEntries) + ")")
+                    .Report();
+                return false;
+        }
+    }
+    // A new file beside the old one, renamed over it once it is complete on disk.
+    host::AtomicFile out;
+    ok = ok && out.OpenPath(target);
+    if (ok) {
         try {
-            Archive ar(f);
+            Archive ar(out.File());
             Serialize(ar);
             ar.Flush();
         } catch (const ArchiveError&) {
             ok = false;
         } catch (...) {
-            std::fclose(f);
-            unlink(temp.c_str());
+            out.Abort();
             throw;
         }
-        ok = std::fflush(f) == 0 && ok;
-        ok = fsync(fileno(f)) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    } else {
-        ok = false;
     }
     // After an incomplete load the old file holds entries the list lacks: keep it aside.
     std::string kept;
-    if (ok && KeepOldFile && PathExists(path)) {
-        kept = FreeBackupName(path);
-        if (kept.empty() || std::rename(path.c_str(), kept.c_str()) != 0) {
+    if (ok && KeepOldFile && PathExists(target)) {
+        kept = FreeBackupName(target);
+        if (kept.empty() || std::rename(target.c_str(), kept.c_str()) != 0) {
             kept.clear();
             ok = false;
         }
     }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && !out.Commit()) {
         ok = false;
-        if (!kept.empty()) std::rename(kept.c_str(), path.c_str());
+        if (!kept.empty()) std::rename(kept.c_str(), target.c_str());
         kept.clear();
     }
     if (!ok) {
-        unlink(temp.c_str());
+        out.Abort();
         CInfo(1, path).Report();
         return false;
     }
     if (!kept.empty()) CInfo(2, "the file that could not be read is kept as " + kept).Report();
     KeepOldFile = false;  // what is on disk now is this list
     Modified = false;
+    RememberAsSaved(target);
     return true;
 }
 

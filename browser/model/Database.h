@@ -30,7 +30,11 @@ public:
     void ConvertDatabase(CBenchData& record);
     // Reads work folder + "\Data\Database.ldb" at start; problems are reported.
     void LoadDatabase(const std::string& workFolder);
-    // Writes work folder + "\Data\Database.ldb" as a new file renamed over the old one.
+    // Writes work folder + "\Data\Database.ldb" as a new file renamed over the old one
+    // (over the file a link names, keeping the link). When another program saved the file
+    // since this one read it, its changes are taken in first: what it added is kept, what
+    // it removed stays removed, and so do this list's own additions and removals. Saves of
+    // several programs are serialised by a lock file beside the database.
     // False (reported) when it could not be written; the old file then stays as it was.
     bool SaveDatabase(const std::string& workFolder);
 
@@ -78,8 +82,22 @@ public:
     std::string ConversionText() const;
 
 private:
+    // What the own file was when this list last read or wrote it.
+    struct FileStamp {
+        bool present = false;
+        uint64_t dev = 0, ino = 0, size = 0;
+        int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    enum class Merge { Done, Unreadable, TooMany };
     void ReadFromFile(const std::string& path, bool ownFile);
     void UnlinkAndDelete(CDatabaseEntry* entry);
+    // The stamp of the file at path now (not present when it cannot be examined).
+    static FileStamp StampOf(const std::string& path);
+    // The entries as they are now, as the base of the next merge.
+    void RememberAsSaved(const std::string& path);
+    // Takes in what another program changed in the file at path since RememberAsSaved.
+    Merge TakeInChangesOnDisk(const std::string& path);
 
     std::string Version;
     bool Modified = false;
@@ -96,4 +114,7 @@ private:
     bool ImportDuplicates = false;
     int32_t ImportedCount = 0;
     CSystemAnalyse* Analyse;
+    // The own file as last read or written, and a digest of each of its entries then.
+    FileStamp SavedStamp;
+    std::vector<uint64_t> SavedDigests;
 };

@@ -1,8 +1,13 @@
 #include "app/ResultsLog.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/RenderFrame.h"
 #include "app/RunState.h"
@@ -92,21 +97,41 @@ std::string FormatResultsLog() {
     return out;
 }
 
-bool WriteResultsLog() {
+bool WriteResultsLog(std::string* failure) {
     const std::string log = FormatResultsLog();
     const char* name = "data\\log.blf";
+    // The previous run's log goes first: a log that cannot be written must not leave an
+    // older run to be taken for this one, and on a full disk its room goes to the new log.
+    // A link stays; the file it names goes.
+    const std::string path = host::ResolvePath(name);
+    const std::string target = host::SaveTarget(path);
+    int removeError = 0;
+    if (!target.empty() && unlink(target.c_str()) != 0 && errno != ENOENT) removeError = errno;
     // Written whole, so the browser never reads a half-written log; a run folder without
     // "data" gets one rather than losing the result.
-    if (host::WriteFileAtomic(name, log.data(), log.size())) return true;
-    host::MakeParentDirs(name);
-    return host::WriteFileAtomic(name, log.data(), log.size());
+    int err = 0;
+    if (host::WriteFileAtomic(name, log.data(), log.size(), &err)) return true;
+    if (err == ENOENT && host::MakeParentDirs(name) && host::WriteFileAtomic(name, log.data(), log.size(), &err))
+        return true;
+    if (failure) {
+        *failure = "\"" + (target.empty() ? path : target) + "\": " + std::strerror(err);
+        struct stat st{};
+        if (removeError && !target.empty() && stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            *failure += std::string("\nThe previous log could not be removed: ") + std::strerror(removeError);
+    }
+    return false;
 }
 
 bool FinishBenchmarkRun() {
-    if (ObjCount > 0) return WriteResultsLog();
-    char text[160];
-    std::snprintf(text, sizeof text, "No results log written:\nthe scene \"%s\" has no object to render.",
-                  EngineSettings.scene);
-    host::MessageBox(InfoBoxWindow, text, "ERROR", host::MB_OK | host::MB_ICONHAND);
+    std::string text;
+    if (ObjCount <= 0) {
+        text = std::string("No results log written:\nthe scene \"") + EngineSettings.scene +
+               "\" has no object to render.";
+    } else {
+        std::string failure;
+        if (WriteResultsLog(&failure)) return true;
+        text = "No results log written:\n" + failure;
+    }
+    host::MessageBox(InfoBoxWindow, text.c_str(), "ERROR", host::MB_OK | host::MB_ICONHAND);
     return false;
 }

@@ -179,37 +179,32 @@ int Datei::CopyFile(const char* target, const char* source) {
     if (!target || !source || !*target) { ErrorCode = 4; return 0; }
     FILE* in = Open(source, "rb");
     if (!in) { ErrorCode = 8; return 0; }
-    // Written to a fresh file beside the target and renamed over it: the target never holds
-    // half a copy, and no file of the user's is taken for the temporary one.
-    const std::string to = host::ResolvePath(target);
-    std::string temp = to + ".cpXXXXXX";
-    const int fd = mkstemp(temp.data());
-    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!out) {
-        if (fd >= 0) { close(fd); unlink(temp.c_str()); }
+    // Written to a fresh file beside the target (beside the file a link names) and renamed
+    // over it: the target never holds half a copy, and no file of the user's is taken for
+    // the temporary one.
+    host::AtomicFile out;
+    if (!out.Open(target)) {
         Close(in);
         ErrorCode = 8;
         return 0;
     }
     // The copy keeps the source's permissions.
     struct stat st {};
-    if (fstat(fileno(in), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    if (fstat(fileno(in), &st) == 0) fchmod(fileno(out.File()), st.st_mode & 07777);
     int err = 0;
     uint8_t block[16384];
     for (;;) {
         size_t n = std::fread(block, 1, sizeof block, in);
-        if (n && std::fwrite(block, 1, n, out) != n) { err = 10; break; }
+        if (n && std::fwrite(block, 1, n, out.File()) != n) { err = 10; break; }
         if (n < sizeof block) {
             if (std::ferror(in)) err = 9;
             break;
         }
     }
-    if (!err && std::fflush(out) != 0) err = 10;
     Close(in);
-    if (std::fclose(out) != 0 && !err) err = 10;
-    if (!err && std::rename(temp.c_str(), to.c_str()) != 0) err = 10;
+    if (!err && !out.Commit()) err = 10;
     if (err) {
-        unlink(temp.c_str());
+        out.Abort();
         ErrorCode = int16_t(err);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -203,8 +204,11 @@ TEST_F(DatabaseFileTest, MissingFileStartsEmptyAndTheFirstSaveCreatesIt) {
     db_->AddDatabaseEntry(*SampleRecord(0));
     ASSERT_TRUE(db_->SaveDatabase(Work()));
     EXPECT_EQ(DbBytes().substr(0, 20), std::string("\x13") + "Database-File V1.12");
-    EXPECT_FALSE(std::filesystem::exists(Path("Data/Database.ldb.tmp")));
-    EXPECT_FALSE(std::filesystem::exists(Path("Data/Database.ldb.bak")));
+    // No temporary is left; the lock file of the saves stays for the next one.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Path("Data"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Database.ldb", "Database.ldb.lock"}));
 }
 
 TEST_F(DatabaseFileTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
@@ -212,8 +216,8 @@ TEST_F(DatabaseFileTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
     Reload();
     const std::string before = DbBytes();
     db_->AddDatabaseEntry(*SampleRecord(1));
-    // The temporary file cannot be made: a folder stands in its place.
-    std::filesystem::create_directories(Path("Data/Database.ldb.tmp/x"));
+    // The lock of the save cannot be taken: a folder stands in the lock file's place.
+    std::filesystem::create_directories(Path("Data/Database.ldb.lock/x"));
     EXPECT_FALSE(db_->SaveDatabase(Work()));
     EXPECT_TRUE(db_->IsModified());
     ASSERT_EQ(browser_test::Boxes().size(), 1u);
