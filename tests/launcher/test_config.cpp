@@ -122,6 +122,22 @@ TEST_F(ConfigFile, WritingReplacesTheWholeFile) {
     EXPECT_EQ(files, 1);
 }
 
+// A config.cfg that is a link stays one; the file it names gets the settings.
+TEST_F(ConfigFile, ALinkedFileIsWrittenWhereTheLinkPoints) {
+    fs::create_directories("settings");
+    Write("settings/mine.cfg", std::string(100, 'x'));
+    fs::create_symlink("settings/mine.cfg", "config.cfg");
+    StartLauncher();
+    LauncherWndProc(LauncherWindow, host::WM_COMMAND, 206, 0);
+    EXPECT_TRUE(host::headless::Boxes().empty());
+    EXPECT_TRUE(fs::is_symlink("config.cfg"));
+    EXPECT_EQ(fs::read_symlink("config.cfg"), "settings/mine.cfg");
+    EXPECT_TRUE(Read("settings/mine.cfg") == Golden("mode1024.cfg"));
+    int files = 0;
+    for (const auto& e : fs::directory_iterator("settings")) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
 TEST_F(ConfigFile, UnwritableSettingsAreReportedAndStartNothing) {
     // A folder where the file should be: no write can work.
     struct Case { std::vector<int> clicks; size_t boxes; } cases[] = {
