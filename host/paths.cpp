@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -143,7 +144,7 @@ bool AtomicFile::OpenPath(const std::string& path) {
     }
     // A name no other program uses: the process id and a count, taken only when no file
     // has it (O_EXCL), so a temporary left by a crash is never written into.
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     int fd = -1;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         temp_ = target_ + ".tmp" + std::to_string(long(getpid())) + "-" + std::to_string(++counter);
