@@ -330,7 +330,7 @@ void EffMosaic(uint32_t* frame, int pitch, int w, int h) {
             for (int j = 0; j < 4; ++j)
                 for (int i = 0; i < 4; ++i) {
                     const uint32_t p = frame[size_t(y + j) * size_t(pitch) + size_t(x + i)];
-                    sum += R(p) + 2 * G(p) + B(p);
+                    sum += R(p) + 2 * G(p) + int(p >> 24);   // the pixel's top byte, as the tile's weights have it
                 }
             const int b = sum >> 6;
             for (int j = 0; j < 4; ++j)
@@ -371,7 +371,10 @@ void EffBloom(uint32_t* frame, int pitch, int w, int h, int v) {
         for (int i = 0; i < 256; ++i) {
             const double x = i / 256.0;
             const double t = (x + double(v) * (std::exp(x * x) - 1.0) / 64.0) * 255.99;
-            T[i] = t <= 0 ? 0 : t >= 255 ? 255 : int(t);
+            // No upper bound of 255: a bright neighbour spreads past its own value. A T of 2048
+            // saturates any sum of nine already, so that bound only keeps the sums in range;
+            // below 0 (a negative v) would borrow from the next channel.
+            T[i] = t <= 0 ? 0 : t >= 2048 ? 2048 : int(t);
         }
         lastV = v;
     }

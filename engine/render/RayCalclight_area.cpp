@@ -67,7 +67,8 @@ void SetAreaLightData() {
         const int axes = int(sx) + int(sy) + int(sz);
         if (axes == 1) {
             float* A = sx ? X : sy ? Y : Z;
-            for (int i = 0; i < n; ++i) A[i] = n > 1 ? float(i) / float(n - 1) - 0.5f : float(i);
+            // One sample sits at the line's start, as the grid's single point does.
+            for (int i = 0; i < n; ++i) A[i] = (n > 1 ? float(i) / float(n - 1) : float(i)) - 0.5f;
         } else if (axes == 2) {
             float* A = sx ? X : Y;
             float* B = sz ? Z : Y;

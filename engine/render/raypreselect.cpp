@@ -165,8 +165,8 @@ void SetupBspViewPyramidPositions() {
             continue;
         }
         for (int j = 0; j < 4; ++j) {
-            const float* a = c[(j + 1) & 3];
-            const float* b = c[(j + 2) & 3];
+            const float* a = c[j];
+            const float* b = c[(j + 1) & 3];
             ObjPyramidPos[i][j][0] = a[1] * b[2] - a[2] * b[1];
             ObjPyramidPos[i][j][1] = a[2] * b[0] - a[0] * b[2];
             ObjPyramidPos[i][j][2] = a[0] * b[1] - a[1] * b[0];

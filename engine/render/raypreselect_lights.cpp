@@ -356,7 +356,12 @@ uint8_t ReceiverByte(int r, int o) {
         const float pos = axis == 0 ? ObjPosX[r] : axis == 1 ? -ObjPosY[r] : ObjPosZ[r];
         if (n > 0 && hi <= pos) return 0;
         if (n < 0 && lo >= pos) return 0;
-        if (PlaneFamily(ObjType[o]) == rfam && rfam == 2 && ObjNormY[o] != ObjNormY[r]) return 0;
+        // A parallel occluder plane counts only when it faces the same way; for parallel planes
+        // this gives what the occluder's own side test below would, so that test is skipped.
+        if (PlaneFamily(ObjType[o]) == rfam) {
+            const float no = axis == 0 ? ObjNormX[o] : axis == 1 ? ObjNormY[o] : ObjNormZ[o];
+            if (no != n) return 0;
+        }
     } else if (rt >= 15 && rt <= 17) {
         bool front = false;
         for (int c = 0; c < 8 && !front; ++c) {
@@ -365,7 +370,7 @@ uint8_t ReceiverByte(int r, int o) {
         }
         if (!front) return 0;
     }
-    if (!(rfam == 2 && PlaneFamily(ObjType[o]) == 2)) {
+    if (rfam == 0 || PlaneFamily(ObjType[o]) != rfam) {
         const int ofam = PlaneFamily(ObjType[o]);
         if (ofam != 0) {
             const int axis = ofam == 3 ? 0 : ofam == 2 ? 1 : 2;

@@ -192,21 +192,28 @@ TEST_F(ScriptFolder, ReadsEffectsCfgElseTheDemoScript) {
 
 class Effect : public PostFrame {};
 
-TEST_F(Effect, MosaicTilesFromRedGreenAndBlue) {
+TEST_F(Effect, MosaicTilesFromRedTwiceGreenAndTheTopByte) {
     Make(8, 12);
-    Fill(0x000040);   // blue only
-    At(4, 0) = At(5, 0) = At(4, 1) = At(5, 1) = Grey(100);
+    Fill(0x40000000u);   // top byte 64 only
     for (int y = 0; y < 4; ++y)
         for (int x = 4; x < 8; ++x) At(x, y) = Grey(100);
+    At(0, 4) = 0x000040u;
     EffMosaic(frame_, pitch_, 8, 12);
-    // Blue 64 only: (16 x 64) >> 6 = 16 in the centre, 8 on the edges, 4 at the corners.
+    // Top byte 64 only: (16 x 64) >> 6 = 16 in the centre, 8 on the edges, 4 at the corners.
     EXPECT_EQ(At(1, 1), Grey(16));
     EXPECT_EQ(At(1, 0), Grey(8));
     EXPECT_EQ(At(0, 0), Grey(4));
-    EXPECT_EQ(At(5, 2), Grey(100));   // grey 100: (16 x 400) >> 6
-    EXPECT_EQ(At(7, 3), Grey(25));
+    // Grey 100: blue does not count, (16 x 300) >> 6 = 75.
+    EXPECT_EQ(At(5, 2), Grey(75));
+    EXPECT_EQ(At(7, 3), Grey(18));
     EXPECT_EQ(At(0, 4), 0x000040u);   // the last seven rows keep their pixels
     EXPECT_EQ(GuardChanged(), 0);
+    // Blue alone makes a black tile.
+    Make(4, 11);
+    Fill(0x0000FFu);
+    EffMosaic(frame_, pitch_, 4, 11);
+    EXPECT_EQ(At(1, 1), Grey(0));
+    EXPECT_EQ(At(0, 0), Grey(0));
 }
 
 TEST_F(Effect, NegativeFilterWorksInPlace) {
@@ -278,6 +285,20 @@ TEST_F(Effect, BloomOfAUniformFrame) {
     Fill(Grey(255));
     EffBloom(frame_, pitch_, 4, 4, 100000);   // saturates, nothing wraps
     EXPECT_EQ(NotEqual(Grey(255)), 0);
+}
+
+// A lone white pixel spreads its whole table value: T[255] at v 64 is
+// trunc((255/256 + e^(255/256)^2 - 1) x 255.99) = 689, so it and its eight neighbours get
+// 689 >> 3 = 86 (a table held at 255 would give 31).
+TEST_F(Effect, BloomHaloOfABrightPixelIsNotHeldAtItsValue) {
+    Make(9, 9);
+    Fill(0);
+    At(4, 4) = Grey(255);
+    EffBloom(frame_, pitch_, 9, 9, 64);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) EXPECT_EQ(At(4 + dx, 4 + dy), Grey(86)) << dx << " " << dy;
+    EXPECT_EQ(At(2, 4), Grey(0));
+    EXPECT_EQ(GuardChanged(), 0);
 }
 
 TEST_F(Effect, UniformFramesStayUniformUnderBlurAndZoom) {

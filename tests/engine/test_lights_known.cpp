@@ -176,7 +176,7 @@ TEST_F(LightFixture, AreaSampleLayouts) {
         float sx, sy, sz;
         int wanted, used;
     };
-    const Case cases[] = {{2, 0, 0, 5, 5}, {1, 1, 0, 10, 10}, {1, 1, 0, 16, 16}, {1, 1, 1, 30, 27}, {1, 1, 1, 1000, 1000}};
+    const Case cases[] = {{2, 0, 0, 5, 5}, {2, 0, 0, 1, 1}, {1, 1, 0, 1, 1}, {1, 1, 0, 10, 10}, {1, 1, 0, 16, 16}, {1, 1, 1, 30, 27}, {1, 1, 1, 1000, 1000}};
     for (const Case& c : cases) {
         PlaceLight(0, 0, 0, 100, 1, 1, 1);
         LightSizeX[0] = c.sx; LightSizeY[0] = c.sy; LightSizeZ[0] = c.sz;

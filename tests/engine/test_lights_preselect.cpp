@@ -278,6 +278,31 @@ TEST_F(PlaneLight, AWallCastsOnlyForLightsWithinItsHeight) {
     }
 }
 
+// A wall in front of a wall shadows it only when both face the same way: one facing back has
+// the receiver on its own front, where it cannot stand between a light and the receiver.
+TEST_F(PlaneLight, AParallelWallShadowsAWallOnlyWhenBothFaceTheSameWay) {
+    struct Case {
+        int type;
+        float occluderNormal;
+        uint8_t row;
+    };
+    const Case cases[] = {{3, 1.0f, 1}, {3, -1.0f, 0}, {4, 1.0f, 1}, {4, -1.0f, 0}};
+    for (const Case& c : cases) {
+        Fresh();
+        // Light 0 behind the occluder lights the receiver; light 1 between them reaches an
+        // occluder that faces back, so that it is a caster either way.
+        const bool x = c.type == 3;
+        Light(0, x ? 100.0f : 0.0f, 0, x ? 0.0f : 100.0f);
+        Light(1, x ? 20.0f : 5.0f, 0, x ? 5.0f : 20.0f);
+        const int r = Plane(c.type, 0, -100, 100, -200, 200, 1.0f);
+        const int o = Plane(c.type, 50, -10, 10, -10, 10, c.occluderNormal);
+        ObjCastShadow[o] = 1;
+        Frame(r);
+        ASSERT_EQ(AnyLightCasterCount, 1) << c.type << " " << c.occluderNormal;
+        EXPECT_EQ(ShadowObjObjTable[r][o], c.row) << c.type << " " << c.occluderNormal;
+    }
+}
+
 TEST_F(PlaneLight, APlaneReceivesShadowsOfOccludersOnItsLitSide) {
     // Light 0 lights the plane; light 1 stands beside the sphere at its height, so that the
     // lights' box does not settle the question before the plane's own side does.
