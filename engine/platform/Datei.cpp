@@ -118,15 +118,16 @@ int32_t Datei::GetOpenCount() { return g_openCount; }
 
 void Datei::SetSearchPath(const char* path) {
     if (!path) { g_searchPath[0] = 0; return; }
+    // The whole text must fit with its closing backslash, line end or not.
     size_t len = std::strlen(path);
-    for (size_t i = 0; i < len; ++i)
-        if (path[i] == '\r' || path[i] == '\n') { len = i; break; }
-    bool slash = len > 0 && path[len - 1] == '\\';
-    if (len + (slash ? 0 : 1) > 255) {
+    if (len + (len > 0 && path[len - 1] == '\\' ? 0 : 1) > 255) {
         if (g_messages) WinInfoMsg("SearchPath exceeds maximum PATH-LEN!");
         g_searchPath[0] = 0;
         return;
     }
+    for (size_t i = 0; i < len; ++i)
+        if (path[i] == '\r' || path[i] == '\n') { len = i; break; }
+    bool slash = len > 0 && path[len - 1] == '\\';
     std::memset(g_searchPath, 0, sizeof g_searchPath);
     std::memcpy(g_searchPath, path, len);
     if (!slash) g_searchPath[len] = '\\';

@@ -104,7 +104,10 @@ int Datei::ReadPcx(const char* name, Picture* picture, uint32_t capacity) {
 
 int Datei::WritePcx(const char* name, const Picture* picture, const uint8_t* palette, int depth) {
     if (!name || !picture) return Fail(4);
-    if ((depth != 8 && depth != 24) || picture->width <= 0 || picture->height <= 0) return Fail(15);
+    // One plane of width bytes for every 8 bits of a pixel: 16- and 32-bit pictures go out
+    // as two and four planes of their bytes, and read back as they were.
+    if ((depth != 8 && depth != 16 && depth != 24 && depth != 32) || picture->width <= 0 || picture->height <= 0)
+        return Fail(15);
     int planes = depth / 8;
     uint32_t w = uint32_t(picture->width), h = uint32_t(picture->height);
     uint8_t head[PcxHeaderSize] = {10, 5, 1, 8};

@@ -52,15 +52,18 @@ int Clean(F&& read) {
 }
 
 // Where an animation's fields lie in its record.
+// An animation keeps its palette only at depth 8; a colour font always carries the one of
+// its header.
 struct AnimationFields {
     size_t count, depth, palette, table, frames;
+    bool alwaysPalette;
 };
 constexpr AnimationFields kTafFields{offsetof(TafAnimation, frameCount), offsetof(TafAnimation, depth),
                                      offsetof(TafAnimation, palette), offsetof(TafAnimation, offsets),
-                                     offsetof(TafAnimation, frames)};
+                                     offsetof(TafAnimation, frames), false};
 constexpr AnimationFields kFontFields{offsetof(TffColourFont, glyphCount), offsetof(TffColourFont, depth),
                                       offsetof(TffColourFont, palette), offsetof(TffColourFont, offsets),
-                                      offsetof(TffColourFont, glyphs)};
+                                      offsetof(TffColourFont, glyphs), true};
 
 template <class T>
 void Store(uint8_t* block, size_t at, T value) { std::memcpy(block + at, &value, sizeof value); }
@@ -76,16 +79,17 @@ uint8_t* LoadAnimation(MemoryManager& m, FILE* f, long base, const AnimationFiel
     uint64_t n = uint64_t(info.count);
     uint64_t framesAt = Align8(at.frames + n * sizeof(Picture*));
     uint64_t paletteAt = framesAt + TafFrameBytes(frames.data(), info.count);
-    uint64_t tableAt = paletteAt + (depth == 8 ? PaletteSize : 0);
+    const bool palette = depth == 8 || at.alwaysPalette;
+    uint64_t tableAt = paletteAt + (palette ? PaletteSize : 0);
     uint64_t size = tableAt + 4 * n;
     if (size > MaxBlock) return Fail(15), nullptr;
     uint8_t* block = static_cast<uint8_t*>(m.Alloc(uint32_t(size)));
     if (!block) return nullptr;
     Store(block, at.count, int16_t(info.count));
     Store(block, at.depth, int16_t(depth));
-    Store(block, at.palette, depth == 8 ? block + paletteAt : static_cast<uint8_t*>(nullptr));
+    Store(block, at.palette, palette ? block + paletteAt : static_cast<uint8_t*>(nullptr));
     Store(block, at.table, reinterpret_cast<uint32_t*>(block + tableAt));
-    if (depth == 8) std::memcpy(block + paletteAt, info.palette, PaletteSize);
+    if (palette) std::memcpy(block + paletteAt, info.palette, PaletteSize);
     int err = ReadTafFramesInto(m, f, info, frames.data(), info.count, block + framesAt, paletteAt - framesAt,
                                 reinterpret_cast<Picture**>(block + at.frames));
     if (!err) err = ReadTafValues(f, info, 0, info.count, reinterpret_cast<uint32_t*>(block + tableAt));

@@ -280,8 +280,8 @@ void MouseKeyboard::HideMouse() {
 }
 
 void MouseKeyboard::SaveUnder() {
-    int x, y;
-    CursorPosition(&x, &y);
+    // Where the cursor was put last: the next draw puts this area back there.
+    const int x = g_saveX, y = g_saveY;
     OnVisiblePage([&](svgahi& v) { SaveAt(v, x, y); });
 }
 

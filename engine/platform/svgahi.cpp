@@ -89,6 +89,7 @@ svgahi::svgahi() {
     g_addr = nullptr;   // no drawing target until a display is set
     g_width = 640; g_height = 480; g_pitch = 640; g_bytesPerPixel = 2;
     g_pixelFormat = 16;
+    CreateGdiFont();
     host::RemoveFile("SVGAHI.LOG");
 }
 

@@ -15,6 +15,10 @@ using namespace svgahi_kernel;
 
 int svgahi_kernel::g_gdiFont = 0;
 
+void svgahi_kernel::CreateGdiFont() {
+    if (!g_gdiFont) g_gdiFont = host::CreateFont("System Small", -14, 700, false);
+}
+
 void svgahi_kernel::ReleaseGdiFont() {
     if (g_gdiFont) host::DeleteFont(g_gdiFont);
     g_gdiFont = 0;
@@ -163,12 +167,7 @@ void DrawFadeLevel(const Picture* pic, int xOffset, int yOffset, int level) {
 
 // ---- GDI text -----------------------------------------------------------------------------------
 
-int GdiFont(int font) {
-    if (font) return font;
-    // Made on first use rather than with every library object: opening a face costs a file read.
-    if (!g_gdiFont) g_gdiFont = host::CreateFont("System Small", -14, 700, false);
-    return g_gdiFont;
-}
+int GdiFont(int font) { return font ? font : g_gdiFont; }
 
 int PageBytesPerPixel(const ScreenDesc& d) { return (d.bytesPerLine / 2 >= 2 * d.width && d.width > 0) ? 4 : 2; }
 

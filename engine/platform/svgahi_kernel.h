@@ -23,6 +23,7 @@ extern int16_t g_textX, g_textY, g_stepX, g_stepY, g_lineX, g_nextLineY;
 
 // The library's GDI text font ("System Small"), made on first use; 0 while there is none.
 extern int g_gdiFont;
+void CreateGdiFont();    // the bold "System Small" of GDI text, -14 pixels
 void ReleaseGdiFont();
 
 // A colour of the 16-bit drawing routines on a 32-bit page: the texel rule.

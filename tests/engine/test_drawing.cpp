@@ -14,6 +14,7 @@
 #include "platform/Datei.h"
 #include "platform/NormalWin.h"
 #include "platform/svgahi.h"
+#include "platform/svgahi_kernel.h"
 
 namespace {
 
@@ -417,6 +418,33 @@ TEST_F(Primitives, GdiTextThroughTheHostsTextDrawing) {
         EXPECT_LT(top, H);
     }
     host::DeleteFont(font);
+}
+
+// The library object makes its bold "System Small" when it is built, and text without a
+// font of its own is drawn with exactly that face; the object's end releases it.
+TEST_F(Primitives, DefaultGdiFontIsMadeWithTheLibraryObject) {
+    ASSERT_NE(svgahi_kernel::g_gdiFont, 0);
+    const int own = host::CreateFont("System Small", -14, 700, false);
+    ASSERT_NE(own, 0);
+    Page a(60, 24, 4), b(60, 24, 4);
+    a.Fill('.');
+    b.Fill('.');
+    ScreenDesc da = a.Desc(), db = b.Desc();
+    lib_->TextOutGDI(&da, 2, 2, 0xFFFFFF, 0x000001, "Wg", 0);
+    lib_->TextOutGDI(&db, 2, 2, 0xFFFFFF, 0x000001, "Wg", own);
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 60; ++x) {
+            differ += a.At(x, y) != b.At(x, y);
+            inked += a.At(x, y) != Page::Wide('.');
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 10);
+    host::DeleteFont(own);
+    delete lib_;
+    lib_ = nullptr;
+    EXPECT_EQ(svgahi_kernel::g_gdiFont, 0);
+    lib_ = new svgahi();
 }
 
 TEST_F(Primitives, GdiTextWithoutAContextTakesTheDrawingPage) {

@@ -149,6 +149,36 @@ TEST_F(Cursor, ShowMoveAndHideRestoreEveryPixel) {
     }
 }
 
+// SaveUnder takes the area anew where the cursor was put last, not where the mouse is now:
+// after a frame drawn over the cursor the next hide puts that frame's pixels back there.
+TEST_F(Cursor, SaveUnderTakesTheAreaAtTheSavedPosition) {
+    const int W = 40, H = 30;
+    Page(W, H, 4);
+    mk_->SetDefaultCursor(1);
+    Move(5, 6);
+    mk_->ShowMouse();
+    auto paint = [&](uint8_t seed) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W * 4; ++x) At(0, y)[x] = uint8_t(seed + x * 3 + y * 7);
+    };
+    paint(11);                          // a frame drawn over the cursor
+    const std::vector<uint8_t> frame = mem_;
+    mk_->SetMousePos(1, 22, 14);        // the mouse moves on without a draw
+    mk_->SaveUnder();
+    paint(99);                          // the next frame
+    const std::vector<uint8_t> next = mem_;
+    mk_->HideMouse();
+    int wrong = 0;
+    for (int y = -kGuard; y < H + kGuard; ++y)
+        for (int x = -kGuard; x < W + kGuard; ++x) {
+            const bool under = x >= 5 && x < 5 + BuiltInCursor->width && y >= 6 && y < 6 + BuiltInCursor->height;
+            if (Pixel(mem_, x, y) != Pixel(under ? frame : next, x, y) && ++wrong <= 3)
+                ADD_FAILURE() << "pixel " << x << "," << y << (under ? " under the saved position" : "");
+        }
+    EXPECT_EQ(wrong, 0);
+    mk_->SetDefaultCursor(0);
+}
+
 TEST_F(Cursor, ChangingThePictureWhileShownKeepsThePageRight) {
     const std::vector<uint8_t> small = MakePicture(5, 4, std::vector<uint16_t>(20, 0xF800));
     const Picture* p = reinterpret_cast<const Picture*>(small.data());

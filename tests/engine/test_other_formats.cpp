@@ -1,5 +1,6 @@
 // The library's other file formats: round trips through our own writers, header bytes
 // pinned by hand, hand-written files for the decoders, and damaged files of every format.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -69,6 +70,38 @@ TEST_F(Formats, PcxRoundTripWithPaletteAndOddWidth) {
         EXPECT_EQ(memory_->ReadPalette("pic", pal.data(), 0), 1);
         EXPECT_EQ(pal, palette);
     }
+    EXPECT_EQ(memory_->GetOpenCount(), 0);
+}
+
+// Deeper pictures go out as one plane of width bytes per 8 bits and come back byte for
+// byte; a palette is written only with 8 bits; depths that are no whole planes are refused.
+TEST_F(Formats, PcxOfSixteenTwentyFourAndThirtyTwoBits) {
+    for (int depth : {16, 24, 32}) {
+        const int planes = depth / 8, w = 7, h = 3;
+        Pic src(w * planes, h, 1);
+        src.get()->width = int16_t(w);
+        FillPattern(src.bytes(), size_t(w * planes * h), 5);
+        ASSERT_EQ(memory_->WritePcx("deep", src.get(), Palette64().data(), depth), 1) << depth;
+        std::vector<uint8_t> f = ReadFile(dir_ / "deep.PCX");
+        EXPECT_EQ(f[65], planes) << depth;
+        EXPECT_EQ(Le16At(f, 66), w) << depth;
+        EXPECT_EQ(Le16At(f, 8), w - 1) << depth;
+        EXPECT_LT(f.size(), 128u + 769u) << depth << ": no palette";
+        Pic back(uint32_t(w * planes * h));
+        ErrorCode = 0;
+        EXPECT_EQ(memory_->ReadPcx("deep", back.get(), back.capacity), depth);
+        EXPECT_EQ(ErrorCode, 0);
+        EXPECT_EQ(back.get()->width, w);
+        EXPECT_EQ(back.get()->height, h);
+        EXPECT_EQ(back.Pixels(size_t(w * planes * h)), src.Pixels(size_t(w * planes * h))) << depth;
+    }
+    Pic one(2, 2, 1);
+    for (int depth : {0, 4, 12, 40}) {
+        ErrorCode = 0;
+        EXPECT_EQ(memory_->WritePcx("bad", one.get(), nullptr, depth), 0) << depth;
+        EXPECT_EQ(ErrorCode, 15) << depth;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "bad.PCX"));
     EXPECT_EQ(memory_->GetOpenCount(), 0);
 }
 
@@ -498,6 +531,32 @@ TEST_F(Formats, ColourFontRoundTripAndHeader) {
         EXPECT_EQ(memory_->GetTotal(), 0u) << cut;
     }
     EXPECT_EQ(memory_->GetOpenCount(), 0);
+}
+
+// A colour font always carries the palette of its header, also at 16 bits where the
+// glyphs do not use it; the glyphs and the table stay where they were.
+TEST_F(Formats, SixteenBitColourFontKeepsItsHeaderPalette) {
+    Frames fr(2);
+    const uint32_t advance[3] = {7, 8, 9};
+    ASSERT_EQ(memory_->WriteColourFont("deep.fnt", 33, fr.list, nullptr, 1, 16, advance), 1);
+    std::vector<uint8_t> file = ReadFile(dir_ / "deep.TFF");
+    std::vector<uint8_t> palette = Palette64();
+    std::copy(palette.begin(), palette.end(), file.begin() + 20 + 12);
+    WriteFile(dir_ / "deep.TFF", file);
+    TffFont* font = nullptr;
+    memory_->tff_adr("deep.TFF", &font);
+    ASSERT_NE(font, nullptr) << ErrorCode;
+    TffColourFont* c = reinterpret_cast<TffColourFont*>(font);
+    EXPECT_EQ(c->depth, 16);
+    ASSERT_NE(c->palette, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(c->palette, c->palette + 768), palette);
+    for (int i = 0; i < 3; ++i) {
+        size_t n = size_t(fr[i].get()->width) * size_t(fr[i].get()->height) * 2;
+        EXPECT_EQ(std::memcmp(PictureBytes(c->glyphs[i]), fr[i].bytes(), n), 0) << "glyph " << i;
+        EXPECT_EQ(c->offsets[i], advance[i]);
+    }
+    memory_->Free(font);
+    EXPECT_EQ(memory_->GetTotal(), 0u);
 }
 
 // ---- VOC, raw and whole files --------------------------------------------------------------------

@@ -147,6 +147,32 @@ TEST_F(Platform, OpenCountsAndSearchPath) {
     EXPECT_EQ(ReadAll(dir_ / "pool" / "a.dat"), "abc");
 }
 
+// The length is judged on the whole text, before a line end cuts it; a text that does not
+// fit clears the path, and with messages on says so.
+TEST_F(Platform, SearchPathLengthIsTheWholeText) {
+    Datei d;
+    d.SetMessageMode(1);
+    host::headless::Reset();
+    struct Case { const char* what; std::string text; const char* path; bool box; };
+    const Case cases[] = {
+        {"a short text cut at its line end", "pool\r\nrest", "pool\\", false},
+        {"254 characters and the backslash", std::string(254, 'p'), nullptr, false},
+        {"255 characters ending in a backslash", std::string(254, 'p') + "\\", nullptr, false},
+        {"255 characters without one", std::string(255, 'p'), "", true},
+        {"a long text with an early line end", "pool\r\n" + std::string(300, 'x'), "", true},
+    };
+    for (const Case& c : cases) {
+        d.SetSearchPath("before");
+        const uint64_t boxes = host::headless::BoxCount();
+        d.SetSearchPath(c.text.c_str());
+        const std::string expect = c.path ? c.path : (c.text.back() == '\\' ? c.text : c.text + "\\");
+        EXPECT_EQ(d.GetSearchPath(), expect) << c.what;
+        ASSERT_EQ(host::headless::BoxCount() - boxes, c.box ? 1u : 0u) << c.what;
+        if (c.box) EXPECT_EQ(host::headless::Boxes().back().text, "SearchPath exceeds maximum PATH-LEN!") << c.what;
+    }
+    d.SetSearchPath(nullptr);
+}
+
 namespace {
 int g_hookCalls = 0;
 int RetryTwice(const char*, const char*) { return ++g_hookCalls <= 2 ? 1 : 0; }
