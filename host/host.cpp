@@ -202,6 +202,17 @@ bool PeekMessage(Message* out, bool remove) {
     return true;
 }
 
+bool PeekMessage(Message* out, bool remove, WindowId w, uint32_t first, uint32_t last) {
+    Pump();
+    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
+        if ((w && it->window != w) || it->message < first || it->message > last) continue;
+        *out = *it;
+        if (remove) g_queue.erase(it);
+        return true;
+    }
+    return false;
+}
+
 bool GetMessage(Message* out) {
     for (;;) {
         if (PeekMessage(out, true)) return out->message != WM_QUIT;

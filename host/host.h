@@ -111,6 +111,9 @@ struct Message {
 };
 // Returns at once; true with a message when one waits. remove=false leaves it queued.
 bool PeekMessage(Message* out, bool remove = true);
+// The same for the first waiting message of window w (0: any window) numbered first to last,
+// wherever it stands in the queue.
+bool PeekMessage(Message* out, bool remove, WindowId w, uint32_t first, uint32_t last);
 // Blocks until a message waits (or the queue is closed by quit); returns false on WM_QUIT.
 // The sdl backend posts: WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP while Alt is held without
 // Ctrl) with the generic VK_SHIFT/VK_CONTROL/VK_MENU and the usual lParam bits (repeat

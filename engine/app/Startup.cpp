@@ -56,10 +56,9 @@ void ProbeScreenModes(host::WindowId window) {
 
 void PumpMessages(host::WindowId window) {
     host::Message m;
-    if (host::PeekMessage(&m, false) && m.message == host::WM_TIMER && m.window == window) {
-        host::PeekMessage(&m, true);
-        DispatchMessage(m);
-    }
+    // The window's timer goes first, wherever it waits; it stays queued, so the loop
+    // below hands it on once more.
+    if (host::PeekMessage(&m, false, window, host::WM_TIMER, host::WM_TIMER)) DispatchMessage(m);
     while (host::PeekMessage(&m, true)) {
         if (m.message == host::WM_QUIT) continue;
         DispatchMessage(m);

@@ -13,5 +13,6 @@ bool ScreenSizeFor(int scrmode, int* width, int* height);
 // Frees the current font and loads "data\chars.tff"; the built-in font stays on failure.
 bool LoadEngineFont();
 void ProbeScreenModes(host::WindowId window);
-// One WM_TIMER peeked and dispatched, then every waiting message removed and dispatched.
+// The window's first WM_TIMER peeked (left queued) and dispatched, then every waiting
+// message removed and dispatched.
 void PumpMessages(host::WindowId window);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Startup.h"
 #include "engine_fixture.h"
 #include "platform/NormalWin.h"
 
@@ -510,6 +511,40 @@ namespace {
 int g_userMessages = 0;
 int CountUser(host::WindowId, uintptr_t, intptr_t) { return ++g_userMessages; }
 }  // namespace
+
+namespace {
+std::string g_pumped;
+int SeenTimer(host::WindowId, uintptr_t, intptr_t) { g_pumped += 'T'; return 0; }
+int SeenUser(host::WindowId, uintptr_t, intptr_t) { g_pumped += 'U'; return 0; }
+}  // namespace
+
+// The engine's pump hands the window's timer on first, even behind other messages, and
+// leaves it queued for the loop that follows, which hands it on again with the rest.
+TEST_F(Display, EnginePumpTakesTheTimerFirstAndLeavesItQueued) {
+    NormalWin w;
+    const host::WindowId id = w.InitApplicationWindow("t", "t", nullptr, &kRect, host::WS_POPUP, 0);
+    ASSERT_NE(id, 0);
+    host::KillTimer(id, 1);   // the window's own timer would come at any moment
+    NormalWin::SetHandler(host::WM_TIMER, SeenTimer);
+    NormalWin::SetHandler(host::WM_USER + 2, SeenUser);
+    host::Message m;
+    while (host::PeekMessage(&m)) {}
+    struct Case { const char* what; std::vector<uint32_t> queue; const char* seen; };
+    const Case cases[] = {
+        {"timer behind a message", {host::WM_USER + 2, host::WM_TIMER}, "TUT"},
+        {"timer alone", {host::WM_TIMER}, "TT"},
+        {"no timer", {host::WM_USER + 2, host::WM_USER + 2}, "UU"},
+    };
+    for (const Case& c : cases) {
+        g_pumped.clear();
+        for (uint32_t msg : c.queue) host::PostMessage(id, msg);
+        PumpMessages(id);
+        EXPECT_EQ(g_pumped, c.seen) << c.what;
+        EXPECT_FALSE(host::PeekMessage(&m)) << c.what;
+    }
+    NormalWin::SetHandler(host::WM_TIMER, nullptr);
+    NormalWin::SetHandler(host::WM_USER + 2, nullptr);
+}
 
 TEST_F(Display, PumpingDispatchesEveryMessageAndKeepsTheQuit) {
     NormalWin w;

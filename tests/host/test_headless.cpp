@@ -38,6 +38,31 @@ TEST_F(HeadlessTest, ScriptedKeysArriveAfterTheirFrame) {
     EXPECT_EQ(host::PresentCount(), 2u);
 }
 
+// A filtered look finds the first message of that window and range wherever it waits; a
+// look without removing leaves the queue as it was, one with removing takes only that one.
+TEST_F(HeadlessTest, FilteredPeekFindsTheMessageBehindOthers) {
+    const host::WindowId a = host::CreateWindow(host::WindowDesc{}), b = host::CreateWindow(host::WindowDesc{});
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    host::PostMessage(a, host::WM_USER, 1);
+    host::PostMessage(b, host::WM_TIMER, 2);
+    host::PostMessage(a, host::WM_TIMER, 3);
+    host::PostMessage(a, host::WM_TIMER, 4);
+    host::Message m;
+    ASSERT_TRUE(host::PeekMessage(&m, false, a, host::WM_TIMER, host::WM_TIMER));
+    EXPECT_EQ(m.wParam, 3u);
+    ASSERT_TRUE(host::PeekMessage(&m, false, 0, host::WM_TIMER, host::WM_TIMER));
+    EXPECT_EQ(m.wParam, 2u);
+    EXPECT_FALSE(host::PeekMessage(&m, false, a, host::WM_PAINT, host::WM_PAINT));
+    ASSERT_TRUE(host::PeekMessage(&m, true, a, host::WM_TIMER, host::WM_TIMER));
+    EXPECT_EQ(m.wParam, 3u);
+    for (uintptr_t want : {1u, 2u, 4u}) {
+        ASSERT_TRUE(host::PeekMessage(&m));
+        EXPECT_EQ(m.wParam, want);
+    }
+    EXPECT_FALSE(host::PeekMessage(&m));
+}
+
 TEST_F(HeadlessTest, MoveWindowSetsTheClientSize) {
     host::WindowId w = host::CreateWindow(host::WindowDesc{});
     ASSERT_NE(w, 0);
