@@ -1,5 +1,6 @@
 #include "Archive.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -31,9 +32,13 @@ void Archive::Grow(size_t n) {
     Out.resize(size);
 }
 
+std::string ArchiveError::SystemText(int systemError) {
+    return systemError ? std::string(std::strerror(systemError)) : std::string();
+}
+
 void Archive::Flush() {
     if (!File || Used == 0) return;
-    if (std::fwrite(Out.data(), 1, Used, File) != Used) throw ArchiveError("write failed");
+    if (std::fwrite(Out.data(), 1, Used, File) != Used) throw ArchiveError("write failed", errno);
     Used = 0;
 }
 
@@ -98,7 +103,10 @@ void Archive::Need(size_t n) {
         got += k;
     }
     Avail += got;
-    if (Avail < n) throw ArchiveError(std::ferror(File) ? "read error" : "unexpected end of file");
+    if (Avail < n) {
+        if (std::ferror(File)) throw ArchiveError("read error", errno);
+        throw ArchiveError("unexpected end of file");
+    }
 }
 
 uint8_t Archive::ReadU8() {

@@ -13,7 +13,14 @@
 // A read beyond the bytes present, a malformed text length, or a failed file access.
 class ArchiveError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ArchiveError(const std::string& what) : std::runtime_error(what) {}
+    // A failed file access: the system's message for it (empty when there is none).
+    ArchiveError(const std::string& what, int systemError)
+        : std::runtime_error(what), FileAccess(true), SystemMessage(SystemText(systemError)) {}
+    static std::string SystemText(int systemError);
+
+    bool FileAccess = false;
+    std::string SystemMessage;
 };
 
 class Archive {

@@ -300,6 +300,9 @@ void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
     } catch (const ArchiveError& e) {
         std::fclose(f);
         if (ownFile) KeepOldFile = true;
+        // A failed read is told by the system's message; a file that ends early or is
+        // malformed by its path and what is wrong with it.
+        if (e.FileAccess) throw CInfo(0, Detail(e.SystemMessage));
         throw CInfo(0, path + " (" + e.what() + ")");
     } catch (...) {
         std::fclose(f);
@@ -471,13 +474,17 @@ bool CDatabase::SaveDatabase(const std::string& workFolder) {
     // A new file beside the old one, renamed over it once it is complete on disk.
     host::AtomicFile out;
     ok = ok && out.OpenPath(target);
+    // Once the file is open a failure is told by the system's message, not the path.
+    const bool opened = ok;
+    std::string failure;
     if (ok) {
         try {
             Archive ar(out.File());
             Serialize(ar);
             ar.Flush();
-        } catch (const ArchiveError&) {
+        } catch (const ArchiveError& e) {
             ok = false;
+            failure = e.SystemMessage;
         } catch (...) {
             out.Abort();
             throw;
@@ -488,18 +495,20 @@ bool CDatabase::SaveDatabase(const std::string& workFolder) {
     if (ok && KeepOldFile && PathExists(target)) {
         kept = FreeBackupName(target);
         if (kept.empty() || std::rename(target.c_str(), kept.c_str()) != 0) {
+            if (!kept.empty()) failure = ArchiveError::SystemText(errno);
             kept.clear();
             ok = false;
         }
     }
     if (ok && !out.Commit()) {
+        failure = ArchiveError::SystemText(out.Error());
         ok = false;
         if (!kept.empty()) std::rename(kept.c_str(), target.c_str());
         kept.clear();
     }
     if (!ok) {
         out.Abort();
-        CInfo(1, path).Report();
+        CInfo(1, opened ? Detail(failure) : path).Report();
         return false;
     }
     if (!kept.empty()) CInfo(2, "the file that could not be read is kept as " + kept).Report();

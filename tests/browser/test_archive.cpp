@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,4 +128,47 @@ TEST(Archive, AFileShorterThanAnnouncedFailsCleanly) {
     Archive in(f, 100);  // the file shrank after its size was taken
     EXPECT_THROW(in.ReadString(), ArchiveError);
     std::fclose(f);
+}
+
+// A failed file access carries the system's message; a file that only ends early does not.
+TEST(Archive, FailedFileAccessCarriesTheSystemsMessage) {
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite("\x03" "ab", 1, 3, f);
+    std::rewind(f);
+    Archive shorter(f, 100);
+    try {
+        shorter.ReadString();
+        ADD_FAILURE() << "no error";
+    } catch (const ArchiveError& e) {
+        EXPECT_FALSE(e.FileAccess);
+        EXPECT_EQ(e.SystemMessage, "");
+    }
+    std::fclose(f);
+    // Reading a stream open only for writing fails in the system.
+    FILE* w = std::fopen("/dev/null", "w");
+    ASSERT_NE(w, nullptr);
+    Archive unreadable(w, 8);
+    try {
+        unreadable.ReadInt32();
+        ADD_FAILURE() << "no error";
+    } catch (const ArchiveError& e) {
+        EXPECT_TRUE(e.FileAccess);
+        EXPECT_EQ(e.SystemMessage, std::strerror(EBADF));
+    }
+    std::fclose(w);
+    // Writing to a full device.
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    Archive out(full);
+    out.WriteInt32(1);
+    try {
+        out.Flush();
+        ADD_FAILURE() << "no error";
+    } catch (const ArchiveError& e) {
+        EXPECT_TRUE(e.FileAccess);
+        EXPECT_EQ(e.SystemMessage, std::strerror(ENOSPC));
+    }
+    std::fclose(full);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <cmath>
 #include <memory>
 
@@ -228,6 +233,56 @@ TEST_F(DatabaseFileTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
     WriteBytes("Data", "not a folder");
     EXPECT_FALSE(db_->SaveDatabase(Work()));
     EXPECT_TRUE(db_->IsModified());
+}
+
+namespace {
+// Files of this process may not grow past a few bytes while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit old_{};
+};
+}  // namespace
+
+// Once the file is open, a failed write is told by the system's message; a converted file
+// whose rewrite fails says so and not that the conversion succeeded.
+TEST_F(DatabaseFileTest, AWriteErrorIsToldByTheSystemsMessage) {
+    const std::string tooLarge = "Couldn't write: " + std::string(std::strerror(EFBIG)) + " !";
+    WriteDb(FileBytes("Database-File V1.12", 1, {EntryBytes(*SampleRecord(0), 12)}));
+    Reload();
+    const std::string before = DbBytes();
+    db_->AddDatabaseEntry(*SampleRecord(1));
+    {
+        FileSizeLimit limit(64);
+        EXPECT_FALSE(db_->SaveDatabase(Work()));
+    }
+    EXPECT_TRUE(db_->IsModified());
+    ASSERT_EQ(browser_test::Boxes().size(), 1u);
+    EXPECT_EQ(browser_test::Boxes()[0].text, tooLarge);
+    EXPECT_EQ(DbBytes(), before);
+
+    browser_test::StartHost();
+    const std::string old = FileBytes(VersionText(9), 1, {EntryBytes(*SampleRecord(0, 4), 9)});
+    WriteDb(old);
+    {
+        FileSizeLimit limit(64);
+        Reload();
+    }
+    EXPECT_TRUE(db_->IsConverted());
+    ASSERT_EQ(browser_test::Boxes().size(), 1u);
+    EXPECT_EQ(browser_test::Boxes()[0].text, tooLarge);
+    EXPECT_EQ(DbBytes(), old);
 }
 
 // Damaged and foreign files: a clear report, the entries read before the damage, no
