@@ -223,6 +223,26 @@ TEST_F(TimelinePaint, ReadoutShowsTheFrameUnderTheMouse) {
     EXPECT_EQ(Field(p, d, 34, 64), "<none>");
 }
 
+// A part in which a record has no times has no average rate: "N/A", as for the frame
+// rate of a frame without a time, while the other record's average stands.
+TEST_F(TimelinePaint, APartWithoutTimesHasNoAverage) {
+    CMainDLG& d = Open();
+    d.Database->SetFilterOn(false);
+    d.List->FillList();
+    d.List->ClickItem(0);
+    d.BaseRecord.Timeline[2] = d.BaseRecord.Timeline[3] = 0.0f;
+    Hover(d, 2);
+    RecordingPainter p = Paint();
+    EXPECT_EQ(Field(p, d, 143, 277), "Hall");
+    EXPECT_EQ(Field(p, d, 323, 357), "N/A");
+    EXPECT_EQ(Field(p, d, 357, 391), "50.00");   // 20 ms frames of the reference
+    d.RefRecord.Timeline[2] = d.RefRecord.Timeline[3] = 0.0f;
+    d.BaseRecord.Timeline[2] = 40.0f;
+    p = Paint();
+    EXPECT_EQ(Field(p, d, 323, 357), "50.00");   // 40 ms and none over two frames
+    EXPECT_EQ(Field(p, d, 357, 391), "N/A");
+}
+
 TEST_F(TimelinePaint, SceneBandsShadeThePartsBehindTheGrid) {
     CMainDLG& d = Open();
     RecordingPainter p = Paint();
