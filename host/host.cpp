@@ -556,6 +556,20 @@ bool StartProcess(const char* program, const char* const* args) {
     g_children.push_back(pid);
     return true;
 }
+bool RunProcess(const char* program, const char* const* args) {
+    std::vector<char*> argv;
+    std::string prog = program;
+    if (prog.find('/') == std::string::npos) prog = "./" + prog;  // run folder, never the PATH
+    argv.push_back(const_cast<char*>(prog.c_str()));
+    if (args)
+        for (const char* const* a = args; *a; ++a) argv.push_back(const_cast<char*>(*a));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return true;
+}
 void ReapChildren() {
     for (size_t i = 0; i < g_children.size();) {
         int status = 0;

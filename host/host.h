@@ -244,6 +244,9 @@ uint32_t TickCount();        // milliseconds since start, like GetTickCount
 // without waiting when they end: by every look at the message queue (PeekMessage,
 // GetMessage), by ReapChildren, and at Quit.
 bool StartProcess(const char* program, const char* const* args);
+// Starts a program as StartProcess does and waits until it has ended; false when it could
+// not be started.
+bool RunProcess(const char* program, const char* const* args);
 void ReapChildren();
 // Programs started by StartProcess that are still running (collects the ended ones first).
 int RunningChildren();

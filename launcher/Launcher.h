@@ -123,6 +123,28 @@ bool RunCommandLine(const char* commandLine);
 void StartMusic();
 void StopMusic();
 
+// ---- small services over the host ------------------------------------------------------------
+enum : uint32_t { MCI_WAIT = 0x2 };   // a play that returns when the sound has ended
+// The quit flag, and the quit message with exit code 0.
+void QuitLauncher();
+// Closes the music device, opens the file and plays it: mode 1 without waiting (the device
+// stays open as MusicDevice), mode 0 until it has ended, closing the device afterwards.
+void PlayWave(const char* file, int mode);
+// A wave file as a device: its id (1 and up), 0 when the file is no readable wave.
+int OpenWave(const char* file);
+// Plays an open device from the start (MCI_WAIT: until its end); 1 on failure, else 0.
+int PlayDevice(int device, uint32_t flags);
+// Stops the device when it plays and frees its id; an id that is not open is ignored.
+void CloseDevice(int device);
+void CloseAllDevices();
+// Starts a command line ("Tallyscope.exe -opt1"); bit 0 of flags: waits until the program
+// has ended. False when it could not be started.
+bool RunProgram(const char* commandLine, int flags);
+// Removes and hands on every waiting message of the main window.
+void PumpLauncherMessages();
+// The system's text for the last error, into buffer (size bytes) and a box "ERROR" with OK.
+void SystemErrorBox(host::WindowId window, char* buffer, int size);
+
 // ---- settings file -----------------------------------------------------------------------------
 constexpr int ConfigRecordSize = 32;
 // The bytes of "config.cfg" for the current buttons and scene. False (out untouched) when the

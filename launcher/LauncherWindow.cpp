@@ -156,6 +156,7 @@ void ResetLauncherState() {
     delete BmpOff;
     delete BmpOn;
     BmpBack = BmpOff = BmpOn = nullptr;
+    CloseAllDevices();
     MusicDevice = 0;
     BenchmarkStarted = 0;
     QuitFlag = 0;
@@ -256,8 +257,7 @@ intptr_t LauncherWndProc(host::WindowId w, uint32_t message, uintptr_t wParam, i
     intptr_t result = 1;
     switch (message) {
         case host::WM_DESTROY:
-            QuitFlag = 1;
-            host::PostQuitMessage(0);
+            QuitLauncher();
             result = 0;
             break;
         case host::WM_TIMER: result = 0; break;
@@ -286,39 +286,17 @@ bool HostStartProgram(const char* program, const char* const* args) {
 }
 
 bool RunCommandLine(const char* commandLine) {
-    // Split at blanks like a command line without quotes: program, then its arguments.
-    std::vector<std::string> words;
-    std::string cur;
-    for (const char* p = commandLine;; ++p) {
-        if (*p == ' ' || *p == 0) {
-            if (!cur.empty()) words.push_back(cur);
-            cur.clear();
-            if (!*p) break;
-        } else {
-            cur += *p;
-        }
-    }
-    if (words.empty()) return false;
-    std::vector<const char*> args;
-    for (size_t i = 1; i < words.size(); ++i) args.push_back(words[i].c_str());
-    args.push_back(nullptr);
-    if (LauncherStartProgram(words[0].c_str(), args.data())) return true;
+    if (RunProgram(commandLine, 0)) return true;
     // Without this the user would wait for a program that never comes.
     WinInfoMsg("PROGRAM_START_ERROR: %s", commandLine);
     return false;
 }
 
-void StartMusic() {
-    StopMusic();
-    std::string path = host::ResolvePath("WAVES\\MAIN.WAV");
-    MusicDevice = host::PlayWave(path.c_str(), false) ? 1 : 0;
-}
+void StartMusic() { PlayWave("WAVES\\MAIN.WAV", 1); }
 
 void StopMusic() {
-    if (MusicDevice) {
-        host::StopWave();
-        MusicDevice = 0;
-    }
+    CloseDevice(MusicDevice);
+    MusicDevice = 0;
 }
 
 // ---- commands ------------------------------------------------------------------------------------

@@ -34,6 +34,7 @@ std::vector<uint32_t> g_frame;
 int g_frameW = 0, g_frameH = 0;
 std::string g_dumpDir;
 std::string g_lastWave;
+bool g_wavePlaying = false;   // a wave was started and not stopped since
 std::vector<FileDialogRecord> g_fileDialogs;
 int g_screens = 1;
 int g_latency = 0, g_looksLeft = 0;
@@ -244,9 +245,10 @@ bool BPlayWave(const char* path, bool) {
     char head[12] = {};
     size_t n = std::fread(head, 1, 12, f);
     std::fclose(f);
-    return n == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+    g_wavePlaying = n == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+    return g_wavePlaying;
 }
-void BStopWave() {}
+void BStopWave() { g_wavePlaying = false; }
 bool BFileDialog(WindowId, const FileDialogDesc& desc, char* out, size_t n) {
     FileDialogRecord r{desc.save, desc.title ? desc.title : "", FilterText(desc.filter), desc.flags,
                        g_haveDialogAnswer, g_dialogAnswer};
@@ -324,6 +326,7 @@ void Reset() {
     g_capture = false;
     g_frame.clear();
     g_lastWave.clear();
+    g_wavePlaying = false;
     g_fileDialogs.clear();
     g_screens = 1;
     g_latency = 0;
@@ -403,6 +406,7 @@ void SetFileDialogAnswer(const char* p) { g_haveDialogAnswer = p != nullptr; g_d
 void CaptureFrames(bool on) { g_capture = on; }
 const std::vector<uint32_t>& LastFrame(int* w, int* h) { *w = g_frameW; *h = g_frameH; return g_frame; }
 const std::string& LastWave() { return g_lastWave; }
+bool WavePlaying() { return g_wavePlaying; }
 const std::vector<FileDialogRecord>& FileDialogs() { return g_fileDialogs; }
 
 void SetScreenCount(int count) { g_screens = count < 1 ? 1 : count; }

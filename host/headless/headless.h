@@ -56,6 +56,8 @@ void SetDisplayFormats(const std::vector<int>& formats);
 void CaptureFrames(bool on);                     // keeps a copy of the last presented frame
 const std::vector<uint32_t>& LastFrame(int* width, int* height);
 const std::string& LastWave();
+// Whether the wave started last still plays (started and not stopped since).
+bool WavePlaying();
 // The sound output plays nothing by itself: this takes its next block (the program's mixer
 // and MIDI), as a device would. False when no output is open.
 bool PullAudio(uint8_t* out, int bytes, AudioFormat* format = nullptr);
