@@ -241,6 +241,10 @@ uint32_t TickCount();        // milliseconds since start, like GetTickCount
 // without waiting when they end: by every look at the message queue (PeekMessage,
 // GetMessage), by ReapChildren, and at Quit.
 bool StartProcess(const char* program, const char* const* args);
+// Starts it the same way and gives it up to waitMs to fail: -1 when it could not start or
+// ended with a failure (non-zero status, a signal) in that time, 1 when it ended well, 0
+// when it still runs (it is then collected as the others are).
+int StartProcessChecked(const char* program, const char* const* args, int waitMs);
 void ReapChildren();
 // Programs started by StartProcess that are still running (collects the ended ones first).
 int RunningChildren();
