@@ -438,7 +438,7 @@ TEST_F(MainWindow, ReferenceScoreLooksReadOnlyAndReturnInItKeepsTheBrowser) {
     // Right of the text, inside the frame.
     const uint32_t face = Rgb(212, 208, 200);
     EXPECT_EQ(At(px, r.right - 6, (r.top + r.bottom) / 2), face);
-    EXPECT_EQ(At(px, r.left + 60, r.bottom - 4), face);
+    EXPECT_EQ(At(px, r.left + 60, r.top + 8), face);
     const auto written = std::filesystem::last_write_time(Path("Data/Database.ldb"));
     Click(stack, r.left + 60, (r.top + r.bottom) / 2);
     Type(stack, "7");
