@@ -570,6 +570,21 @@ bool RunProcess(const char* program, const char* const* args) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return true;
 }
+int StartProcessChecked(const char* program, const char* const* args, int waitMs) {
+    if (!StartProcess(program, args)) return -1;
+    const pid_t pid = g_children.back();
+    for (int waited = 0;; waited += 10) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            g_children.pop_back();
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
+        }
+        if ((r < 0 && errno != EINTR) || waited >= waitMs) return 0;
+        const timespec step{0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+}
 void ReapChildren() {
     for (size_t i = 0; i < g_children.size();) {
         int status = 0;

@@ -247,6 +247,10 @@ bool StartProcess(const char* program, const char* const* args);
 // Starts a program as StartProcess does and waits until it has ended; false when it could
 // not be started.
 bool RunProcess(const char* program, const char* const* args);
+// Starts it the same way and gives it up to waitMs to fail: -1 when it could not start or
+// ended with a failure (non-zero status, a signal) in that time, 1 when it ended well, 0
+// when it still runs (it is then collected as the others are).
+int StartProcessChecked(const char* program, const char* const* args, int waitMs);
 void ReapChildren();
 // Programs started by StartProcess that are still running (collects the ended ones first).
 int RunningChildren();

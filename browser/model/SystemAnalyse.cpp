@@ -66,6 +66,17 @@ int32_t AMDL1Ways(uint32_t field) {
 
 int32_t Bit(uint32_t reg, int bit) { return int32_t((reg >> bit) & 1u); }
 
+// Family and model of the signature in leaf 1's EAX as the processors define them: from base
+// family 15 on the family is the base plus the extended family, and the extended model is
+// the model's high half where the vendor uses it (Intel from base family 6, AMD from 15).
+// The processors of the naming tables have no extended bits set, so they read as before.
+void ReadSignature(uint32_t eax, bool extendedModelFrom6, int32_t* family, int32_t* model) {
+    const uint32_t base = (eax >> 8) & 0xF;
+    *family = int32_t(base == 15 ? base + ((eax >> 20) & 0xFF) : base);
+    const bool extended = base == 15 || (extendedModelFrom6 && base == 6);
+    *model = int32_t(((eax >> 4) & 0xF) | (extended ? ((eax >> 16) & 0xF) << 4 : 0u));
+}
+
 }  // namespace
 
 CSystemData CSystemAnalyse::Analyse() {
@@ -113,8 +124,7 @@ void CSystemAnalyse::ReadIntelVersionInfo() {
     BrandIndex = int32_t(r.ebx & 0xFF);
     if (BrandIndex == 0) BrandIndex = -1;
     Stepping = int32_t(r.eax & 0xF);
-    Model = int32_t((r.eax >> 4) & 0xF);
-    Family = int32_t((r.eax >> 8) & 0xF);
+    ReadSignature(r.eax, true, &Family, &Model);
     CPUType = int32_t((r.eax >> 12) & 0x3);
 }
 
@@ -122,8 +132,7 @@ void CSystemAnalyse::ReadAMDVersionInfo() {
     if (MaxStdLeaf < 1) return;
     CpuidResult r = Probe->Cpuid(1);
     Stepping = int32_t(r.eax & 0xF);
-    Model = int32_t((r.eax >> 4) & 0xF);
-    Family = int32_t((r.eax >> 8) & 0xF);
+    ReadSignature(r.eax, false, &Family, &Model);
 }
 
 void CSystemAnalyse::ReadIntelFeatures() {
@@ -141,6 +150,7 @@ void CSystemAnalyse::ReadAMDFeatures() {
         HasTSC = Bit(r.edx, 4);
         HasMMX = Bit(r.edx, 23);
         HasSSE = Bit(r.edx, 25);
+        HasSSE2 = Bit(r.edx, 26);   // the same bit as on Intel's
     }
     if (MaxExtLeaf >= 1) {
         CpuidResult r = Probe->Cpuid(0x80000001u);
@@ -201,9 +211,9 @@ void CSystemAnalyse::ReadAMDCaches() {
 }
 
 bool CSystemAnalyse::NameIntelCPU(CSystemData& d) {
-    // The table names the processors up to the first Pentium 4 generation. Later ones
-    // repeat its family and model numbers in the low bits (their extended bits are not
-    // read), so a processor with more identification leaves is not named from it.
+    // The table names the processors up to the first Pentium 4 generation. Entries stored
+    // before the extended fields were read hold only the low bits of a later processor's
+    // family and model, so a processor with more identification leaves is not named from it.
     if (d.MaxStdLeaf > 3) return false;
     const int f = d.Family, m = d.Model, b = d.BrandIndex, l2 = d.L2Cache.SizeKB;
     int id = 0;

@@ -102,6 +102,16 @@ private:
 
 void Queue(std::function<void()> f) { g_actions.push_back(std::move(f)); }
 
+// The edit's text grows as it is typed: the buffer is the string itself.
+int GrowEditBuffer(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        std::string* s = static_cast<std::string*>(data->UserData);
+        s->resize(size_t(data->BufTextLen));
+        data->Buf = s->data();
+    }
+    return 0;
+}
+
 void ToolTipFor(CDialog& dlg, int id, bool active) {
     if (!active || id <= 0 || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
     const auto now = std::chrono::steady_clock::now();
@@ -141,21 +151,28 @@ void DrawScrollBar(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
     ImGui::InvisibleButton("##track", ImVec2(track > 1 ? track : 1, h));
     ToolTipFor(dlg, id, active);
     const bool held = ImGui::IsItemActive();
+    // A press on the thumb takes hold of it where it was pressed; one beside it pages. The
+    // thumb then follows the pointer from that hold, however far the first move goes.
+    static int grabbed = 0;
+    static float grab = 0;
     if (ImGui::IsItemActivated()) {
         const float mx = ImGui::GetIO().MousePos.x;
+        grabbed = 0;
         if (mx < tx) Queue([&dlg, id] { dlg.OnHScroll(SB_PAGELEFT, 0, id); });
         else if (mx > tx + thumb) Queue([&dlg, id] { dlg.OnHScroll(SB_PAGERIGHT, 0, id); });
+        else {
+            grabbed = id;
+            grab = mx - tx;
+        }
     }
-    static float grab = -1;
-    if (held && ImGui::IsMouseDragging(0, 1.0f) && range > 0) {
+    if (held && grabbed == id && range > 0) {
         const float mx = ImGui::GetIO().MousePos.x;
-        if (grab < 0) grab = mx - tx;
         float f = (mx - grab - tl) / (track - thumb > 1 ? track - thumb : 1);
         f = f < 0 ? 0 : f > 1 ? 1 : f;
         const int pos = c.scrollMin + int(f * float(range) + 0.5f);
         if (pos != c.scrollPos) Queue([&dlg, id, pos] { dlg.OnHScroll(SB_THUMBTRACK, pos, id); });
     }
-    if (!held) grab = -1;
+    if (!held && grabbed == id) grabbed = 0;
     dl->AddRectFilled(ImVec2(tx, top + 1), ImVec2(tx + thumb, top + h - 1),
                       held ? IM_COL32(150, 150, 150, 255) : IM_COL32(185, 185, 185, 255), 2.0f);
     ImGui::PopID();
@@ -339,15 +356,21 @@ void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active) {
             case CtlKind::Edit: {
                 ImGui::SetCursorScreenPos(ImVec2(o.x + r.left, o.y + r.top));
                 ImGui::PushItemWidth(float(r.Width()));
-                char buf[1024];
-                const std::string u = U8(c.text);
-                std::snprintf(buf, sizeof buf, "%s", u.c_str());
+                // The whole text, in a buffer that grows with the typing.
+                std::string buf = U8(c.text);
                 if (active && dlg.GetFocus() == id && !c.readOnly && !ImGui::IsAnyItemActive())
                     ImGui::SetKeyboardFocusHere();
-                ImGuiInputTextFlags f = c.readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
+                ImGuiInputTextFlags f = ImGuiInputTextFlags_CallbackResize;
+                // A field that takes no typing shows the dialog's face, as a read-only edit does.
+                if (c.readOnly) {
+                    f |= ImGuiInputTextFlags_ReadOnly;
+                    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImGui::GetStyleColorVec4(ImGuiCol_WindowBg));
+                }
                 ImGui::BeginDisabled(!active);
-                if (ImGui::InputText("##e", buf, sizeof buf, f) && !c.readOnly) {
-                    const std::string back = host::ui::Utf8ToCp1252(buf);
+                const bool edited = ImGui::InputText("##e", buf.data(), buf.capacity() + 1, f, GrowEditBuffer, &buf);
+                if (c.readOnly) ImGui::PopStyleColor();
+                if (edited && !c.readOnly) {
+                    const std::string back = host::ui::Utf8ToCp1252(buf.c_str());
                     CControl* cp = &c;
                     Queue([cp, back] { cp->text = back; });
                     // Typed text must not wait for the queue: OK may come in the same frame.
@@ -441,7 +464,8 @@ void DrawFrame() {
                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))) {
             const CControl* f = dlg.GetDlgItem(dlg.GetFocus());
             const int id = f && f->kind == CtlKind::Button && f->enabled ? f->id : 1;
-            Queue([&dlg, id] { dlg.OnCommand(id); });
+            // Return in a field that takes no typing presses no button.
+            if (!(f && f->kind == CtlKind::Edit && f->readOnly)) Queue([&dlg, id] { dlg.OnCommand(id); });
         }
         anyHover = anyHover || ImGui::IsAnyItemHovered();
         ImGui::End();
@@ -594,6 +618,19 @@ void RenderStack(const std::vector<CDialog*>& dialogs) {
     // Two frames: the first places the windows.
     RenderOnce(false);
     RenderOnce(false);
+    g_stack.swap(kept);
+}
+
+void StepFrame(const std::vector<CDialog*>& dialogs) {
+    if (!g_started) return;
+    std::vector<CDialog*> kept;
+    kept.swap(g_stack);
+    g_stack = dialogs;
+    host::ui::Pump(false, 0);
+    host::ui::BeginFrame();
+    DrawFrame();
+    host::ui::EndFrame(false);
+    RunActions();
     g_stack.swap(kept);
 }
 

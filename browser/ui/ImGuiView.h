@@ -18,6 +18,11 @@ void InstallRunners();
 // memory (pictures of dialogs without a run).
 void RenderStack(const std::vector<CDialog*>& dialogs);
 
+// One frame of the window's run over these dialogs, the first at the bottom: the waiting
+// input (host::ui's Push functions) is handed over, the frame drawn in memory and what its
+// input asked for carried out, as the modal run does between two frames.
+void StepFrame(const std::vector<CDialog*>& dialogs);
+
 // Draws the dialogs of the modal stack once (in memory when not shown).
 void RenderOnce(bool present);
 bool SavePicture(const std::string& path);

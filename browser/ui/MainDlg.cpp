@@ -20,6 +20,9 @@ const char* const ProductWebPage = "https://lumenfall.example.org/tallyscope";
 namespace {
 
 constexpr int kMaxTimeline = MaxTimelineFrames;
+// How long "Check for Updates" waits for the page opener to fail before it takes the start
+// as done (an opener that works hands the page on well within this).
+constexpr int kOpenerFailMs = 3000;
 
 struct ToolTip {
     int control;
@@ -261,8 +264,12 @@ void CMainDLG::OnCheckForUpdates() {
             if (!program.empty()) break;
         }
     const char* args[] = {ProductWebPage, nullptr};
-    if (program.empty() || !host::StartProcess(program.c_str(), args))
-        AppMessageBox(GetString(222), host::MB_OK | host::MB_ICONHAND);
+    // The opener hands the page on and ends, or fails at once when there is nothing to hand
+    // it to (it then only writes to the terminal): a little time to fail is given it, and
+    // the box says where the page is, so that the user can open it another way.
+    if (program.empty() || host::StartProcessChecked(program.c_str(), args, kOpenerFailMs) < 0)
+        AppMessageBox(std::string(GetString(222)) + "\n\nThe page could not be opened:\n" + ProductWebPage,
+                      host::MB_OK | host::MB_ICONHAND);
 }
 
 void CMainDLG::OnAdd() {

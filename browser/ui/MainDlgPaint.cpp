@@ -41,18 +41,24 @@ void CMainDLG::DrawTimeline(CPainter& p, const CBenchData& r, const Pen& pen) {
     const CRect& H = PlotRect;
     const float xScale = float(H.right - H.left) / float(TimelineWidth);
     const float yScale = float(H.bottom - H.top) / float(FPSScaleTop);
+    // The fastest frame gets a small triangle above the plot pointing down at its top edge,
+    // the slowest one below it pointing up.
+    auto mark = [&](int f, int x) {
+        if (!MarkMinMax || (f != r.FastestFrame && f != r.SlowestFrame)) return;
+        for (int i = -6; i <= 0; ++i) {
+            const int yy = f == r.FastestFrame ? H.top + i : H.bottom - i;
+            p.Line(x - std::abs(i), yy, x + std::abs(i - 1), yy, pen);
+        }
+    };
+    // The first frame in view is a point of the curve like the others, and is marked too.
+    if (TimelineStart < r.FramesRendered) mark(TimelineStart, H.left);
     p.MoveTo(H.left, Px(FrameY(TimelineStart, float(H.bottom), yScale, r)));
     for (int f = TimelineStart + 1; f <= TimelineStart + TimelineWidth && f < r.FramesRendered; ++f) {
         const int x = Px(double(H.left) + double(f - TimelineStart) * double(xScale));
         const int y = Px(FrameY(f, float(H.bottom), yScale, r));
         p.LineTo(x, y, pen);
-        if (MarkMinMax && (f == r.FastestFrame || f == r.SlowestFrame)) {
-            for (int i = -6; i <= 0; ++i) {
-                const int yy = f == r.FastestFrame ? H.top + i : H.bottom - i;
-                p.Line(x - std::abs(i), yy, x + std::abs(i - 1), yy, pen);
-            }
-            p.MoveTo(x, y);
-        }
+        mark(f, x);
+        p.MoveTo(x, y);
     }
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "browser_test_util.h"
 #include "model/SystemAnalyse.h"
@@ -19,6 +22,32 @@ CSystemData IntelData(int family, int model, int brand, int l2, int maxStd = 2) 
     d.L2Cache.SizeKB = l2;
     d.MaxStdLeaf = maxStd;
     return d;
+}
+
+// What the kernel says of this machine's first processor in /proc/cpuinfo: its family and
+// model (the kernel forms them from the signature itself) and whether "sse2" is among its
+// flags. False when there is no such file or no such lines.
+bool KernelCpuInfo(int* family, int* model, bool* sse2) {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    bool f = false, m = false, flags = false;
+    while (std::getline(in, line) && !(f && m && flags)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string key = line.substr(0, colon);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+        const std::string value = line.substr(colon + 1);
+        if (key == "cpu family" && !f) f = bool(std::istringstream(value) >> *family);
+        else if (key == "model" && !m) m = bool(std::istringstream(value) >> *model);
+        else if (key == "flags" && !flags) {
+            flags = true;
+            std::istringstream words(value);
+            std::string w;
+            *sse2 = false;
+            while (words >> w) *sse2 = *sse2 || w == "sse2";
+        }
+    }
+    return f && m && flags;
 }
 
 }  // namespace
@@ -48,12 +77,18 @@ TEST_F(SystemAnalyseTest, ThisMachine) {
     EXPECT_NE(d.CPUName, "Unknown CPU");
     EXPECT_GE(d.MaxStdLeaf, 1);
     EXPECT_GE(d.Family, 4);
-    EXPECT_LE(d.Family, 15);
     EXPECT_GE(d.Model, 0);
-    EXPECT_LE(d.Model, 15);
     EXPECT_EQ(d.HasTSC, 1);
     EXPECT_EQ(d.HasMMX, 1);
     EXPECT_EQ(d.HasSSE, 1);
+    // Family, model and the second streaming extensions as the kernel reads them.
+    int family = -1, model = -1;
+    bool sse2 = false;
+    if ((d.Vendor == "GenuineIntel" || d.Vendor == "AuthenticAMD") && KernelCpuInfo(&family, &model, &sse2)) {
+        EXPECT_EQ(d.Family, family);
+        EXPECT_EQ(d.Model, model);
+        EXPECT_EQ(d.HasSSE2, sse2 ? 1 : 0);
+    }
     // On a loaded machine the clock vote may refuse every run (-1 and its box); otherwise
     // the clock is plausible and nothing was reported.
     const bool clockMeasured = d.CPUMHz != -1;
@@ -201,10 +236,58 @@ TEST_F(SystemAnalyseTest, VersionInfoAndFeatures) {
     EXPECT_EQ(d.BrandIndex, -1);  // AMD: not read
     EXPECT_EQ(d.CPUType, -1);
     EXPECT_EQ(d.HasSSE, 1);
-    EXPECT_EQ(d.HasSSE2, 0);  // never for AMD
+    EXPECT_EQ(d.HasSSE2, 1);  // the same feature bit as Intel's
     EXPECT_EQ(d.HasMMXExt, 1);
     EXPECT_EQ(d.Has3DNowExt, 1);
     EXPECT_EQ(d.Has3DNow, 1);
+}
+
+// The signature's extended family and model count where the processors use them, and the
+// second streaming extensions come from their feature bit whatever the vendor.
+TEST_F(SystemAnalyseTest, ExtendedFamilyAndModelAndSSE2OfBothVendors) {
+    auto signature = [](uint32_t extFamily, uint32_t extModel, uint32_t family, uint32_t model, uint32_t stepping) {
+        return (extFamily << 20) | (extModel << 16) | (family << 8) | (model << 4) | stepping;
+    };
+    struct Case {
+        const char* what;
+        const char* vendor;
+        uint32_t maxStd, eax, brand, edx;
+        int family, model, sse2;
+        const char* name;
+    } cases[] = {
+        {"AMD family 25 model 17", "AuthenticAMD", 16, signature(10, 1, 15, 1, 1), 0, kTSC | kMMX | kSSE | kSSE2,
+         25, 17, 1, "AMD Processor"},
+        {"AMD family 15 model 107", "AuthenticAMD", 1, signature(0, 6, 15, 11, 1), 0, kTSC | kMMX | kSSE | kSSE2,
+         15, 107, 1, "AMD Processor"},
+        {"AMD without the bit", "AuthenticAMD", 1, signature(0, 0, 6, 6, 2), 0, kTSC | kMMX | kSSE, 6, 6, 0,
+         "AMD Athlon(tm) XP"},
+        // Below base family 15 the vendor keeps the extended model bits reserved.
+        {"AMD family 6, stray model bits", "AuthenticAMD", 1, signature(0, 1, 6, 6, 2), 0, kTSC, 6, 6, 0,
+         "AMD Athlon(tm) XP"},
+        {"Intel family 6 model 158", "GenuineIntel", 22, signature(0, 9, 6, 14, 10), 0,
+         kTSC | kMMX | kSSE | kSSE2, 6, 158, 1, "Intel(r) Processor"},
+        {"Intel family 15 model 3", "GenuineIntel", 5, signature(0, 0, 15, 3, 4), 9, kTSC | kMMX | kSSE | kSSE2,
+         15, 3, 1, "Intel(r) Processor"},
+        {"Intel family 15 with an extended family", "GenuineIntel", 2, signature(1, 0, 15, 0, 7), 8, kTSC | kSSE2,
+         16, 0, 1, "Intel(r) Processor"},
+        // The processors of the naming tables read as before.
+        {"Pentium III", "GenuineIntel", 3, signature(0, 0, 6, 8, 3), 2, kTSC | kMMX | kSSE, 6, 8, 0,
+         "Intel(r) Pentium(r) III"},
+        {"Pentium 4", "GenuineIntel", 2, signature(0, 0, 15, 2, 9), 9, kTSC | kMMX | kSSE | kSSE2, 15, 2, 1,
+         "Intel(r) Pentium(r) 4"},
+    };
+    for (const Case& c : cases) {
+        probe_ = ScriptedProbe();
+        probe_.mhz = {1000};
+        probe_.SetProcessor(c.vendor, c.maxStd, 8, 0, 0, 0, c.brand, c.edx);
+        probe_.leaves[1].eax = c.eax;
+        const CSystemData d = Run();
+        EXPECT_EQ(d.Family, c.family) << c.what;
+        EXPECT_EQ(d.Model, c.model) << c.what;
+        EXPECT_EQ(d.Stepping, int(c.eax & 0xF)) << c.what;
+        EXPECT_EQ(d.HasSSE2, c.sse2) << c.what;
+        EXPECT_EQ(d.CPUName, c.name) << c.what;
+    }
 }
 
 TEST_F(SystemAnalyseTest, IntelCacheDescriptors) {

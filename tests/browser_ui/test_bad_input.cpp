@@ -131,15 +131,33 @@ TEST_F(BadInput, ImportAddsTheEntriesOfAnotherDatabase) {
     EXPECT_TRUE(d.IsWindowEnabled(IDC_REMOVE_DUPLICATE));
 }
 
-TEST_F(BadInput, NoWebBrowserIsReportedNotStarted) {
+TEST_F(BadInput, PageThatCannotBeOpenedIsReportedWithItsAddress) {
     WriteLog();
     WriteDatabase({});
     CMainDLG& d = Open();
-    d.WebBrowserProgram = Path("no-such-program").string();
-    d.OnCommand(IDC_UPDATES);
-    ASSERT_FALSE(BoxTexts().empty());
-    EXPECT_EQ(BoxTexts().back(), "Can't access your default browser!");
-    EXPECT_EQ(host::headless::Boxes().back().type & 0xF0u, unsigned(host::MB_ICONHAND));
+    // No opener at all; an opener that finds nothing to open the page with (it fails at
+    // once, as a desktop's opener does without a web browser); one that hands it on.
+    auto opener = [&](const char* name, int status) {
+        const std::string path = Path(name).string();
+        WriteBytes(name, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    const std::string expected =
+        std::string("Can't access your default browser!\n\nThe page could not be opened:\n") + ProductWebPage;
+    struct Case {
+        std::string program;
+        bool box;
+    } cases[] = {{Path("no-such-program").string(), true}, {opener("fails.sh", 3), true}, {opener("opens.sh", 0), false}};
+    for (const Case& c : cases) {
+        const size_t before = BoxTexts().size();
+        d.WebBrowserProgram = c.program;
+        d.OnCommand(IDC_UPDATES);
+        ASSERT_EQ(BoxTexts().size(), before + (c.box ? 1 : 0)) << c.program;
+        if (!c.box) continue;
+        EXPECT_EQ(BoxTexts().back(), expected) << c.program;
+        EXPECT_EQ(host::headless::Boxes().back().type & 0xF0u, unsigned(host::MB_ICONHAND));
+    }
 }
 
 }  // namespace

@@ -424,4 +424,33 @@ TEST_F(MainWithEntries, ClearDatabaseAsksAndEmptiesTheList) {
     EXPECT_FALSE(d.IsWindowEnabled(IDC_REMOVE_DUPLICATE));
 }
 
+// The reference score takes no typing, and looks so: it has the dialog's face, not the white
+// of a field to type into; Return in it presses no button.
+class MainWindow : public WindowTest {};
+
+TEST_F(MainWindow, ReferenceScoreLooksReadOnlyAndReturnInItKeepsTheBrowser) {
+    WriteLog();
+    WriteDatabase({Record("ref", 1000, 640, 480, 20, 4)});
+    CMainDLG& d = Open();
+    const std::vector<CDialog*> stack{&d};
+    const CRect r = d.Item(IDC_REF_SCORE).rect;
+    const std::vector<uint32_t> px = Frames(stack);
+    // Right of the text, inside the frame.
+    const uint32_t face = Rgb(212, 208, 200);
+    EXPECT_EQ(At(px, r.right - 6, (r.top + r.bottom) / 2), face);
+    EXPECT_EQ(At(px, r.left + 60, r.top + 8), face);
+    const auto written = std::filesystem::last_write_time(Path("Data/Database.ldb"));
+    Click(stack, r.left + 60, (r.top + r.bottom) / 2);
+    Type(stack, "7");
+    Key(stack, "Return");
+    Frames(stack);
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_EQ(d.GetDlgItemText(IDC_REF_SCORE), "0");
+    EXPECT_EQ(std::filesystem::last_write_time(Path("Data/Database.ldb")), written);
+    // Return on a button still presses it.
+    d.SetFocus(IDC_EXIT_SAVE);
+    Key(stack, "Return");
+    EXPECT_TRUE(d.IsEnded());
+}
+
 }  // namespace

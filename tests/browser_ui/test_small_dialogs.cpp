@@ -87,4 +87,26 @@ TEST_F(SmallDialogs, MainDialogStatesWhatAGlintpointIs) {
     }
 }
 
+// A comment of any length is edited whole: the edit's buffer grows with it, and no character
+// of it is cut in two (each of these takes two bytes in the window's text).
+class CommentWindow : public WindowTest {};
+
+TEST_F(CommentWindow, LongCommentIsEditedWhole) {
+    CCommentDLG comment(nullptr);
+    const std::string text = std::string(1022, 'a') + std::string(300, '\xFC');   // "ü"
+    comment.SetText(text);
+    comment.SetCreated(true);
+    comment.OnInitDialog();
+    const std::vector<CDialog*> stack{&comment};
+    Frames(stack, 3);   // the edit takes the keyboard
+    Key(stack, "Home");
+    Key(stack, "Delete");
+    Type(stack, "x");
+    Key(stack, "End");
+    Type(stack, "\xE2\x82\xAC");   // the euro sign, 0x80 in the dialog's text
+    EXPECT_EQ(comment.GetDlgItemText(IDC_COMMENT), "x" + text.substr(1) + "\x80");
+    ASSERT_TRUE(comment.UpdateData(true));
+    EXPECT_EQ(comment.GetText().size(), text.size() + 1);
+}
+
 }  // namespace

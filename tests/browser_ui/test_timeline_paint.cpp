@@ -260,4 +260,101 @@ TEST_F(TimelinePaint, SceneBandsShadeThePartsBehindTheGrid) {
     EXPECT_GT(bands[1].rect.right, bands[1].rect.left);
 }
 
+// ---- in the window ---------------------------------------------------------------------------
+class TimelineWindow : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        WriteLog();
+        WriteDatabase({Record("ref", 1000, 640, 480, 20, 4)});
+    }
+    // The pixels of that colour in the box around (x, y).
+    static int CountIn(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1, uint32_t colour) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) n += At(px, x, y) == colour ? 1 : 0;
+        return n;
+    }
+};
+
+// Min/Max marks the fastest and slowest frame of both curves where they are in view, also
+// when one of them is the first frame shown.
+TEST_F(TimelineWindow, MinMaxMarksShowInThePicture) {
+    CMainDLG& d = Open();
+    d.Database->SetFilterOn(false);
+    d.List->FillList();
+    d.List->ClickItem(0);
+    ASSERT_NE(d.RefID, -1);
+    // Base: slowest at frame 0, fastest at 60. Reference: fastest at 0, slowest at 40.
+    auto fill = [](CBenchData& r, float others, int fast, float fastMs, int slow, float slowMs) {
+        r.FramesRendered = 100;
+        r.AllFrameTime = 0;
+        for (int i = 0; i < 100; ++i) r.Timeline[i] = i == fast ? fastMs : i == slow ? slowMs : others;
+        for (int i = 0; i < 100; ++i) r.AllFrameTime += r.Timeline[i];
+        ASSERT_TRUE(r.CalcFPS());
+    };
+    fill(d.BaseRecord, 30, 60, 20, 0, 50);
+    fill(d.RefRecord, 35, 0, 15, 40, 60);
+    d.UpdateScale();
+    const CRect& P = d.PlotRect;
+    const double xScale = double(P.Width()) / d.TimelineWidth;
+    auto xOf = [&](int f) { return P.left + int(f * xScale + 0.5); };
+    struct Mark {
+        const char* what;
+        int frame;
+        bool top;
+        uint32_t colour;
+    } marks[] = {{"base fastest", 60, true, kRed},
+                 {"base slowest, the first frame", 0, false, kRed},
+                 {"reference fastest, the first frame", 0, true, kBlue},
+                 {"reference slowest", 40, false, kBlue}};
+    auto count = [&](const std::vector<uint32_t>& px, const Mark& m) {
+        const int x = xOf(m.frame), y0 = m.top ? P.top - 7 : P.bottom, y1 = m.top ? P.top - 1 : P.bottom + 7;
+        return CountIn(px, x - 8, y0, x + 8, y1, m.colour);
+    };
+    const std::vector<CDialog*> stack{&d};
+    const std::vector<uint32_t> plain = Frames(stack);
+    d.CheckDlgButton(IDC_MINMAX, 1);
+    d.OnCommand(IDC_MINMAX);
+    ASSERT_EQ(d.MarkMinMax, 1);
+    const std::vector<uint32_t> marked = Frames(stack);
+    for (const Mark& m : marks) {
+        EXPECT_LE(count(plain, m), 2) << m.what;
+        // A triangle of seven rows, one to thirteen pixels wide; the red one over a blue
+        // one at the same frame would hide it, so none here share a place.
+        EXPECT_GE(count(marked, m), 30) << m.what;
+    }
+}
+
+// The thumb is taken where it is pressed and follows the pointer, however far the first move.
+TEST_F(TimelineWindow, ThumbDragsTheTimeline) {
+    CMainDLG& d = Open();
+    const std::vector<CDialog*> stack{&d};
+    Frames(stack);
+    const CRect& r = d.Item(IDC_SCROLL).rect;
+    const int y = (r.top + r.bottom) / 2;
+    // The trough between the arrows (as high as the bar is); the thumb at its left end.
+    const int arrow = r.Height(), troughLeft = r.left + arrow + 1, troughRight = r.right - arrow - 1;
+    const double thumb = double(troughRight - troughLeft) * d.TimelineWidth / (MaxTimelineFrames);
+    const int x0 = troughLeft + 5;
+    MoveTo(stack, x0, y);
+    Button(stack, true, x0, y);
+    ASSERT_EQ(d.TimelineStart, 0);   // a press on the thumb pages nowhere
+    auto expected = [&](int x) {
+        return double(x - x0) / (double(troughRight - troughLeft) - thumb) * (MaxTimelineFrames - d.TimelineWidth);
+    };
+    MoveTo(stack, x0 + 500, y);
+    EXPECT_NEAR(d.TimelineStart, expected(x0 + 500), 40);
+    EXPECT_EQ(d.GetScrollPos(IDC_SCROLL), d.TimelineStart);
+    MoveTo(stack, x0 + 100, y);
+    EXPECT_NEAR(d.TimelineStart, expected(x0 + 100), 40);
+    Button(stack, false, x0 + 100, y);
+    const int32_t left = d.TimelineStart;
+    EXPECT_GT(left, 0);
+    // Released, the pointer moves without taking the thumb along.
+    MoveTo(stack, x0 + 600, y);
+    EXPECT_EQ(d.TimelineStart, left);
+}
+
 }  // namespace

@@ -15,7 +15,9 @@
 #include "browser/log_fixture.h"
 #include "browser/scripted_probe.h"
 #include "model/Error.h"
+#include "host/sdl/ui/ui_window.h"
 #include "ui/Dialog.h"
+#include "ui/ImGuiView.h"
 #include "ui/MainDlg.h"
 #include "ui/Painter.h"
 #include "ui/PopupMenu.h"
@@ -195,6 +197,55 @@ protected:
 
     ScriptedProbe probe_;
     std::unique_ptr<CMainDLG> dlg_;
+};
+
+// The browser's window on SDL's dummy driver: dialogs drawn as the program draws them, in
+// memory, and driven by input that comes as the window's events.
+class WindowTest : public UiTest {
+protected:
+    static constexpr int W = 1000, H = 722;
+    void SetUp() override {
+        UiTest::SetUp();
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!view::Start("Tallyscope V2.02", W, H)) GTEST_SKIP() << "no window on the dummy driver";
+    }
+    void TearDown() override {
+        view::Stop();
+        ::unsetenv("SDL_VIDEODRIVER");
+        UiTest::TearDown();
+    }
+    // Frames of the window over these dialogs; the pixels of the last one (0x00RRGGBB).
+    std::vector<uint32_t> Frames(const std::vector<CDialog*>& stack, int n = 2) {
+        for (int i = 0; i < n; ++i) view::StepFrame(stack);
+        std::vector<uint32_t> px(size_t(W) * H);
+        EXPECT_TRUE(host::ui::ReadPixels(px.data(), W, H));
+        return px;
+    }
+    // Each step of a user's input in a frame of its own, as a hand gives them.
+    void MoveTo(const std::vector<CDialog*>& stack, int x, int y) {
+        host::ui::PushMouseMove(x, y);
+        Frames(stack, 1);
+    }
+    void Button(const std::vector<CDialog*>& stack, bool down, int x, int y) {
+        host::ui::PushMouseButton(down, x, y);
+        Frames(stack, 1);
+    }
+    void Click(const std::vector<CDialog*>& stack, int x, int y) {
+        MoveTo(stack, x, y);
+        Button(stack, true, x, y);
+        Button(stack, false, x, y);
+    }
+    void Key(const std::vector<CDialog*>& stack, const char* name) {
+        ASSERT_TRUE(host::ui::PushKey(name, true)) << name;
+        Frames(stack, 1);
+        host::ui::PushKey(name, false);
+        Frames(stack, 1);
+    }
+    void Type(const std::vector<CDialog*>& stack, const char* utf8) {
+        ASSERT_TRUE(host::ui::PushText(utf8));
+        Frames(stack, 1);
+    }
+    static uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * W + size_t(x)]; }
 };
 
 }  // namespace ui_test

@@ -93,9 +93,14 @@ namespace {
 // one batch of events would be no press at all. A release that follows its own press in
 // the same batch waits for the next frame.
 std::vector<SDL_Event> g_deferred;
-// Where the window's events last saw the mouse.
+// Where the window's events last saw the mouse, and the buttons they left held.
 bool g_mouseKnown = false;
 int g_mouseX = 0, g_mouseY = 0;
+bool g_held[3] = {};
+
+int ButtonIndex(uint8_t button) {
+    return button == SDL_BUTTON_LEFT ? 0 : button == SDL_BUTTON_RIGHT ? 1 : button == SDL_BUTTON_MIDDLE ? 2 : -1;
+}
 
 bool Handle(const SDL_Event& e, std::vector<uint32_t>* downs) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) g_closeRequest = true;
@@ -106,6 +111,8 @@ bool Handle(const SDL_Event& e, std::vector<uint32_t>* downs) {
         g_mouseY = e.motion.y;
     }
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) g_mouseKnown = false;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        for (bool& h : g_held) h = false;
     if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
         g_mouseKnown = true;
         g_mouseX = e.button.x;
@@ -122,6 +129,10 @@ bool Handle(const SDL_Event& e, std::vector<uint32_t>* downs) {
         // Everything after a held-back release waits too, so the order stays.
         g_deferred.push_back(e);
         return true;
+    }
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        const int b = ButtonIndex(e.button.button);
+        if (b >= 0) g_held[b] = e.type == SDL_MOUSEBUTTONDOWN;
     }
     ImGui_ImplSDL2_ProcessEvent(&e);
     return true;
@@ -162,6 +173,8 @@ void BeginFrame() {
     // The window's own events say where the mouse is; the global state the backend asks
     // can lag behind a pointer that was moved without a device (warped).
     if (g_mouseKnown) io.MousePos = ImVec2(float(g_mouseX), float(g_mouseY));
+    // Likewise a button stays down from its press to its release as the events tell it.
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = io.MouseDown[b] || g_held[b];
     ImGui::NewFrame();
 }
 
@@ -182,6 +195,51 @@ void EndFrame(bool present) {
         }
     }
     if (present) SDL_RenderPresent(g_renderer);
+}
+
+bool PushMouseMove(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    if (g_window) e.motion.windowID = SDL_GetWindowID(g_window);
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = g_mouseKnown ? x - g_mouseX : 0;
+    e.motion.yrel = g_mouseKnown ? y - g_mouseY : 0;
+    e.motion.state = g_held[0] ? SDL_BUTTON_LMASK : 0;
+    return g_window && SDL_PushEvent(&e) == 1;
+}
+
+bool PushMouseButton(bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    if (g_window) e.button.windowID = SDL_GetWindowID(g_window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    return g_window && SDL_PushEvent(&e) == 1;
+}
+
+bool PushKey(const char* name, bool down) {
+    const SDL_Scancode sc = SDL_GetScancodeFromName(name);
+    if (sc == SDL_SCANCODE_UNKNOWN || !g_window) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(g_window);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool PushText(const char* utf8) {
+    if (!g_window || std::strlen(utf8) >= sizeof(SDL_Event{}.text.text)) return false;
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(g_window);
+    std::strcpy(e.text.text, utf8);
+    return SDL_PushEvent(&e) == 1;
 }
 
 bool ReadPixels(uint32_t* out, int width, int height) {

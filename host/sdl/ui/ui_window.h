@@ -33,6 +33,14 @@ bool SavePicture(const std::string& path);
 // The last frame drawn, 0x00RRGGBB, row by row; false when it cannot be read.
 bool ReadPixels(uint32_t* out, int width, int height);
 
+// Input as the window's events bring it, queued behind what is waiting (the dummy driver has
+// no devices: tests drive the window with these). Positions are client pixels; keys go by
+// their names ("Return", "Escape", "End", "Home", "Backspace", "A" ...).
+bool PushMouseMove(int x, int y);
+bool PushMouseButton(bool down, int x, int y);
+bool PushKey(const char* name, bool down);
+bool PushText(const char* utf8);
+
 // Text typed into ImGui (UTF-8) back to Windows-1252; characters without a code become '?'.
 std::string Utf8ToCp1252(const std::string& utf8);
 std::string Cp1252ToUtf8(const std::string& cp1252);
