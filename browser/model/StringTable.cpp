@@ -172,8 +172,8 @@ const StringEntry kStrings[] = {
     {310, "%s \"%s\" of the log holds a control character: a run writes none."},
     {311, "Frame time %d \"%s\" of the log is not a time a frame can take: more than 0 and at most 3600000 ms (an "
           "hour)."},
-    {312, "AllFrameTime \"%s\" of the log is not a time a run can take: more than 0 and at most 36000000000 ms "
-          "(10000 frames of an hour)."},
+    {312, "%s \"%s\" of the log is not a time a run can take: more than 0 and at most 36000000000 ms (10000 "
+          "frames of an hour)."},
     {313, "%s \"%s\" of the log is not a time a run writes: a number of ms from 0 to 4294967295."},
     {57344, "Tallyscope"},
 };

@@ -68,12 +68,17 @@ std::string Shown(const std::string& value) {
     return out;
 }
 
+bool HasControl(const std::string& value) {
+    for (unsigned char c : value)
+        if (IsControl(c)) return true;
+    return false;
+}
+
 // A value the reader takes: a run writes no control character into one (a NUL would end
 // the number or the name where the reader does not look).
-void CheckText(const char* context, const std::string& field, const std::string& value) {
-    for (unsigned char c : value)
-        if (IsControl(c))
-            throw CError(1, context, Reason(IDS_LOG_CONTROL_CHARACTER, field.c_str(), Shown(value).c_str()));
+void CheckText(const char* context, const char* field, const std::string& value) {
+    if (HasControl(value))
+        throw CError(1, context, Reason(IDS_LOG_CONTROL_CHARACTER, field, Shown(value).c_str()));
 }
 
 // Whether the value is a time from 0 to most as the conversion reads it: text that does not
@@ -91,11 +96,7 @@ bool IsTime(const std::string& value, double most) {
 // A time of "[Results]" or "[detailed Results]", checked and converted.
 float Time(const char* context, const char* field, const std::string& value, double most, int reason) {
     CheckText(context, field, value);
-    if (!IsTime(value, most)) {
-        const std::string shown = Shown(value);
-        throw CError(1, context, reason == IDS_LOG_BAD_TOTAL ? Reason(reason, shown.c_str())
-                                                             : Reason(reason, field, shown.c_str()));
-    }
+    if (!IsTime(value, most)) throw CError(1, context, Reason(reason, field, Shown(value).c_str()));
     return ToFloat(value);
 }
 
@@ -124,7 +125,7 @@ void CYourSystem::ReadSettings(const std::string& line) {
     for (const Key& k : kKeys) {
         if (StartsWith(line, k.key)) {
             const std::string value = ExtractValueStr(line);
-            CheckText(kContext, std::string(k.key, std::strlen(k.key) - 1), value);
+            CheckText(kContext, std::string(k.key, std::strlen(k.key) - 1).c_str(), value);
             Settings.*k.field = AtoI(value.c_str());
             return;
         }
@@ -220,8 +221,8 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
                              Reason(IDS_LOG_CUT, timelineCount + 1, int(FramesRendered)));
             if (timelineCount >= FramesRendered)
                 throw CError(1, "CYourSystem::ReadData #01", Reason(IDS_LOG_TOO_MANY_FRAMES, int(FramesRendered)));
-            const std::string field = "Frame time " + std::to_string(timelineCount + 1);
-            CheckText(kValueContext, field, line);
+            if (HasControl(line))
+                CheckText(kValueContext, ("Frame time " + std::to_string(timelineCount + 1)).c_str(), line);
             if (!IsTime(line, kMaxFrameMs))
                 throw CError(1, kValueContext, Reason(IDS_LOG_BAD_FRAME_TIME, timelineCount + 1, Shown(line).c_str()));
             Timeline[timelineCount++] = ToFloat(line);
