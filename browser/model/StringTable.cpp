@@ -167,8 +167,14 @@ const StringEntry kStrings[] = {
     {292, "The log ends inside frame time %d of %d: the file was cut."},
     {293, "A frame time or the total time AllFrameTime of the log is 0."},
     {294, "The frame times of the log add up to %.2f ms, its AllFrameTime=%.0f does not agree."},
-    {295, "FramesRendered=%d: a log holds at most 10000 frame times."},
+    {295, "FramesRendered=%s: a log holds at most 10000 frame times."},
     {296, "The line \"%s\" of the log has no value."},
+    {310, "%s \"%s\" of the log holds a control character: a run writes none."},
+    {311, "Frame time %d \"%s\" of the log is not a time a frame can take: more than 0 and at most 3600000 ms (an "
+          "hour)."},
+    {312, "%s \"%s\" of the log is not a time a run can take: more than 0 and at most 36000000000 ms (10000 "
+          "frames of an hour)."},
+    {313, "%s \"%s\" of the log is not a time a run writes: a number of ms from 0 to 4294967295."},
     {57344, "Tallyscope"},
 };
 

@@ -1,5 +1,6 @@
 #include "YourSystem.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,68 @@ bool TotalAgrees(double allFrameTime, double timelineSum, int frames) {
     return allFrameTime <= timelineSum + slack && allFrameTime >= 0.5 * timelineSum;
 }
 
+// The most a run writes. The engine's frame counter could log frames of half a day; no run
+// has one of an hour. The total is bounded by the most frames a log holds, each that long;
+// every other time is a 32-bit count of milliseconds.
+constexpr double kMaxFrameMs = 3600000.0;
+constexpr double kMaxTotalMs = kMaxFrameMs * MaxTimelineFrames;
+constexpr double kMaxCountMs = 4294967295.0;
+
+bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+
+// The value as the log has it, for a reason: control characters written out, a long value cut.
+std::string Shown(const std::string& value) {
+    std::string out;
+    for (unsigned char c : value) {
+        if (out.size() >= 64) {
+            out += "...";
+            break;
+        }
+        if (c == 0) {
+            out += "\\0";
+        } else if (IsControl(c)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+bool HasControl(const std::string& value) {
+    for (unsigned char c : value)
+        if (IsControl(c)) return true;
+    return false;
+}
+
+// A value the reader takes: a run writes no control character into one (a NUL would end
+// the number or the name where the reader does not look).
+void CheckText(const char* context, const char* field, const std::string& value) {
+    if (HasControl(value))
+        throw CError(1, context, Reason(IDS_LOG_CONTROL_CHARACTER, field, Shown(value).c_str()));
+}
+
+// Whether the value is a time from 0 to most as the conversion reads it: text that does not
+// begin with a number, nan, inf and values beyond the range are none. A time of exactly 0 is
+// left to the frame statistics, which refuse it where it matters.
+bool IsTime(const std::string& value, double most) {
+    const char* p = value.c_str();
+    while (*p == ' ') ++p;
+    if (*p == '+' || *p == '-') ++p;
+    const bool number = (*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9');
+    const double v = AtoF(value.c_str());
+    return number && std::isfinite(v) && v >= 0.0 && v <= most;
+}
+
+// A time of "[Results]" or "[detailed Results]", checked and converted.
+float Time(const char* context, const char* field, const std::string& value, double most, int reason) {
+    CheckText(context, field, value);
+    if (!IsTime(value, most)) throw CError(1, context, Reason(reason, field, Shown(value).c_str()));
+    return ToFloat(value);
+}
+
 }  // namespace
 
 std::string CYourSystem::ExtractValueStr(const std::string& line) {
@@ -58,37 +121,49 @@ void CYourSystem::ReadSettings(const std::string& line) {
         {"AntiAlias=", &CBenchSettings::AntiAlias},           {"DepthOfField=", &CBenchSettings::DepthOfField},
         {"Radiosity=", &CBenchSettings::Radiosity},
     };
+    static const char* kContext = "CYourSystem::ReadSettings";
     for (const Key& k : kKeys) {
         if (StartsWith(line, k.key)) {
-            Settings.*k.field = AtoI(ExtractValueStr(line).c_str());
+            const std::string value = ExtractValueStr(line);
+            CheckText(kContext, std::string(k.key, std::strlen(k.key) - 1).c_str(), value);
+            Settings.*k.field = AtoI(value.c_str());
             return;
         }
     }
-    if (StartsWith(line, "ActSceneName=")) Settings.ActSceneName = ExtractValueStr(line);
+    if (StartsWith(line, "ActSceneName=")) {
+        const std::string value = ExtractValueStr(line);
+        CheckText(kContext, "ActSceneName", value);
+        Settings.ActSceneName = value;
+    }
 }
 
 void CYourSystem::AnalyseResults(const std::string& line) {
+    static const char* kContext = "CYourSystem::AnalyseResults";
     if (StartsWith(line, "MinFrameTime=")) {
-        MinFrameTime = ToFloat(ExtractValueStr(line));
+        MinFrameTime = Time(kContext, "MinFrameTime", ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
     } else if (StartsWith(line, "MaxFrameTime=")) {
-        MaxFrameTime = ToFloat(ExtractValueStr(line));
+        MaxFrameTime = Time(kContext, "MaxFrameTime", ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
     } else if (StartsWith(line, "AllFrameTime=")) {
-        AllFrameTime = ToFloat(ExtractValueStr(line));
+        AllFrameTime = Time(kContext, "AllFrameTime", ExtractValueStr(line), kMaxTotalMs, IDS_LOG_BAD_TOTAL);
     } else if (StartsWith(line, "AllVGATime=")) {
-        AllVGATime = ToFloat(ExtractValueStr(line));
+        AllVGATime = Time(kContext, "AllVGATime", ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
     } else if (StartsWith(line, "FramesRendered=")) {
-        FramesRendered = AtoI(ExtractValueStr(line).c_str());
+        const std::string value = ExtractValueStr(line);
+        CheckText(kContext, "FramesRendered", value);
+        FramesRendered = AtoI(value.c_str());
+        // The count as the log has it: the conversion holds a larger one at 2147483647.
         if (FramesRendered > MaxTimelineFrames)
-            throw CError(1, "CYourSystem::AnalyseResults", Reason(IDS_LOG_FRAME_LIMIT, int(FramesRendered)));
+            throw CError(1, kContext, Reason(IDS_LOG_FRAME_LIMIT, Shown(value).c_str()));
     }
 }
 
 void CYourSystem::ReadDetailedResults(const std::string& line) {
     // Each key carries its '=', so "Volumetric=" never takes a "VolumetricMirror=" line.
+    static const char* kContext = "CYourSystem::ReadDetailedResults";
     for (int row = 0; row < MainStageCount; ++row) {
         std::string key = std::string(MainStageNames[row]) + "=";
         if (StartsWith(line, key.c_str())) {
-            MainStage(row) = ToFloat(ExtractValueStr(line));
+            MainStage(row) = Time(kContext, MainStageNames[row], ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
             return;
         }
     }
@@ -96,7 +171,8 @@ void CYourSystem::ReadDetailedResults(const std::string& line) {
         for (int col = 0; col < SubStageCount[row]; ++col) {
             std::string key = std::string(SubStageNames[row][col]) + "=";
             if (StartsWith(line, key.c_str())) {
-                SubStageTimes[row][col] = ToFloat(ExtractValueStr(line));
+                SubStageTimes[row][col] =
+                    Time(kContext, SubStageNames[row][col], ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
                 return;
             }
         }
@@ -112,6 +188,8 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     bool lastEnded = true;
     if (!ReadTextLinesOrReport(path, &lines, &lastEnded)) return false;
 
+    // A value of the header or the timeline that no run writes.
+    static const char* kValueContext = "CYourSystem::ReadData #05";
     std::string section;
     int timelineCount = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -123,7 +201,11 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
             continue;
         }
         if (section == "[Beamtide LogFile]") {
-            if (StartsWith(line, "Date")) Date = ExtractValueStr(line);
+            if (StartsWith(line, "Date")) {
+                const std::string value = ExtractValueStr(line);
+                CheckText(kValueContext, "Date", value);
+                Date = value;
+            }
         } else if (section == "[Settings]") {
             ReadSettings(line);
         } else if (section == "[Results]") {
@@ -139,6 +221,10 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
                              Reason(IDS_LOG_CUT, timelineCount + 1, int(FramesRendered)));
             if (timelineCount >= FramesRendered)
                 throw CError(1, "CYourSystem::ReadData #01", Reason(IDS_LOG_TOO_MANY_FRAMES, int(FramesRendered)));
+            if (HasControl(line))
+                CheckText(kValueContext, ("Frame time " + std::to_string(timelineCount + 1)).c_str(), line);
+            if (!IsTime(line, kMaxFrameMs))
+                throw CError(1, kValueContext, Reason(IDS_LOG_BAD_FRAME_TIME, timelineCount + 1, Shown(line).c_str()));
             Timeline[timelineCount++] = ToFloat(line);
         }
     }

@@ -91,13 +91,42 @@ void ReportPool(const char* name, int opened) {
     ErrorCode = 0;
 }
 
-void ReportPictures(const char* name, Picture* const* pictures, int count) {
+const char* DamageText(const FILE* pool) {
+    return PoolDamaged(pool) ? " is damaged (cut, lengthened or changed)" : "";
+}
+
+void ReportPictures(const char* name, const FILE* pool, Picture* const* pictures, int count) {
     int missing = 0, first = -1;
     for (int i = 0; i < count && i < MaxPoolPictures; ++i)
         if (!pictures[i] && missing++ == 0) first = i;
+    const char* damage = DamageText(pool);
     if (missing)
-        SceneReport("picture pool \"%s\": %d of its %d pictures do not load (the first is %d): they are not shown",
-                    name, missing, count, first);
+        SceneReport("picture pool \"%s\"%s: %d of its %d pictures do not load (the first is %d): they are not shown",
+                    name, damage, missing, count, first);
+    else if (*damage)
+        SceneReport("picture pool \"%s\"%s: its %d pictures load", name, damage, count);
+    ErrorCode = 0;
+}
+
+// The texture pool's pictures are loaded only where the scene shows them: those are counted.
+void ReportTextures(const char* name) {
+    if (!TexturePool) return;   // said as a pool that does not open
+    const int count = TextureCount < MaxTextures ? TextureCount : MaxTextures;
+    int used = 0, missing = 0, first = -1;
+    for (int k = 0; k < count; ++k) {
+        if (!TexUsed[k]) continue;
+        ++used;
+        if (!TexPicture[k] && missing++ == 0) first = k;
+    }
+    const char* damage = DamageText(TexturePool);
+    if (missing)
+        SceneReport("picture pool \"%s\"%s: %d of the %d pictures the scene uses do not load (the first is %d): "
+                    "they are not shown",
+                    name, damage, missing, used, first);
+    else if (*damage && used)
+        SceneReport("picture pool \"%s\"%s: the %d pictures the scene uses load", name, damage, used);
+    else if (*damage)
+        SceneReport("picture pool \"%s\"%s: the scene uses none of its pictures", name, damage);
     ErrorCode = 0;
 }
 
@@ -250,15 +279,16 @@ void MainLoop(host::WindowId window) {
     BuildMathTables();
     ReportPool("data\\gfx.dat", OpenGfxPool());
     for (int i = 0; i < GfxCount && i < MaxPoolPictures; ++i) GfxPictures[i] = LoadPoolPicture(GfxPool, i);
-    ReportPictures("data\\gfx.dat", GfxPictures, GfxCount);
+    ReportPictures("data\\gfx.dat", GfxPool, GfxPictures, GfxCount);
     ReportPool("data\\menu.dat", OpenMenuPool());
     for (int i = 0; i < MenuCount && i < MaxPoolPictures; ++i) MenuPictures[i] = LoadPoolPicture(MenuPool, i);
-    ReportPictures("data\\menu.dat", MenuPictures, MenuCount);
+    ReportPictures("data\\menu.dat", MenuPool, MenuPictures, MenuCount);
     LoadingScreenHook = DrawLoadingScreen;
     LoadScene(0.0f);
     PrepareSceneObjects();
     ReportPool(s.data, OpenRayPool());
     SetupTextures(s.editor, LoadRayPicture);
+    ReportTextures(s.data);
     SetupProcedurals();
     ShowSceneLoadReport();
     SetupViewPyramid(float(s.zoomfaktor) * 0.01f);

@@ -26,6 +26,57 @@ void SetInfo(const char* text) {
 
 enum PoolKind { TEXTURE_POOL, EFFECT_POOL, MENU_POOL };
 
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Where the entries of a kept pool really lie. The entry offsets are read from the end of the
+// file, so a pool cut or lengthened by a few bytes, or changed in a chunk header or its
+// count, reads offsets that are not its entries': another picture, or bytes that are none.
+// The chunks walked from the header by their lengths say where each entry is; an entry is
+// sound when the table names that place and its chunk ends before the table, which begins
+// where the last chunk ends.
+struct PoolLayout {
+    const FILE* file = nullptr;
+    bool damaged = false;
+    uint8_t sound[MaxPoolPictures] = {};
+};
+PoolLayout g_layouts[3];   // by PoolKind
+
+void MeasurePool(FILE* f, int count, PoolLayout* layout) {
+    *layout = PoolLayout{};
+    layout->file = f;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    const int64_t table = int64_t(size) - 4 * int64_t(count);
+    uint32_t at[MaxPoolPictures];
+    int walked = 0;
+    int64_t pos = PoolHeaderSize;
+    bool whole = size >= 0 && table >= PoolHeaderSize;
+    while (whole && walked < count) {
+        uint8_t chunk[6];
+        if (pos + 6 > table || std::fseek(f, long(pos), SEEK_SET) != 0 || std::fread(chunk, 1, 6, f) != 6) break;
+        const int64_t end = pos + 6 + int64_t(Le32(chunk));
+        if (end > table) break;
+        at[walked++] = uint32_t(pos + 6);
+        pos = end;
+    }
+    uint8_t offsets[4 * MaxPoolPictures];
+    const size_t tableBytes = 4 * size_t(count);
+    whole = whole && walked == count && pos == table;
+    if (size >= 0 && table >= PoolHeaderSize && std::fseek(f, long(table), SEEK_SET) == 0 &&
+        std::fread(offsets, 1, tableBytes, f) == tableBytes) {
+        for (int i = 0; i < walked; ++i) layout->sound[i] = Le32(offsets + 4 * i) == at[i];
+    }
+    for (int i = 0; i < count; ++i) whole = whole && layout->sound[i];
+    layout->damaged = !whole;
+    std::fseek(f, PoolHeaderSize, SEEK_SET);
+}
+
+const PoolLayout* LayoutOf(const FILE* pool) {
+    for (const PoolLayout& l : g_layouts)
+        if (pool && l.file == pool) return &l;
+    return nullptr;
+}
+
 // Checks the header of an opened pool and keeps it as the pool of its kind.
 int KeepPool(FILE* f, PoolKind kind, FILE** held, int* count) {
     if (!f) return 0;
@@ -44,6 +95,7 @@ int KeepPool(FILE* f, PoolKind kind, FILE** held, int* count) {
         return 0;
     }
     *count = Le16(head + 6);
+    MeasurePool(f, *count, &g_layouts[kind]);
     if (*held) LibMemory->Close(*held);
     *held = f;
     return 1;
@@ -98,12 +150,24 @@ void ClosePools() {
             *f = nullptr;
         }
     TextureCount = GfxCount = MenuCount = 0;
+    for (PoolLayout& l : g_layouts) l = PoolLayout{};
+}
+
+bool PoolDamaged(const FILE* pool) {
+    const PoolLayout* l = LayoutOf(pool);
+    return l && l->damaged;
 }
 
 Picture* LoadPoolPicture(FILE* pool, int entry) {
     if (!LibMemory || !pool) return nullptr;
     ErrorCode = 0;
     if (LibMemory->SeekPoolEntry(pool, entry) != entry || ErrorCode != 0) {
+        SetInfo("Pool Entry NOT AVAILABLE");
+        return nullptr;
+    }
+    // An offset that is not the entry's own would give another picture, or none.
+    if (const PoolLayout* l = LayoutOf(pool); l && (entry < 0 || entry >= MaxPoolPictures || !l->sound[entry])) {
+        ErrorCode = 15;
         SetInfo("Pool Entry NOT AVAILABLE");
         return nullptr;
     }

@@ -21,6 +21,9 @@ int OpenGfxPool();
 int OpenMenuPool();
 // Closes the three pools (end of the program; opening again closes the one kept before).
 void ClosePools();
+// Whether a kept pool is cut, lengthened or changed where its entries are laid out: its
+// offset table does not name its chunks. Entries it misplaces do not load.
+bool PoolDamaged(const FILE* pool);
 // A new picture from the memory manager, or null with the error text set.
 Picture* LoadPoolPicture(FILE* pool, int entry);
 Picture* LoadRayPicture(int entry);

@@ -1,5 +1,6 @@
 #include "scene/EngineSettings.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -276,11 +277,33 @@ void CheckRanges(const char* file, bool sceneOnly, const std::vector<Key>& keys,
     }
 }
 
+// A settings file that is there but cannot be read (a folder, no permission) is said, and
+// taken as missing: the next file is read, as for one that is not there.
+constexpr const char* kFileNote = "file:";
+
+void NoteUnreadable(const char* name, int error) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s exists but cannot be read (%s): it is taken as missing", name,
+                  std::strerror(error));
+    SetNote((std::string(kFileNote) + name).c_str(), text);
+}
+
 bool ReadRecords(const char* name, bool sceneOnly) {
     FILE* f = host::OpenFile(name, "rb");
-    if (!f) return false;
+    if (!f) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR) NoteUnreadable(name, error);
+        return false;
+    }
+    errno = 0;
     std::vector<std::vector<char>> records = Records(f);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno ? errno : EIO;
     std::fclose(f);
+    if (failed) {
+        NoteUnreadable(name, error);
+        return false;
+    }
     const std::vector<Key> keys = Keys();
     std::vector<std::string> setBy(keys.size());
     for (const auto& r : records) {
@@ -327,8 +350,12 @@ const char* SettingNote(int i) { return i >= 0 && i < SettingNoteCount() ? Notes
 
 void ReportSettingNotes() {
     if (Notes().empty()) return;
-    std::string text = "Settings outside their range:";
-    for (const auto& n : Notes()) text += "\n" + n.second;
+    std::string files, ranges;
+    for (const auto& n : Notes())
+        (n.first.rfind(kFileNote, 0) == 0 ? files : ranges) += "\n" + n.second;
+    std::string text;
+    if (!files.empty()) text = "Settings files that cannot be read:" + files;
+    if (!ranges.empty()) text += (text.empty() ? "" : "\n\n") + std::string("Settings outside their range:") + ranges;
     host::MessageBox(InfoBoxWindow, text.c_str(), "INFO", host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 

@@ -1,6 +1,9 @@
 #include "scene/Meshes.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,25 @@ struct MeshDef {
 };
 
 int g_meshesLeftOut;
+
+// Whether one of the first n numbers of a line is written as nan or inf (any case, with a
+// sign or not, or as "1.#INF", "-1.#IND" and "1.#QNAN" of some runtime libraries): the number
+// reader takes such a word as 0, or as the 1 before its '#', where the file meant no number.
+bool NamesNoNumber(const char* s, int n) {
+    int col = 0;
+    for (int k = 0; k < n; ++k) {
+        while (s[col] == ' ' || s[col] == '\t') ++col;
+        if (!s[col]) return false;
+        char word[16] = {};
+        for (int i = 0; s[col] && s[col] != ' ' && s[col] != '\t'; ++col)
+            if (i < 15) word[i++] = char(std::tolower((unsigned char)s[col]));
+        const char* w = word + (word[0] == '-' || word[0] == '+');
+        if (std::strncmp(w, "nan", 3) == 0 || std::strncmp(w, "inf", 3) == 0) return true;
+        for (const char* form : {"#inf", "#ind", "#qnan", "#snan"})
+            if (std::strstr(w, form)) return true;
+    }
+    return false;
+}
 
 // Whether a mesh of so many vertices and faces fits into the tables. A mesh the tables
 // cannot take is left out whole: its pivot and faces are not built.
@@ -212,7 +234,17 @@ int LoadPolyMesh(float x, float y, float z, float h, float p, float b, float rx,
         }
         double v[5];
         LineNumbers(ln.buf, v, 5);
-        m.Vert((float)v[0] * rx, (float)v[1] * ry, (float)v[2] * rz, (float)v[3], (float)v[4]);
+        const float p[5] = {(float)v[0] * rx, (float)v[1] * ry, (float)v[2] * rz, (float)v[3], (float)v[4]};
+        // A point beyond the float range (a number of 40 digits and more) or written as nan or
+        // inf is no point: every ray test of its faces would be undefined.
+        bool finite = !NamesNoNumber(ln.buf, 5);
+        for (float c : p) finite = finite && std::isfinite(c);
+        if (!finite) {
+            ScenePartial("%s: vertex %d (line %d) has a coordinate that is not a finite number: not built", what, k,
+                         ln.number);
+            return -1;
+        }
+        m.Vert(p[0], p[1], p[2], p[3], p[4]);
     }
     for (int f = 0; f < F; ++f) {
         const int* q = &faces[(size_t)(4 * f)];

@@ -127,7 +127,8 @@ TEST_F(LogReaderTest, InconsistentLogsFailWithTheirContext) {
          "CYourSystem::ReadData #01"},
         {"zero total time", Replace(KnownLog(), "AllFrameTime=", "AllFrameTime=0"), "CYourSystem::ReadData #03"},
         {"total time not a number", Replace(KnownLog(), "AllFrameTime=", "AllFrameTime=abc"),
-         "CYourSystem::ReadData #03"},
+         "CYourSystem::AnalyseResults"},
+        {"timeline text that is no number", Replace(KnownLog(), "40.00", "x40"), "CYourSystem::ReadData #05"},
         {"a frame of zero time", Replace(KnownLog(), "50.00", "0.00"), "CYourSystem::ReadData #03"},
         {"10001 frames", Replace(KnownLog(), "FramesRendered=", "FramesRendered=10001"),
          "CYourSystem::AnalyseResults"},
@@ -180,8 +181,6 @@ TEST_F(LogReaderTest, TolerantCasesReadAsTheFormatSays) {
          }},
         {"a section name in another case", Replace(KnownLog(), "[Settings]", "[settings]"),
          [](const CYourSystem& r) { EXPECT_EQ(r.Settings.Screen_X_Size, -1); }},
-        {"timeline text that is no number", Replace(KnownLog(), "40.00", "x40"),
-         [](const CYourSystem&) {}},  // 0 for that frame: the zero time fails below
         {"10000 frames", LogOfFrames(10000, "40.00", "400000"),
          [](const CYourSystem& r) {
              EXPECT_EQ(r.FramesRendered, 10000);
@@ -198,9 +197,7 @@ TEST_F(LogReaderTest, TolerantCasesReadAsTheFormatSays) {
         try {
             ok = Read();
         } catch (const CError& e) {
-            // Only the text that reads as 0 makes a zero frame.
-            EXPECT_STREQ(c.what, "timeline text that is no number") << e.Context;
-            EXPECT_EQ(e.Context, "CYourSystem::ReadData #03");
+            ADD_FAILURE() << c.what << ": " << e.Text();
             continue;
         }
         EXPECT_TRUE(ok) << c.what;
@@ -300,6 +297,122 @@ TEST_F(LogReaderTest, RefusalsGiveTheirReason) {
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const CError& e) {
             EXPECT_EQ(e.Text(), c.text);
+        }
+    }
+}
+
+// A value no run of the engine writes is refused, the field and the value quoted as the log
+// has them (control characters written out); nothing of it reaches a score.
+TEST_F(LogReaderTest, ValuesNoRunWritesAreRefusedAsWritten) {
+    const std::string hugeDigits = "1" + std::string(399, '0');
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string text;
+    } cases[] = {
+        {"a frame time negated, the total its new sum",
+         Replace(Replace(KnownLog(), "50.00", "-50.00"), "AllFrameTime=", "AllFrameTime=60"),
+         "Internal error: CYourSystem::ReadData #05 !\nFrame time 2 \"-50.00\" of the log is not a time a frame can "
+         "take: more than 0 and at most 3600000 ms (an hour)."},
+        {"a frame time of 1e30", Replace(KnownLog(), "50.00", "1e30"),
+         "Internal error: CYourSystem::ReadData #05 !\nFrame time 2 \"1e30\" of the log is not a time a frame can "
+         "take: more than 0 and at most 3600000 ms (an hour)."},
+        {"a frame time of nan", Replace(KnownLog(), "50.00", "nan"),
+         "Internal error: CYourSystem::ReadData #05 !\nFrame time 2 \"nan\" of the log is not a time a frame can "
+         "take: more than 0 and at most 3600000 ms (an hour)."},
+        {"a frame time of inf", Replace(KnownLog(), "30.00", "inf"),
+         "Internal error: CYourSystem::ReadData #05 !\nFrame time 1 \"inf\" of the log is not a time a frame can "
+         "take: more than 0 and at most 3600000 ms (an hour)."},
+        {"a frame time of 400 digits", Replace(KnownLog(), "50.00", hugeDigits),
+         "Internal error: CYourSystem::ReadData #05 !\nFrame time 2 \"" + hugeDigits.substr(0, 64) +
+             "...\" of the log is not a time a frame can take: more than 0 and at most 3600000 ms (an hour)."},
+        {"a frame just over an hour", Replace(KnownLog(), "50.00", "3600000.01"),
+         "Internal error: CYourSystem::ReadData #05 !\nFrame time 2 \"3600000.01\" of the log is not a time a frame "
+         "can take: more than 0 and at most 3600000 ms (an hour)."},
+        {"a NUL inside a frame time", Replace(KnownLog(), "30.00", std::string("28\0.68", 6)),
+         "Internal error: CYourSystem::ReadData #05 !\nFrame time 1 \"28\\0.68\" of the log holds a control "
+         "character: a run writes none."},
+        {"a NUL inside the scene name", Replace(KnownLog(), "ActSceneName=", std::string("ActSceneName=de\0mo", 18)),
+         "Internal error: CYourSystem::ReadSettings !\nActSceneName \"de\\0mo\" of the log holds a control character: "
+         "a run writes none."},
+        {"a tab inside a setting", Replace(KnownLog(), "Screen_X_Size=", "Screen_X_Size=6\t40"),
+         "Internal error: CYourSystem::ReadSettings !\nScreen_X_Size \"6\\x0940\" of the log holds a control "
+         "character: a run writes none."},
+        {"a control character in the date", Replace(KnownLog(), "Date=", "Date=2004-07\x01-03"),
+         "Internal error: CYourSystem::ReadData #05 !\nDate \"2004-07\\x01-03\" of the log holds a control character: "
+         "a run writes none."},
+        {"a NUL after the frame count", Replace(KnownLog(), "FramesRendered=", std::string("FramesRendered=4\0", 17)),
+         "Internal error: CYourSystem::AnalyseResults !\nFramesRendered \"4\\0\" of the log holds a control "
+         "character: a run writes none."},
+        {"a frame count beyond 32 bits", Replace(KnownLog(), "FramesRendered=", "FramesRendered=2147483648"),
+         "Internal error: CYourSystem::AnalyseResults !\nFramesRendered=2147483648: a log holds at most 10000 frame "
+         "times."},
+        {"a total of 1e30 with a frame of 1e30",
+         Replace(Replace(KnownLog(), "50.00", "1e30"), "AllFrameTime=", "AllFrameTime=1000000000000000000000000000000"),
+         "Internal error: CYourSystem::AnalyseResults !\nAllFrameTime \"1000000000000000000000000000000\" of the log "
+         "is not a time a run can take: more than 0 and at most 36000000000 ms (10000 frames of an hour)."},
+        {"a total of nan", Replace(KnownLog(), "AllFrameTime=", "AllFrameTime=nan"),
+         "Internal error: CYourSystem::AnalyseResults !\nAllFrameTime \"nan\" of the log is not a time a run can "
+         "take: more than 0 and at most 36000000000 ms (10000 frames of an hour)."},
+        {"a negative total", Replace(KnownLog(), "AllFrameTime=", "AllFrameTime=-160"),
+         "Internal error: CYourSystem::AnalyseResults !\nAllFrameTime \"-160\" of the log is not a time a run can "
+         "take: more than 0 and at most 36000000000 ms (10000 frames of an hour)."},
+        {"a negative fastest frame", Replace(KnownLog(), "MinFrameTime=", "MinFrameTime=-29"),
+         "Internal error: CYourSystem::AnalyseResults !\nMinFrameTime \"-29\" of the log is not a time a run writes: "
+         "a number of ms from 0 to 4294967295."},
+        {"a stage time of 1e30", Replace(KnownLog(), "   RayRenderPass1=", "   RayRenderPass1=1e30"),
+         "Internal error: CYourSystem::ReadDetailedResults !\nRayRenderPass1 \"1e30\" of the log is not a time a run "
+         "writes: a number of ms from 0 to 4294967295."},
+        {"a main stage time of inf", Replace(KnownLog(), "Volumetric=", "Volumetric=inf"),
+         "Internal error: CYourSystem::ReadDetailedResults !\nVolumetric \"inf\" of the log is not a time a run "
+         "writes: a number of ms from 0 to 4294967295."},
+    };
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(c.lines));
+        try {
+            Read();
+            ADD_FAILURE() << c.what << ": accepted with the score " << record_->Score;
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Kind, 1) << c.what;
+            EXPECT_EQ(e.Text(), c.text) << c.what;
+        }
+    }
+}
+
+// What the engine's writer can put into a log at the edges of a run still reads: frames of
+// up to an hour, up to 10000 of them, the 32-bit ends of its other times, a frame of less than
+// a millisecond as the fastest, a scene name outside ASCII.
+TEST_F(LogReaderTest, TheEdgesOfARealRunStillRead) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::function<void(const CYourSystem&)> check;
+    } cases[] = {
+        {"one frame of an hour", LogOfFrames(1, "3600000.00", "3600000"),
+         [](const CYourSystem& r) { EXPECT_EQ(r.Timeline[0], 3600000.0f); }},
+        {"10000 frames of an hour", LogOfFrames(10000, "3600000.00", "36000000000"),
+         [](const CYourSystem& r) {
+             EXPECT_EQ(r.FramesRendered, 10000);
+             EXPECT_EQ(r.AllFrameTime, 36000000000.0f);
+         }},
+        {"times at the 32-bit end",
+         Replace(Replace(KnownLog(), "   RayRenderPass1=", "   RayRenderPass1=4294967295"), "AllVGATime=",
+                 "AllVGATime=4294967295"),
+         [](const CYourSystem& r) { EXPECT_EQ(r.AllVGATime, 4294967295.0f); }},
+        {"a fastest frame of 0 ms", Replace(KnownLog(), "MinFrameTime=", "MinFrameTime=0"),
+         [](const CYourSystem& r) { EXPECT_EQ(r.MinFrameTime, 30.0f); }},
+        {"a scene name outside ASCII", Replace(KnownLog(), "ActSceneName=", "ActSceneName=\xe4trium"),
+         [](const CYourSystem& r) { EXPECT_EQ(r.Settings.ActSceneName, "\xe4trium"); }},
+    };
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(c.lines));
+        try {
+            EXPECT_TRUE(Read()) << c.what;
+            c.check(*record_);
+        } catch (const CError& e) {
+            ADD_FAILURE() << c.what << ": " << e.Text();
         }
     }
 }

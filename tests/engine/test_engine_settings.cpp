@@ -1,6 +1,7 @@
 // The settings reader: fixed 32-byte records, prefix keys, fixed value columns.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,58 @@ TEST_F(Settings, ReadConfigFallsBackToTheSceneSettingsThenDefaults) {
     ReadConfig();
     EXPECT_EQ(EngineSettings.scrmode, 2);
     EXPECT_EQ(EngineSettings.framestep, 0);
+}
+
+// A settings file that is there but cannot be read is said, and read past as a missing one
+// is: config.cfg gives way to demo.txb, and a scene's own file changes nothing.
+TEST_F(Settings, SettingsFilesThatCannotBeReadAreSaidAndTakenAsMissing) {
+    const fs::path config = dir_ / "config.cfg", txb = dir_ / "scn" / "demo" / "demo.txb",
+                   scene = dir_ / "scn" / "x" / "x.cfg";
+    const std::string folder = "exists but cannot be read (Is a directory): it is taken as missing";
+    struct Case {
+        const char* what;
+        bool configFolder, txbFolder, sceneFolder;
+        int scrmode, zoomfaktor;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"config.cfg a folder", true, false, false, 1, 120, {"config.cfg " + folder}},
+        {"both a folder", true, true, false, 0, 100,
+         {"config.cfg " + folder, "scn\\demo\\demo.txb " + folder,
+          "neither config.cfg nor scn\\demo\\demo.txb opens: \"scrmode\" 0 is used"}},
+        {"the scene's file a folder", false, false, true, 2, 150, {"scn\\x\\x.cfg " + folder}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {config, txb, scene}) fs::remove_all(p);
+        if (c.configFolder) fs::create_directories(config);
+        else WriteAll(config, Record("scrmode=2") + Record("zoomfaktor=150") + Record("scene:scn\\x\\x.lws"));
+        if (c.txbFolder) fs::create_directories(txb);
+        else WriteAll(txb, Record("scrmode=1") + Record("zoomfaktor=120") + Record("scene:scn\\x\\x.lws"));
+        if (c.sceneFolder) fs::create_directories(scene);
+        ResetEngineSettings();
+        ReadConfig();
+        ReadSceneConfig();
+        EXPECT_EQ(EngineSettings.scrmode, c.scrmode);
+        EXPECT_EQ(EngineSettings.zoomfaktor, c.zoomfaktor);
+        std::vector<std::string> notes;
+        for (int i = 0; i < SettingNoteCount(); ++i) notes.push_back(SettingNote(i));
+        EXPECT_EQ(notes, c.notes);
+    }
+    // A file without read permission, where the permission holds (not for the superuser).
+    for (const fs::path& p : {config, txb, scene}) fs::remove_all(p);
+    WriteAll(config, Record("scrmode=2"));
+    WriteAll(txb, Record("scrmode=1"));
+    fs::permissions(config, fs::perms::none);
+    if (FILE* f = std::fopen(config.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        ResetEngineSettings();
+        ReadConfig();
+        EXPECT_EQ(EngineSettings.scrmode, 1);
+        ASSERT_EQ(SettingNoteCount(), 1);
+        EXPECT_STREQ(SettingNote(0), "config.cfg exists but cannot be read (Permission denied): it is taken as missing");
+    }
+    fs::permissions(config, fs::perms::owner_all);
 }
 
 TEST_F(Settings, SceneSettingsOverrideOnlyTheirFiveKeys) {

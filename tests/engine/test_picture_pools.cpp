@@ -97,6 +97,78 @@ TEST_F(Pools, OpeningChecksTheHeader) {
     }
 }
 
+// A pool cut or lengthened by a few bytes reads its entry offsets from the wrong place, and
+// one with a changed count or chunk length walks its chunks differently from its table: it is
+// damaged, and an entry whose offset is not its own loads nothing rather than a neighbour's
+// picture or bytes that are none. Entries the damage leaves in place still load.
+TEST_F(Pools, ADamagedPoolIsToldAndLoadsOnlyTheEntriesInTheirPlace) {
+    std::vector<Bytes> entries;
+    for (int i = 0; i < 5; ++i) entries.push_back(OnePicture(uint16_t(0x2000 + i)));
+    const std::vector<uint8_t> whole = Pool(entries).b;
+    auto cut = [&](size_t n) { return std::vector<uint8_t>(whole.begin(), whole.end() - long(n)); };
+    auto longer = [&](size_t n, uint8_t v) {
+        std::vector<uint8_t> b = whole;
+        b.insert(b.end(), n, v);
+        return b;
+    };
+    auto changed = [&](size_t at, uint8_t v) {
+        std::vector<uint8_t> b = whole;
+        b[at] = v;
+        return b;
+    };
+    const size_t chunk = 6 + 18;   // chunk header and a one-texel picture
+    struct Case {
+        std::string what;
+        std::vector<uint8_t> file;
+        std::string loads;   // per entry: 'o' its own picture, '-' nothing
+    };
+    std::vector<Case> cases = {
+        {"whole", whole, "ooooo"},
+        {"a count of 4", changed(6, 4), "-----"},
+        {"a count of 6", changed(6, 6), "-----"},
+        // The third chunk claims a byte more: the walk no longer meets the fourth entry.
+        {"a chunk length changed", changed(8 + 2 * chunk, 19), "ooo--"},
+        {"the last offset changed", changed(whole.size() - 4, 0x20), "oooo-"},
+    };
+    for (size_t n = 1; n <= 20; ++n) {
+        cases.push_back({"cut by " + std::to_string(n), cut(n), "-----"});
+        cases.push_back({"longer by " + std::to_string(n), longer(n, 0), "-----"});
+    }
+    // Four bytes more that repeat the last offset: the table, read four bytes later, names
+    // entries 1 to 4 and then 4 again, where only the last is in its place.
+    std::vector<uint8_t> repeated = whole;
+    repeated.insert(repeated.end(), whole.end() - 4, whole.end());
+    cases.push_back({"the last offset repeated", repeated, "----o"});
+    for (const Case& c : cases) {
+        WriteFile(dir_ / "data" / "ray.dat", c.file);
+        ClosePools();
+        ASSERT_EQ(OpenRayPool(), 1) << c.what;
+        EXPECT_EQ(PoolDamaged(TexturePool), c.what != "whole") << c.what;
+        std::string loads;
+        for (int i = 0; i < 5; ++i) {
+            Picture* p = LoadRayPicture(i);
+            const bool own = p && p->width == 1 && p->height == 1 && PictureTexels(p)[0] == 0x2000 + i;
+            loads += own ? 'o' : '-';
+            // Never a neighbour's picture.
+            if (p && !own) ADD_FAILURE() << c.what << ": entry " << i << " loaded another picture";
+            if (p) memory_->Free(p);
+        }
+        EXPECT_EQ(loads, c.loads) << c.what;
+    }
+    // The other pools are measured alike, each for itself.
+    WriteFile(dir_ / "data" / "gfx.dat", cut(3));
+    WriteFile(dir_ / "data" / "menu.dat", whole);
+    ClosePools();
+    ASSERT_EQ(OpenGfxPool(), 1);
+    ASSERT_EQ(OpenMenuPool(), 1);
+    EXPECT_TRUE(PoolDamaged(GfxPool));
+    EXPECT_FALSE(PoolDamaged(MenuPool));
+    EXPECT_EQ(LoadPoolPicture(GfxPool, 0), nullptr);
+    Picture* p = LoadPoolPicture(MenuPool, 0);
+    ASSERT_NE(p, nullptr);
+    memory_->Free(p);
+}
+
 TEST_F(Pools, EffectPoolIsLookedForInTheSiblingFolderFirst) {
     WriteFile(dir_ / "data" / "gfx.dat", Pool({OnePicture(1), OnePicture(2)}).b);
     ASSERT_EQ(OpenGfxPool(), 1);

@@ -2,6 +2,8 @@
 // files that must be refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "scene_test_util.h"
 
 namespace {
@@ -175,6 +177,68 @@ TEST(SceneMeshes, MalformedMeshFilesBuildNothing) {
             EXPECT_EQ(SceneReportCount(), 0) << SceneLastReport();
         }
         EXPECT_EQ(SceneLoadedWhole, r.objects ? 1 : 0);
+    }
+}
+
+// A vertex that is no finite point refuses its mesh, named with the file, the vertex and its
+// line; the scene goes on with the next object. Large finite points and words that are no
+// number at all (read as 0) still build.
+TEST(SceneMeshes, VerticesThatAreNotFiniteRefuseTheMesh) {
+    auto digits = [](size_t n) {   // 10^(n-1)
+        std::string t(n, '0');
+        t[0] = '1';
+        return t;
+    };
+    const std::string digits400 = digits(400);
+    const std::string digits40 = digits(40);
+    const std::string digits39 = digits(39);   // a float, but not times 5
+    struct Row {
+        const char* what;
+        std::string vertex;   // the second of three vertices, at line 8
+        float scale;          // the key's scales
+        bool refused;
+    } rows[] = {
+        {"400 digits", digits400 + " 0 0", 2, true},
+        {"40 digits: beyond a float", "0 -" + digits40 + " 0", 2, true},
+        {"39 digits times the scale", digits39 + " 0 0", 10, true},
+        {"nan", "0 0 nan", 2, true},
+        {"-inf", "-inf 0 0", 2, true},
+        {"INF in capitals", "0 INF 0", 2, true},
+        {"Infinity", "0 0 Infinity", 2, true},
+        {"1.#INF00 of a runtime library", "1.#INF00 0 0", 2, true},
+        {"-1.#IND00 of a runtime library", "0 -1.#IND00 0", 2, true},
+        {"nan as u", "1 0 0 nan 0", 2, true},
+        {"inf as v", "1 0 0 0 inf", 2, true},
+        {"a large finite point", "1000000 -1000000 0.5 3 4", 2, false},
+        {"a word that is no number", "1 0 0 none", 2, false},
+        {"nan beyond the five numbers", "1 0 0 0 0 nan", 2, false},
+    };
+    for (const Row& r : rows) {
+        WorkDir dir;
+        TablesGuard guard;
+        SCOPED_TRACE(r.what);
+        WriteText("Objects/bad.txt", MeshFile({"0 1 2 2"}, {"0 0 0", r.vertex, "0 1 0"}));
+        SceneText s;
+        s.Object("poly_bad", {0, 0, 0, 0, 0, 0, r.scale, r.scale, r.scale});
+        s.Object("unten", {0, 0, 0, 0, 0, 0, 10, 0, 10});
+        LoadText(s.End().str());
+        EXPECT_EQ(ObjType[ObjCount - 1], OBJ_PLANE_Y);
+        if (r.refused) {
+            EXPECT_EQ(MeshCount, 0);
+            EXPECT_EQ(ObjCount, 1);
+            EXPECT_TRUE(SceneReported("mesh file \"Objects\\bad.txt\": vertex 1 (line 8) has a coordinate that is "
+                                      "not a finite number: not built"))
+                << SceneLastReport();
+            EXPECT_EQ(SceneLoadedWhole, 0);
+        } else {
+            EXPECT_EQ(MeshCount, 1);
+            EXPECT_EQ(ObjCount, 3);
+            EXPECT_EQ(SceneReportCount(), 0) << SceneLastReport();
+            for (int k = 0; k < MeshVertCount; ++k)
+                EXPECT_TRUE(std::isfinite(MeshVertX[k]) && std::isfinite(MeshVertY[k]) && std::isfinite(MeshVertZ[k]) &&
+                            std::isfinite(MeshVertU[k]) && std::isfinite(MeshVertV[k]))
+                    << k;
+        }
     }
 }
 
