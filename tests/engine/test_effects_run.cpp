@@ -84,7 +84,35 @@ TEST_F(EffectsRun, TwoRunsGiveIdenticalFrames) {
     for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i] == b[i]) << "frame " << i * Step;
 }
 
-TEST(ShippedEffectScript, ReadableCrlfRecordsWithinBothScenes) {
+// The run of a shipped scene as the engine sets it up: the run folder's settings, then the
+// scene's own.
+struct SceneRun {
+    std::string scene;
+    int start, length;
+};
+SceneRun ShippedRun(const std::string& scene) {
+    const fs::path demo = fs::path(LF_SOURCE_DIR) / "demo";
+    ResetEngineSettings();
+    EXPECT_TRUE(ReadConfigFile((demo / "config.cfg").c_str()));
+    EXPECT_TRUE(ReadSceneConfigFile((demo / "scn" / scene / (scene + ".cfg")).c_str()));
+    SceneRun r{scene, EngineSettings.startframe, EngineSettings.lengthframe};
+    ResetEngineSettings();
+    return r;
+}
+
+// How far the effect layers darken frame f (the fades), 0 to 255.
+int Darkening(int f) {
+    int d = 0;
+    for (int l = 0; l < 3; ++l)
+        if (EffLayerKind[l][f] == 2) d += EffLayerRamp[l][f];
+    return std::min(d, 255);
+}
+
+// The one script plays over every shipped scene: whatever it draws lies inside the scene's
+// run; the run opens from black and ends faded out, so that a demo looping back to its first
+// frame goes on from dark to dark; between the two fades the picture is never darkened, and
+// no frame, the loop's step from the last frame to the first among them, jumps in brightness.
+TEST(ShippedEffectScript, FitsTheRunOfEveryShippedScene) {
     const std::string text = ReadAll(fs::path(LF_SOURCE_DIR) / "demo" / "effects.cfg");
     ASSERT_FALSE(text.empty());
     ASSERT_EQ(text.size() % 32, 0u);
@@ -95,25 +123,43 @@ TEST(ShippedEffectScript, ReadableCrlfRecordsWithinBothScenes) {
     ParseEffectScript(text.data(), text.size());
     ExpandEffectScript();
     std::set<int> kinds;
-    bool title = false, fades = false;
+    bool title = false;
+    int first = EffectFrameCount, last = -1;
     for (int f = 0; f < EffectFrameCount; ++f) {
+        bool drawn = false;
         for (int l = 0; l < 3; ++l)
             if (int k = EffLayerKind[l][f]) {
-                EXPECT_LT(f, 400) << "past the frames of the shorter scene";
                 EXPECT_NE(k, 11) << "switches rendering settings at " << f;
                 EXPECT_NE(k, 12) << "switches rendering settings at " << f;
                 kinds.insert(k);
-                fades = fades || k == 2;
+                drawn = true;
             }
         for (int l = 0; l < 2; ++l)
-            if (PicLayerPicture[l][f]) {
-                EXPECT_LT(f, 400);
-                title = true;
-            }
+            if (PicLayerPicture[l][f]) title = drawn = true;
+        if (drawn) first = std::min(first, f), last = f;
     }
     EXPECT_TRUE(title);
-    EXPECT_TRUE(fades);
     EXPECT_GE(kinds.size(), 6u);
+    for (const char* scene : {"demo", "atrium"}) {
+        const SceneRun r = ShippedRun(scene);
+        const int end = r.start + r.length - 1;   // the run's last frame
+        ASSERT_GT(r.length, 60) << scene;
+        EXPECT_GE(first, r.start) << scene << ": the script draws before the run";
+        EXPECT_LE(last, end) << scene << ": the script draws past the run's last frame " << end;
+        EXPECT_GE(Darkening(r.start), 224) << scene << ": the run does not open from black";
+        EXPECT_GE(Darkening(end), 224) << scene << ": the run does not end faded out";
+        // Darkened frames: one stretch from the first frame, one up to the last.
+        int f = r.start;
+        while (f <= end && Darkening(f) > 0) ++f;
+        int g = end;
+        while (g >= r.start && Darkening(g) > 0) --g;
+        for (int k = f; k <= g; ++k) EXPECT_EQ(Darkening(k), 0) << scene << ": a fade in the middle of the run at " << k;
+        for (int k = r.start; k <= end; ++k) {
+            const int next = k < end ? k + 1 : r.start;
+            EXPECT_LE(std::abs(Darkening(next) - Darkening(k)), 32)
+                << scene << ": a cut from frame " << k << " to frame " << next;
+        }
+    }
 }
 
 }  // namespace
@@ -180,7 +226,7 @@ protected:
 };
 
 TEST_F(EffectsInRenderArea, TheShippedScriptLeavesTheBarsAndThePanelAlone) {
-    ExpectCleanBars("atrium", 4, 400);
+    ExpectCleanBars("atrium", 4, ShippedRun("atrium").length);
 }
 
 TEST_F(EffectsInRenderArea, EveryEffectAndPictureKindLeavesTheBarsAndThePanelAlone) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "app/MeshRotation.h"
+#include "render/raymoveprimitive.h"
 #include "scene/SideFiles.h"
 #include "scene_test_util.h"
 
@@ -141,6 +143,109 @@ TEST_P(DemoScenes, LoadWithoutWarningsAndStayInsideTheTables) {
     // The loop closes: the last frame of the run is where the first one starts.
     EXPECT_NEAR(CamFrameX[length - 1], CamFrameX[0], 20.0f);
     EXPECT_NEAR(CamFrameZ[length - 1], CamFrameZ[0], 20.0f);
+}
+
+// The parts the result browser names in the timeline follow each other without a gap from
+// the run's first frame to its last.
+TEST_P(DemoScenes, DescriptionPartsCoverTheRun) {
+    const std::string scene = GetParam();
+    TablesGuard guard;
+    ResetEngineSettings();
+    ASSERT_TRUE(ReadSceneConfigFile((kDemo + "/scn/" + scene + "/" + scene + ".cfg").c_str()));
+    const int start = EngineSettings.startframe, length = EngineSettings.lengthframe;
+    std::ifstream in(kDemo + "/scn/" + scene + "/" + scene + ".sdf");
+    std::vector<std::pair<int, int>> parts;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "[ScenePart]") parts.emplace_back(-1, -1);
+        if (parts.empty()) continue;
+        if (line.rfind("FirstFrame=", 0) == 0) parts.back().first = std::atoi(line.c_str() + 11);
+        if (line.rfind("LastFrame=", 0) == 0) parts.back().second = std::atoi(line.c_str() + 10);
+    }
+    ASSERT_FALSE(parts.empty()) << scene;
+    int next = start;
+    for (const auto& [first, last] : parts) {
+        EXPECT_EQ(first, next) << scene;
+        EXPECT_GE(last, first) << scene;
+        next = last + 1;
+    }
+    EXPECT_EQ(next, start + length) << scene << ": the last part ends elsewhere than the run";
+}
+
+// How far the eye keeps from the bounds of every object: far more than the distance of 1
+// between the eye and its view plane, so that no eye ray starts inside an object or on its
+// surface.
+constexpr float kEyeClearance = 20.0f;
+
+// An object's box with y upwards, as the scene file gives it (the box keeps planes and
+// cylinders in the negated sense of the ray frame).
+struct Box {
+    float lo[3], hi[3];
+};
+Box SceneBox(int i) {
+    Box b{{ObjBoxMinX[i], ObjBoxMinY[i], ObjBoxMinZ[i]}, {ObjBoxMaxX[i], ObjBoxMaxY[i], ObjBoxMaxZ[i]}};
+    const int t = ObjType[i];
+    if (t != OBJ_SPHERE && t != OBJ_ELLIPSOID && t != OBJ_ELLIPSOID_BOX && t < OBJ_TRIANGLE) {
+        b.lo[1] = -ObjBoxMaxY[i];
+        b.hi[1] = -ObjBoxMinY[i];
+    }
+    return b;
+}
+// The eye's distance outside the box; negative inside (minus the depth to the nearest face).
+float OutsideBy(const Box& b, const float e[3]) {
+    float out = 0, in = 1e30f;
+    for (int a = 0; a < 3; ++a) {
+        const float d = std::max(b.lo[a] - e[a], e[a] - b.hi[a]);
+        if (d > 0) out += d * d;
+        in = std::min(in, -d);
+    }
+    return out > 0 ? std::sqrt(out) : -in;
+}
+
+// Over the whole run, at every frame and between frames (a real-time run takes any frame
+// time), with the objects moved as the frame moves them: the eye keeps outside the box of
+// every solid object, of every face and of every mesh as a whole, and inside the box of an
+// inverted one (a dome seen from within), each by the clearance.
+TEST_P(DemoScenes, TheEyeKeepsClearOfEveryObjectForTheWholeRun) {
+    const std::string scene = GetParam();
+    WorkDir dir;
+    TablesGuard guard;
+    CopySources(scene);
+    ResetEngineSettings();
+    ASSERT_TRUE(ReadSceneConfigFile(("scn/" + scene + "/" + scene + ".cfg").c_str()));
+    const int start = EngineSettings.startframe, length = EngineSettings.lengthframe;
+    Load(SceneName(scene));
+    ASSERT_EQ(SceneLoadedWhole, 1);
+    int checked = 0, worstFrame = -1, worstObj = -1;
+    float worst = 1e30f;
+    for (int f = start; f < start + length; ++f)
+        for (float part : {0.0f, 0.5f}) {
+            MovePrimitives(f, 1, 0, float(f) + part);
+            AnimatePolygonObjects(float(f) + part);
+            const float eye[3] = {EyeX, -EyeY, EyeZ};
+            auto check = [&](const Box& b, bool inverted, int obj) {
+                const float clear = inverted ? -OutsideBy(b, eye) : OutsideBy(b, eye);
+                ++checked;
+                if (clear < worst) worst = clear, worstFrame = f, worstObj = obj;
+                EXPECT_GT(clear, kEyeClearance) << scene << ": frame " << f + part << ", object " << obj
+                                                << " (type " << ObjType[obj] << "), eye " << eye[0] << " "
+                                                << eye[1] << " " << eye[2];
+            };
+            for (int i = 0; i < ObjCount; ++i)
+                if (ObjEnabled[i] && ObjYSign(ObjType[i]) != 0) check(SceneBox(i), ObjFactor[i] == -1.0f, i);
+            for (int m = 0; m < MeshCount; ++m) {
+                Box u{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+                for (int i = MeshFirstObj[m]; i < MeshLastObj[m]; ++i) {
+                    const Box b = SceneBox(i);
+                    for (int a = 0; a < 3; ++a) u.lo[a] = std::min(u.lo[a], b.lo[a]), u.hi[a] = std::max(u.hi[a], b.hi[a]);
+                }
+                check(u, false, MeshFirstObj[m]);
+            }
+        }
+    EXPECT_GT(checked, 2 * length * 20);
+    std::printf("%s: the eye keeps %.1f from the nearest bounds (frame %d, object %d)\n", scene.c_str(), worst,
+                worstFrame, worstObj);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, DemoScenes, ::testing::Values("demo", "atrium"));
