@@ -1,10 +1,12 @@
 // Every option the launcher offers shows in every shipped scene: the launcher writes
 // "config.cfg" for the scene's own default buttons, once as they are and once with one
 // option switched by its button, the engine renders a few frames across the run from each
-// file (effects and all), and the two runs' presented frames must differ visibly.
+// file (effects and all), and the two runs' presented frames must differ visibly. And every
+// frame of a whole run of each shipped scene shows the scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,20 +41,24 @@ Frame ReadPpm(const fs::path& p) {
     return f;
 }
 
-// The share of pixels where some channel differs by more than 2 (the rounding of a blend
-// or a fog step is not a difference a user sees).
-double DifferingShare(const Frame& a, const Frame& b) {
+// The share of pixels where some channel differs by more than `by` (by default 2: the
+// rounding of a blend or a fog step is not a difference a user sees), over the rows from
+// `firstRow` on (`rows` of them; all when negative).
+double DifferingShare(const Frame& a, const Frame& b, int by = 2, int firstRow = 0, int rows = -1) {
     if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return -1;
+    if (rows < 0) rows = a.height - firstRow;
+    if (firstRow < 0 || rows < 1 || firstRow + rows > a.height) return -1;
+    const size_t from = size_t(firstRow) * size_t(a.width) * 3, to = from + size_t(rows) * size_t(a.width) * 3;
     long n = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3) {
+    for (size_t i = from; i < to; i += 3) {
         int worst = 0;
         for (size_t c = 0; c < 3; ++c) {
             const int d = std::abs(int(uint8_t(a.rgb[i + c])) - int(uint8_t(b.rgb[i + c])));
             worst = d > worst ? d : worst;
         }
-        n += worst > 2;
+        n += worst > by;
     }
-    return double(n) / double(a.rgb.size() / 3);
+    return double(n) / double((to - from) / 3);
 }
 
 struct SceneRun {
@@ -87,7 +93,8 @@ std::vector<Case> AllCases() {
     return v;
 }
 
-class SceneOptions : public RunFolder, public ::testing::WithParamInterface<Case> {
+// A copy of the run folder, the launcher's "config.cfg" and the engine's runs over it.
+class LauncherRuns : public RunFolder {
 protected:
     void SetUp() override {
         RunFolder::SetUp();
@@ -118,15 +125,16 @@ protected:
         return cfg;
     }
 
-    // The engine's benchmark run over that file; the frames it rendered, the last `count`
-    // frames it presented (the loading screens come first).
-    std::vector<Frame> EngineFrames(const std::string& cfg, const SceneRun& s, const std::string& tag) {
+    // The engine's benchmark run over that file: `count` frames from the scene's start frame
+    // on, `step` apart; the frames it presented last (the loading screens come first).
+    std::vector<Frame> EngineFrames(const std::string& cfg, const SceneRun& s, const std::string& tag, int count = 4) {
         WriteAll(dir_ / "config.cfg", cfg);
         // The scene's own settings, with the frames to look at in place of its run length.
         const fs::path own = dir_ / "scn" / s.scene / (std::string(s.scene) + ".cfg");
         std::string sc = ReadAll(own);
-        const std::pair<std::string, std::string> set[] = {
-            {"framestep=", std::to_string(s.step)}, {"startframe=", Five(s.startframe)}, {"lengthframe=", Five(4 * s.step)}};
+        const std::pair<std::string, std::string> set[] = {{"framestep=", std::to_string(s.step)},
+                                                           {"startframe=", Five(s.startframe)},
+                                                           {"lengthframe=", Five(count * s.step)}};
         for (const auto& [key, value] : set) {
             const size_t p = sc.find(key);
             EXPECT_NE(p, std::string::npos) << key;
@@ -143,7 +151,8 @@ protected:
         for (const auto& e : fs::directory_iterator(dump)) files.push_back(e.path());
         std::sort(files.begin(), files.end());
         std::vector<Frame> frames;
-        for (size_t i = files.size() >= 4 ? files.size() - 4 : 0; i < files.size(); ++i) frames.push_back(ReadPpm(files[i]));
+        for (size_t i = files.size() >= size_t(count) ? files.size() - size_t(count) : 0; i < files.size(); ++i)
+            frames.push_back(ReadPpm(files[i]));
         return frames;
     }
     static std::string Five(int v) {
@@ -152,6 +161,8 @@ protected:
         return b;
     }
 };
+
+class SceneOptions : public LauncherRuns, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(SceneOptions, SwitchingTheOptionChangesTheFramesAcrossTheRun) {
     const Case c = GetParam();
@@ -211,6 +222,113 @@ TEST_P(SceneRepeat, TheSameSettingsGiveTheSameFrames) {
         EXPECT_TRUE(a[i].rgb == b[i].rgb) << s.scene << ": frame " << i;
     }
 }
+
+// Depth of field as a user switches it in the atrium at 640 x 480 with every other option on
+// (area lights and radiosity among them): at frames across the run where the effect script
+// leaves the picture alone, it blurs visibly, at least 1 % of the render area (the 360 rows
+// between the bars) by more than 8 in a channel.
+class SceneDepthOfField : public LauncherRuns {};
+
+TEST_F(SceneDepthOfField, VisiblyBlursTheAtriumWithEveryOtherOptionOn) {
+    const SceneRun atrium{"atrium", 1, 185, 186};   // frames 185, 371 and 557
+    EngineFrames(LauncherConfig(atrium.index, {}), atrium, "settle", 1);
+    const std::vector<int> allOn = {BtnMode640, BtnRadiosity};   // radiosity brings the area lights
+    std::vector<int> withDepth = allOn;
+    withDepth.push_back(BtnDepthOfField);
+    const std::string base = LauncherConfig(atrium.index, allOn), variant = LauncherConfig(atrium.index, withDepth);
+    for (const char* r : {"scrmode=2 ", "screenhalf=1 ", "shadows=1 ", "reflection=1 ", "alias=6 ", "volumetric=1 ",
+                          "arealightmaxnodes=9999", "radiosity=1 ", "depthoffield=0 "})
+        ASSERT_NE(base.find(r), std::string::npos) << r;
+    ASSERT_NE(variant.find("depthoffield=1 "), std::string::npos);
+    const std::vector<Frame> a = EngineFrames(base, atrium, "sharp", 3), b = EngineFrames(variant, atrium, "blurred", 3);
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_EQ(b.size(), 3u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].width, 640);
+        ASSERT_EQ(a[i].height, 480);
+        const double share = DifferingShare(a[i], b[i], 8, 60, 360);
+        std::printf("atrium frame %d: depth of field changes %.2f %% of the render area by more than 8\n",
+                    atrium.startframe + int(i) * atrium.step, 100.0 * share);
+        EXPECT_GE(share, 0.01) << "animation frame " << atrium.startframe + int(i) * atrium.step;
+    }
+}
+
+// A frame that shows one flat colour: one colour covers more than half of the rows from
+// `firstRow` on (`rows` of them), or they hold fewer than 256 different colours. The eye
+// inside an object sees such a frame; a frame of the scene holds thousands of colours.
+bool FlatFrame(const Frame& f, int firstRow, int rows, double* topShare, size_t* colours) {
+    std::map<uint32_t, int> count;
+    const size_t from = size_t(firstRow) * size_t(f.width) * 3, to = from + size_t(rows) * size_t(f.width) * 3;
+    int top = 0;
+    for (size_t i = from; i + 2 < f.rgb.size() && i < to; i += 3) {
+        const uint32_t c = uint32_t(uint8_t(f.rgb[i])) << 16 | uint32_t(uint8_t(f.rgb[i + 1])) << 8 | uint8_t(f.rgb[i + 2]);
+        top = std::max(top, ++count[c]);
+    }
+    *topShare = double(top) / double(size_t(f.width) * size_t(rows));
+    *colours = count.size();
+    return *topShare > 0.5 || count.size() < 256;
+}
+
+// Every frame of a whole run of each shipped scene, from its first frame to its last as its
+// own settings give them, shows the scene: a headless run at 320 x 240 with the run folder's
+// settings and without the demo effects (whose fades start and end the run in black), every
+// presented frame dumped.
+class SceneWholeRun : public RunFolder, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        RunFolder::SetUp();
+        fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::remove(dir_ / "data" / "log.blf");
+    }
+};
+
+TEST_P(SceneWholeRun, NoFrameIsOneFlatColour) {
+    const std::string scene = GetParam();
+    // The run folder's settings, with the records the run needs in place of theirs.
+    std::string cfg = ReadAll(dir_ / "config.cfg");
+    const std::pair<std::string, std::string> set[] = {
+        {"scrmode=", "0"}, {"window=", "0"}, {"demoeffects=", "0"}, {"loop=", "0"}, {"screenhalf=", "1"},
+        {"scene:", "scn\\" + scene + "\\" + scene + ".lws"}};
+    for (const auto& [key, value] : set) {
+        const size_t p = cfg.find("\n" + key);
+        ASSERT_NE(p, std::string::npos) << key;
+        cfg.replace(p + 1, 30, Record(key + value).substr(0, 30));
+    }
+    WriteAll(dir_ / "config.cfg", cfg);
+    const fs::path dump = dir_ / "dump";
+    fs::create_directories(dump);
+    const std::string engine = std::string(LF_RUN_DIR) + "/Lumenfall.dat";
+    ASSERT_EQ(std::system(("LUMENFALL_DUMP_FRAMES='" + dump.string() + "' '" + engine + "' > /dev/null 2>&1").c_str()), 0);
+    const std::string log = ReadAll(dir_ / "data" / "log.blf");
+    const int frames = std::atoi(LogValue(log, "FramesRendered").c_str());
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dump)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    // The run's own length, all of it rendered; the loading screens are presented first.
+    const std::string own = ReadAll(dir_ / "scn" / scene / (scene + ".cfg"));
+    const size_t at = own.find("lengthframe=");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(frames, std::atoi(own.c_str() + at + 12));
+    ASSERT_GE(files.size(), size_t(frames));
+    int flat = 0;
+    for (size_t i = files.size() - size_t(frames); i < files.size(); ++i) {
+        const Frame f = ReadPpm(files[i]);
+        ASSERT_EQ(f.width, 320);
+        ASSERT_EQ(f.height, 240);
+        double top = 0;
+        size_t colours = 0;
+        // The render area: the 180 rows between the bars.
+        if (FlatFrame(f, 30, 180, &top, &colours)) {
+            ++flat;
+            ADD_FAILURE() << scene << ": frame " << i - (files.size() - size_t(frames)) << " is one flat colour ("
+                          << colours << " colours, the commonest on " << int(100 * top) << " %)";
+        }
+        fs::remove(files[i]);
+    }
+    EXPECT_EQ(flat, 0) << scene;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, SceneWholeRun, ::testing::Values("demo", "atrium"));
 
 INSTANTIATE_TEST_SUITE_P(Shipped, SceneRepeat,
                          ::testing::Values(Case{kScenes[0], kOptions[0]}, Case{kScenes[1], kOptions[0]}),
