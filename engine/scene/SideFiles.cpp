@@ -321,7 +321,12 @@ void SaveOne(const char* ext, const std::vector<bool>& edited) {
         write[(size_t)(i - first)] = w;
         if (w) reach = std::max(reach, pos + rec);
     }
-    if (reach > out.size()) out.insert(out.end(), now.begin() + (long)out.size(), now.begin() + (long)reach);
+    if (reach > out.size()) {
+        // A value the file's end cuts in two is no value: the run's one replaces it whole.
+        const size_t cut = out.size() / rec;
+        if (out.size() % rec) write[cut] = true;
+        out.insert(out.end(), now.begin() + (long)out.size(), now.begin() + (long)reach);
+    }
     for (size_t j = 0; j < write.size(); ++j)
         if (write[j]) std::memcpy(&out[j * rec], &now[j * rec], rec);
     // A file that already holds these bytes is not touched; past them it is kept as it is
