@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/paths.h"
+#include "platform/WinInfoMsg.h"
 #include "scene/EngineSettings.h"
 #include "scene/SceneReport.h"
 #include "scene/SceneTables.h"
@@ -437,8 +440,26 @@ void SaveSceneSideFiles() {
                                              ".bum", ".bup", ".bxy", ".pho", ".phm", ".dii", ".dim", ".shg",
                                              ".pht", ".dft", ".bmn", ".mir", ".add", ".ani", ".rad", ".rd1",
                                              ".rd2", ".rd3", ".ltex", ".lglo", ".lmir", ".uvt"};
-    const std::vector<bool> edited = EditedObjects();
-    for (const char* ext : kSaveOrder) SaveOne(ext, edited);
+    // Out of memory here is said per file; each file is whole, old or new.
+    char text[320];
+    std::vector<bool> edited;
+    try {
+        edited = EditedObjects();
+    } catch (const std::bad_alloc&) {
+        std::snprintf(text, sizeof text, "side files \"%s.*\" could not be written: not enough memory; the old ones stand",
+                      SceneStem());
+        host::MessageBox(InfoBoxWindow, text, "ERROR", host::MB_OK | host::MB_ICONHAND);
+        return;
+    }
+    for (const char* ext : kSaveOrder) {
+        try {
+            SaveOne(ext, edited);
+        } catch (const std::bad_alloc&) {
+            std::snprintf(text, sizeof text, "side file \"%s%s\" could not be written: not enough memory; the old one stands",
+                          SceneStem(), ext);
+            host::MessageBox(InfoBoxWindow, text, "ERROR", host::MB_OK | host::MB_ICONHAND);
+        }
+    }
 }
 
 void SetupTextureAxes(int i) {
