@@ -304,6 +304,12 @@ void SaveOne(const char* ext, const std::vector<bool>& edited) {
     std::vector<uint8_t> out;
     uint64_t size = 0;
     const bool exists = ReadHead(name, now.size(), out, size);
+    struct stat st;
+    if (!exists && stat(host::ResolvePath(name.c_str()).c_str(), &st) == 0) {
+        // A folder or a pipe of that name is the user's: it stays.
+        SceneReport("side file \"%s\" is not a regular file: it is left as it is", name.c_str());
+        return;
+    }
     if (!exists) out = keep.found ? keep.head : std::vector<uint8_t>();
     const std::vector<uint8_t> before = out;
     // A file that was missing is written whole. Otherwise an object the run changed is

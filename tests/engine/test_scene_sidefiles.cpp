@@ -277,6 +277,20 @@ TEST_F(SideFiles, LightFilesCoverTheFlareSpheres) {
     EXPECT_EQ(ReadBytes(Path(".tex")).size(), 20u);
 }
 
+TEST_F(SideFiles, APipeOrFolderOfASideFilesNameStaysAsItIs) {
+    // Neither is read (a pipe would wait for a writer) nor replaced by a file.
+    ASSERT_EQ(mkfifo(Path(".tex").c_str(), 0644), 0);
+    fs::create_directory(Path(".pho"));
+    LoadSceneSideFiles();
+    EXPECT_EQ(ObjMatPho[0], 1.0f);   // taken as missing: the default
+    SaveSceneSideFiles();
+    EXPECT_TRUE(fs::is_fifo(Path(".tex")));
+    EXPECT_TRUE(fs::is_directory(Path(".pho")));
+    EXPECT_TRUE(SceneReported("side file \"scn\\sf\\sf.tex\" is not a regular file: it is left as it is"))
+        << SceneLastReport();
+    EXPECT_EQ(ReadBytes(Path(".dim")).size(), 20u);   // the others are written as before
+}
+
 // A side file of every length, saved by a run that changed nothing and by one that changed
 // object 3's value: the first leaves it byte for byte, the second patches that one record
 // (a short file grows just far enough for it, the records on the way get the values the
