@@ -46,6 +46,47 @@ engine() {
     [ -f "$work/data/log.blf" ] || [ -n "${EDITING:-}" ] || fail "the run went on to no results log"
 }
 peak_kb() { tail -1 "$root/$1.rss"; }
+# The demo's side files but ".tex", with the bytes of one object in each.
+other_sides() {
+    local e
+    for e in tet:4 tx1:4 tx2:4 ty1:4 ty2:4 gen:4 glo:4 bum:4 bup:8 bxy:8 pho:4 phm:4 dii:4 dim:4 shg:4 pht:8 dft:8 \
+        bmn:4 mir:4 add:4 ani:4 rad:4 rd1:4 rd2:4 rd3:4 uvt:32; do
+        echo "scn/demo/demo.${e%%:*} ${e#*:}"
+    done
+}
+# Before an editor run: a hash of every file but the results log and the side files, and a
+# copy of the side files.
+others_before() {
+    (cd "$work" && find . -type f ! -path ./data/log.blf ! -path "./$tex" -print0 | sort -z | xargs -0 sha256sum |
+        grep -v -E 'scn/demo/demo\.(tet|tx1|tx2|ty1|ty2|gen|glo|bum|bup|bxy|pho|phm|dii|dim|shg|pht|dft|bmn|mir|add|ani|rad|rd1|rd2|rd3|uvt|ltex|lglo|lmir)$') > "$1"
+    mkdir -p "$1.sides"
+    cp "$work"/scn/demo/demo.* "$1.sides/"
+}
+# After it: those files byte for byte; each side file of its length, changed only in the
+# records of the objects the editor changed (a ".gen" record also holds the next three
+# objects' values); the light objects' files as they were.
+others_after() {
+    local f rec o lo hi
+    (cd "$work" && find . -type f ! -path ./data/log.blf ! -path "./$tex" -print0 | sort -z | xargs -0 sha256sum |
+        grep -v -E 'scn/demo/demo\.(tet|tx1|tx2|ty1|ty2|gen|glo|bum|bup|bxy|pho|phm|dii|dim|shg|pht|dft|bmn|mir|add|ani|rad|rd1|rd2|rd3|uvt|ltex|lglo|lmir)$') |
+        cmp -s "$1" - || fail "files beside the side files changed"
+    for f in ltex lglo lmir; do
+        cmp -s "$1.sides/demo.$f" "$work/scn/demo/demo.$f" || fail "demo.$f changed"
+    done
+    lo=$((first > 3 ? first - 3 : 0))
+    hi=$last
+    while read -r f rec; do
+        [ "$(stat -c %s "$work/$f")" = "$(stat -c %s "$1.sides/$(basename "$f")")" ] || fail "$f changed its length"
+        for o in $( (cmp -l "$1.sides/$(basename "$f")" "$work/$f" || true) | awk -v r="$rec" '{ print int(($1 - 1) / r) }' |
+            sort -n -u); do
+            if [ "${f##*.}" = gen ]; then
+                [ "$o" -ge "$lo" ] && [ "$o" -le "$hi" ] || fail "$f: object $o changed"
+            else
+                echo "$changed" | grep -qx "$o" || fail "$f: object $o changed"
+            fi
+        done
+    done < <(other_sides)
+}
 
 # The objects whose ".tex" records an editor run changes, from a run on the whole files,
 # and the demo's length in bytes.
@@ -107,7 +148,9 @@ for entry in $lengths; do
         fresh
         editor_on
         (cd "$root/$name.unchanged" && cp --sparse=always "$tex" "$work/$tex")
+        others_before "$root/$case.a"
         EDITING=1 LUMENFALL_KEYS="$EDIT_KEYS" engine env
+        others_after "$root/$case.a"
         want=$size
         [ "$size" -ge $(((last + 1) * 4)) ] || want=$(((last + 1) * 4))
         [ "$(stat -c %s "$work/$tex")" = "$want" ] ||
