@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Huge input files under a 1 GB limit of address space, through the real programs in
 # temporary copies of the run folder: the engine reads a settings file of 256 MB (one
-# without a line end) record by record and runs; the result browser, given a results log
-# too big for its memory, says so in a box naming the log. Neither ends with the runtime's
-# abort, and no file of the folder changes but the run's results log.
+# without a line end) record by record and runs; the result browser, given a results log or
+# a database too big for its memory, says so in a box naming the file. Neither ends with
+# the runtime's abort, and no file of the folder changes but the run's results log.
 set -euo pipefail
 run="${1:?run folder}"
 root="$(mktemp -d)"
@@ -60,6 +60,21 @@ done
     cmp -s "$root/$case.a" "$root/$case.b" || fail "files changed: $(diff "$root/$case.a" "$root/$case.b")"
     [ "$(stat -c %s "$work/data/log.blf")" = $((512 << 20)) ] || fail "the log changed"
 ) || failed+=("browser log")
+
+(
+    # A database whose first text claims 1000 MB, all of them present (a sparse file of 1 GB).
+    case=browser.database
+    fresh
+    printf '\xff\xff\xff\x00\x00\x80\x3e' > "$work/data/Database.ldb"
+    truncate -s 1G "$work/data/Database.ldb"
+    snapshot "$root/$case.a"
+    LUMENFALL_BROWSER_PICTURE="$root/$case.png" limited Tallyscope.exe
+    [ "$rc" = 0 ] || fail "the browser exited $rc: $(tail -3 "$root/$case.err")"
+    grep -q "Out of memory: .*data/Database.ldb !" "$root/$case.boxes" ||
+        fail "no box names the database: $(cat "$root/$case.boxes" 2> /dev/null)"
+    snapshot "$root/$case.b"
+    cmp -s "$root/$case.a" "$root/$case.b" || fail "files changed: $(diff "$root/$case.a" "$root/$case.b")"
+) || failed+=("browser database")
 
 [ ${#failed[@]} = 0 ] || { echo "FAIL: ${failed[*]}" >&2; exit 1; }
 echo "huge files under a memory limit: ok"
