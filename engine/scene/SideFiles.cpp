@@ -273,25 +273,23 @@ bool CopyTail(int in, int out, uint64_t from, uint64_t end) {
 // (keepTail), through a temporary file beside it renamed over it: a crash leaves the old
 // file or the new one, never a mix. Memory stays at the buffer's size whatever the file's.
 bool ReplaceSideFile(const std::string& name, const std::vector<uint8_t>& head, bool keepTail) {
-    const std::string p = host::ResolvePath(name.c_str());
-    const std::string tmp = p + ".tmp";
+    host::AtomicFile out;
+    if (!out.Open(name.c_str())) return false;
+    // Written through the descriptor only, so the stream holds nothing of its own to flush.
+    const int fd = fileno(out.File());
+    bool ok = WriteAll(fd, head.data(), head.size());
     struct stat st;
-    const bool had = stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    const int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, had ? (st.st_mode & 07777) : 0666);
-    if (out < 0) return false;
-    bool ok = WriteAll(out, head.data(), head.size());
-    if (ok && keepTail && had && (uint64_t)st.st_size > head.size()) {
-        const int in = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = in >= 0 && CopyTail(in, out, head.size(), (uint64_t)st.st_size);
+    if (ok && keepTail && stat(out.Target().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (uint64_t)st.st_size > head.size()) {
+        const int in = open(out.Target().c_str(), O_RDONLY | O_CLOEXEC);
+        ok = in >= 0 && CopyTail(in, fd, head.size(), (uint64_t)st.st_size);
         if (in >= 0) close(in);
     }
-    ok = ok && fsync(out) == 0;
-    ok = close(out) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), p.c_str()) != 0) {
-        unlink(tmp.c_str());
+    if (!ok) {
+        out.Abort();
         return false;
     }
-    return true;
+    return out.Commit();
 }
 
 void SaveOne(const char* ext, const std::vector<bool>& edited) {

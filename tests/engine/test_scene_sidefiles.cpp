@@ -291,6 +291,21 @@ TEST_F(SideFiles, APipeOrFolderOfASideFilesNameStaysAsItIs) {
     EXPECT_EQ(ReadBytes(Path(".dim")).size(), 20u);   // the others are written as before
 }
 
+TEST_F(SideFiles, ALinkedSideFileIsSavedToWhatTheLinkNames) {
+    std::vector<uint8_t> pho;
+    for (int i = 0; i < 7; ++i) Put32(pho, FloatBits(0.25f * (float)(i + 1)));
+    WriteText("kept/pho.real", std::string(pho.begin(), pho.end()));
+    fs::create_symlink("../../kept/pho.real", Path(".pho"));
+    LoadSceneSideFiles();
+    ObjMatPho[3] = 0.375f;
+    SaveSceneSideFiles();
+    EXPECT_TRUE(fs::is_symlink(Path(".pho")));
+    std::memcpy(&pho[12], &ObjMatPho[3], 4);
+    EXPECT_EQ(ReadBytes("kept/pho.real"), pho);   // the changed value, and the two past the objects
+    for (const auto& e : fs::directory_iterator("kept"))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
 // A side file of every length, saved by a run that changed nothing and by one that changed
 // object 3's value: the first leaves it byte for byte, the second patches that one record
 // (a short file grows just far enough for it, the records on the way get the values the
@@ -404,7 +419,8 @@ TEST_P(SideFileLengths, OnlyWhatTheRunChangedIsWritten) {
     // A sparse file stays sparse.
     if (c.size > (1u << 20)) EXPECT_LT((uint64_t)now.st_blocks * 512, 1ull << 20);
     EXPECT_EQ(ReadBytes(Path(".dim")), dim);
-    for (const auto& e : fs::directory_iterator("scn/sf")) EXPECT_NE(e.path().extension(), ".tmp");
+    for (const auto& e : fs::directory_iterator("scn/sf"))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(, SideFileLengths, ::testing::ValuesIn(kLengths), [](const auto& info) {
