@@ -21,8 +21,12 @@ fresh() {
         sed -i "s/lengthframe=[0-9]\{5\}/lengthframe=00003/" "$f"
     done
 }
-# A hash of every file but the results log, which a run writes.
-snapshot() { (cd "$work" && find . -type f ! -path ./data/log.blf -print0 | sort -z | xargs -0 sha256sum) > "$1"; }
+# A hash of every file but the results log, which a run writes, and the browsers' lock
+# beside the database.
+snapshot() {
+    (cd "$work" && find . -type f ! -path ./data/log.blf ! -path ./data/Database.ldb.lock -print0 | sort -z |
+        xargs -0 sha256sum) > "$1"
+}
 # Runs a program of the folder under the limit; its status in $rc, standard error in $case.err.
 limited() {
     rc=0
