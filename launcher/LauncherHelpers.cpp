@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Launcher.h"
 #include "host/paths.h"
+#include "platform/WinInfoMsg.h"
 
 namespace {
 
@@ -88,7 +90,14 @@ int OpenWave(const char* file) {
 
 int PlayDevice(int device, uint32_t flags) {
     const std::string* path = DevicePath(device);
-    if (!path || !host::PlayWave(path->c_str(), false)) return 1;
+    if (!path) return 1;
+    try {
+        if (!host::PlayWave(path->c_str(), false)) return 1;
+    } catch (const std::bad_alloc&) {
+        // A sound too big for the memory there is: said, and the starter goes on without it.
+        WinInfoMsg("LOAD_WAVE_ERROR: %s (not enough memory)", path->c_str());
+        return 1;
+    }
     g_playing = device;
     if (flags & MCI_WAIT) {
         const int ms = WaveMilliseconds(*path);

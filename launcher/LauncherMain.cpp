@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Launcher.h"
 #include "host/host.h"
@@ -16,7 +17,13 @@ int main() {
         host::Quit();
         return 1;
     }
-    int rc = LauncherWinMain();
+    // The last resort: running out of memory ends the starter with a box, not the runtime's abort.
+    int rc = 1;
+    try {
+        rc = LauncherWinMain();
+    } catch (const std::bad_alloc&) {
+        host::MessageBox(0, "Not enough memory to go on: the starter ends.", "ERROR", host::MB_OK | host::MB_ICONHAND);
+    }
     host::Quit();
     return rc;
 }

@@ -304,6 +304,11 @@ void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
         // malformed by its path and what is wrong with it.
         if (e.FileAccess) throw CInfo(0, Detail(e.SystemMessage));
         throw CInfo(0, path + " (" + e.what() + ")");
+    } catch (const std::bad_alloc&) {
+        // More entries than the memory holds: said with the file's name; the file stays.
+        std::fclose(f);
+        if (ownFile) KeepOldFile = true;
+        throw CError(0, path);
     } catch (...) {
         std::fclose(f);
         throw;

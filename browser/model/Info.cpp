@@ -1,6 +1,9 @@
 #include "Info.h"
 
+#include <new>
+
 #include "AppBox.h"
+#include "Error.h"
 #include "StringTable.h"
 #include "TextConvert.h"
 
@@ -30,6 +33,11 @@ bool ReadTextLinesOrReport(const std::string& path, std::vector<std::string>* li
         }
     } catch (const CInfo& info) {
         info.Report();
+        return false;
+    } catch (const std::bad_alloc&) {
+        // A file too big for the memory there is: said with its name, and not read.
+        std::vector<std::string>().swap(*lines);
+        CError(0, path).Report();
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,7 @@ std::vector<int> Commands(const char* text) {
     return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (!host::Init()) return 1;
+int Run(int argc, char** argv) {
     const std::string title = host::ui::Cp1252ToUtf8(GetString(IDS_APP_VERSION_TITLE));
     if (host::Kind() == host::BackendKind::Sdl && view::Start(title.c_str(), 1000, 722)) {
         view::InstallRunners();
@@ -45,6 +43,22 @@ int main(int argc, char** argv) {
     app.InitInstance(CommandLineOf(argc, argv));
     app.ExitInstance();
     view::Stop();
-    host::Quit();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!host::Init()) return 1;
+    // The last resort: running out of memory where nothing else caught it ends the program
+    // with a box, not with the runtime's abort.
+    int rc = 1;
+    try {
+        rc = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        const std::string text = std::string(GetString(IDS_ERROR_MEMORY)) + " Tallyscope !";
+        host::MessageBox(0, text.c_str(), GetString(IDS_APP_TITLE), host::MB_OK | host::MB_ICONHAND);
+    }
+    host::Quit();
+    return rc;
 }

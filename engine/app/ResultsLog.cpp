@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/RenderFrame.h"
@@ -98,7 +99,6 @@ std::string FormatResultsLog() {
 }
 
 bool WriteResultsLog(std::string* failure) {
-    const std::string log = FormatResultsLog();
     const char* name = "data\\log.blf";
     // The previous run's log goes first: a log that cannot be written must not leave an
     // older run to be taken for this one, and on a full disk its room goes to the new log.
@@ -107,6 +107,13 @@ bool WriteResultsLog(std::string* failure) {
     const std::string target = host::SaveTarget(path);
     int removeError = 0;
     if (!target.empty() && unlink(target.c_str()) != 0 && errno != ENOENT) removeError = errno;
+    std::string log;
+    try {
+        log = FormatResultsLog();
+    } catch (const std::bad_alloc&) {
+        if (failure) *failure = "\"" + (target.empty() ? path : target) + "\": not enough memory";
+        return false;
+    }
     // Written whole, so the browser never reads a half-written log; a run folder without
     // "data" gets one rather than losing the result.
     int err = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/paths.h"
@@ -440,7 +441,14 @@ int32_t NormalWin::create_surface(const SurfaceDesc& desc, int* surface) {
     else return host::DDERR_OUTOFMEMORY;
     const int32_t r = host::CreateSurface(g_rec.ddraw, desc.caps, desc.width, desc.height);
     if (r != host::DD_OK) return r;
-    if (slot >= SurfacePage1) g_memory[slot].assign(size_t(desc.width) * size_t(desc.height) * size_t(BytesPerPixel()), 0);
+    if (slot >= SurfacePage1) {
+        try {
+            g_memory[slot].assign(size_t(desc.width) * size_t(desc.height) * size_t(BytesPerPixel()), 0);
+        } catch (const std::bad_alloc&) {
+            // Said by the caller as the page it could not get.
+            return host::DDERR_OUTOFMEMORY;
+        }
+    }
     g_rec.surface[slot] = 1;
     if (surface) *surface = slot;
     return r;

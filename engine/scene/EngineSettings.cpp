@@ -143,37 +143,62 @@ void Apply(const Key& k, const char* rec) {
     }
 }
 
-// Splits the file into 32-byte records. A file written by the launcher has 30 characters,
-// CR and LF per record. A hand-written file may end its lines early (LF only, short lines)
-// or run past 32: such a line is one record, blank-padded or cut at 32 bytes.
-std::vector<std::vector<char>> Records(FILE* f) {
-    std::vector<char> all;
+// Reads a file through a fixed buffer, a byte at a time.
+struct ByteReader {
+    FILE* f;
+    char buf[4096];
+    size_t n = 0, at = 0;
+    int Get() {
+        if (at == n) {
+            n = std::fread(buf, 1, sizeof buf, f);
+            at = 0;
+            if (n == 0) return -1;
+        }
+        return (unsigned char)buf[at++];
+    }
+    int Peek() {
+        const int c = Get();
+        if (c >= 0) --at;
+        return c;
+    }
+};
+
+// Whether the file has a line end anywhere from its position on.
+bool HasLineEnd(FILE* f) {
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.insert(all.end(), buf, buf + n);
-    bool lineFile = !all.empty() && std::memchr(all.data(), '\n', all.size()) != nullptr;
-    std::vector<std::vector<char>> out;
-    size_t pos = 0;
-    while (pos < all.size()) {
-        std::vector<char> rec(kRecord + 1, ' ');
-        rec[kRecord] = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        if (std::memchr(buf, '\n', n)) return true;
+    return false;
+}
+
+// Splits the file into 32-byte records, handing each to fn until it returns false. A file
+// written by the launcher has 30 characters, CR and LF per record. A hand-written file may
+// end its lines early (LF only, short lines) or run past 32: such a line is one record,
+// blank-padded or cut at 32 bytes (lineFile: the file has line ends). The file is read
+// through a fixed buffer: a huge one costs time, not memory.
+template <class Fn>
+void ForEachRecord(FILE* f, bool lineFile, Fn&& fn) {
+    ByteReader in{f, {}};
+    char rec[kRecord + 1];
+    while (in.Peek() >= 0) {
+        std::memset(rec, ' ', kRecord);
         size_t i = 0;
         bool ended = false;
-        while (i < size_t(kRecord) && pos < all.size()) {
-            char c = all[pos++];
+        int c;
+        while (i < size_t(kRecord) && (c = in.Get()) >= 0) {
             if (c == '\n') { ended = true; break; }
-            rec[i++] = c;
+            rec[i++] = (char)c;
         }
         if (!ended && lineFile) {
-            if (pos < all.size() && all[pos] == '\n') ++pos;  // 32 bytes then LF: a full record
-            else while (pos < all.size() && all[pos++] != '\n') {}  // over-long line: rest dropped
+            if (in.Peek() == '\n') in.Get();  // 32 bytes then LF: a full record
+            else while ((c = in.Get()) >= 0 && c != '\n') {}  // over-long line: rest dropped
         }
-        for (char& c : rec)
-            if (c == '\r' || c == '\n' || c == 0) c = ' ';
+        for (int k = 0; k < kRecord; ++k)
+            if (rec[k] == '\r' || rec[k] == '\n' || rec[k] == 0) rec[k] = ' ';
         rec[kRecord] = 0;
-        out.push_back(std::move(rec));
+        if (!fn(static_cast<const char*>(rec))) break;
     }
-    return out;
 }
 
 // ---- values outside their range ----
@@ -295,20 +320,22 @@ bool ReadRecords(const char* name, bool sceneOnly) {
         if (error != ENOENT && error != ENOTDIR) NoteUnreadable(name, error);
         return false;
     }
+    // The first read shows whether the file can be read at all (a folder cannot): nothing
+    // is taken from one that cannot.
     errno = 0;
-    std::vector<std::vector<char>> records = Records(f);
+    const bool lineFile = HasLineEnd(f);
     const bool failed = std::ferror(f) != 0;
     const int error = errno ? errno : EIO;
-    std::fclose(f);
     if (failed) {
+        std::fclose(f);
         NoteUnreadable(name, error);
         return false;
     }
+    std::rewind(f);
     const std::vector<Key> keys = Keys();
     std::vector<std::string> setBy(keys.size());
-    for (const auto& r : records) {
-        const char* rec = r.data();
-        if (rec[0] == ';') continue;
+    ForEachRecord(f, lineFile, [&](const char* rec) {
+        if (rec[0] == ';') return true;
         for (size_t i = 0; i < keys.size(); ++i)
             if ((!sceneOnly || keys[i].scene) && Matches(rec, keys[i])) {
                 Apply(keys[i], rec);
@@ -316,8 +343,9 @@ bool ReadRecords(const char* name, bool sceneOnly) {
                 if (setBy[i].empty()) setBy[i] = keys[i].name;
             }
         if (!sceneOnly && EngineSettings.editor != 0) EngineSettings.screenhalf = 0;
-        if (rec[0] == 'e' && rec[1] == 'n' && rec[2] == 'd') break;
-    }
+        return !(rec[0] == 'e' && rec[1] == 'n' && rec[2] == 'd');
+    });
+    std::fclose(f);
     // The clamps of zoomfaktor and motionblur come after the file: only the last record of a
     // key counts, so the values are those of a clamp after every record.
     CheckRanges(name, sceneOnly, keys, setBy);

@@ -1,13 +1,22 @@
 #include "scene/SideFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/paths.h"
+#include "platform/WinInfoMsg.h"
 #include "scene/EngineSettings.h"
 #include "scene/SceneReport.h"
 #include "scene/SceneTables.h"
@@ -82,11 +91,12 @@ const SideFile& File(const char* ext) { return kFiles[FileIndex(ext)]; }
 // What the last load read and made of each file. The save writes the file's own bytes
 // back for every value the run did not change, so a value the engine takes differently
 // for its own use (a texture number outside the tables, a window past its range) stays as
-// the file says; and it keeps the bytes of objects the scene no longer has.
+// the file says; and it keeps the bytes of objects the scene no longer has. Only the bytes
+// the objects cover are held: a file of any size costs what the scene needs.
 struct Loaded {
     std::string name;              // the file it was read from
     bool found = false;
-    std::vector<uint8_t> file;     // the bytes as read
+    std::vector<uint8_t> head;     // the bytes as read, as far as the objects reach
     std::vector<uint8_t> tables;   // the tables' bytes in the file's layout, right after loading
 };
 Loaded g_loaded[kFileCount];
@@ -103,52 +113,35 @@ void SetDefault(const SideFile& f, int i) {
     else std::memcpy(p, &f.defInt, 4);
 }
 
-bool ReadWhole(const std::string& name, std::vector<uint8_t>& data) {
-    FILE* fp = host::OpenFile(name.c_str(), "rb");
-    if (!fp) return false;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) data.insert(data.end(), buf, buf + n);
-    std::fclose(fp);
+// The first bytes of a file, at most limit of them, and its size. False for a file that
+// is missing or not a regular file (a folder or a pipe is not read).
+bool ReadHead(const std::string& name, size_t limit, std::vector<uint8_t>& head, uint64_t& size) {
+    head.clear();
+    size = 0;
+    const std::string p = host::ResolvePath(name.c_str());
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    size = (uint64_t)st.st_size;
+    head.resize((size_t)std::min<uint64_t>(size, limit));
+    size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = read(fd, head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += (size_t)n;
+    }
+    head.resize(got);
+    close(fd);
     return true;
 }
 
 uint32_t Le32(const uint8_t* p) { return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
-
-void LoadOne(const char* ext) {
-    const SideFile& f = File(ext);
-    Loaded& keep = g_loaded[FileIndex(ext)];
-    const int first = f.lightObjects ? LightObjStart : 0;
-    if (f.hasDefault && f.fillAll)
-        for (int i = 0; i < MaxObjects; ++i) SetDefault(f, i);
-    std::vector<uint8_t> data;
-    const bool found = ReadWhole(SideName(ext), data);
-    keep.name = SideName(ext);
-    keep.found = found;
-    keep.file = data;
-    // Defaults only for a missing file: a short one leaves the objects it does not reach
-    // as they were.
-    if (!found && f.hasDefault && !f.fillAll)
-        for (int i = 0; i < ObjCount; ++i) SetDefault(f, i);
-    if (!found) return;
-    const size_t recBytes = 4 * (size_t)f.values;
-    size_t pos = 0;
-    for (int i = first; i < ObjCount && pos + 4 <= data.size(); ++i) {
-        if (!f.slot) {
-            // A ".gen" record is 4 bytes laid over entries i to i + 3; the next record
-            // overwrites the three after its own.
-            std::memcpy(&ObjMatGen[i], &data[pos], 4);
-            pos += 4;
-            continue;
-        }
-        for (int k = 0; k < f.values && pos + 4 <= data.size(); ++k, pos += 4) {
-            const uint32_t v = Le32(&data[pos]);
-            std::memcpy(f.slot(i, k), &v, 4);
-        }
-    }
-    if (data.size() < recBytes * (size_t)(ObjCount > first ? ObjCount - first : 0))
-        g_short.push_back({ext, data.size()});
-}
 
 // The tables' values of one file in its layout.
 std::vector<uint8_t> TableBytes(const SideFile& f) {
@@ -169,13 +162,51 @@ std::vector<uint8_t> TableBytes(const SideFile& f) {
     return out;
 }
 
+// Bytes of object i in a file's layout: its offset from the first object and its length.
+size_t RecordBytes(const SideFile& f) { return 4 * (size_t)f.values; }
+
+// Bytes the scene's objects cover in a file.
+size_t NeededBytes(const SideFile& f) {
+    const int first = f.lightObjects ? LightObjStart : 0;
+    return RecordBytes(f) * (size_t)(ObjCount > first ? ObjCount - first : 0);
+}
+
+void LoadOne(const char* ext) {
+    const SideFile& f = File(ext);
+    Loaded& keep = g_loaded[FileIndex(ext)];
+    const int first = f.lightObjects ? LightObjStart : 0;
+    if (f.hasDefault && f.fillAll)
+        for (int i = 0; i < MaxObjects; ++i) SetDefault(f, i);
+    uint64_t size = 0;
+    keep.name = SideName(ext);
+    keep.found = ReadHead(keep.name, NeededBytes(f), keep.head, size);
+    const std::vector<uint8_t>& data = keep.head;
+    // Defaults only for a missing file: a short one leaves the objects it does not reach
+    // as they were.
+    if (!keep.found && f.hasDefault && !f.fillAll)
+        for (int i = 0; i < ObjCount; ++i) SetDefault(f, i);
+    if (!keep.found) return;
+    size_t pos = 0;
+    for (int i = first; i < ObjCount && pos + 4 <= data.size(); ++i) {
+        if (!f.slot) {
+            // A ".gen" record is 4 bytes laid over entries i to i + 3; the next record
+            // overwrites the three after its own.
+            std::memcpy(&ObjMatGen[i], &data[pos], 4);
+            pos += 4;
+            continue;
+        }
+        for (int k = 0; k < f.values && pos + 4 <= data.size(); ++k, pos += 4) {
+            const uint32_t v = Le32(&data[pos]);
+            std::memcpy(f.slot(i, k), &v, 4);
+        }
+    }
+    if (size < NeededBytes(f)) g_short.push_back({ext, (size_t)size});
+}
+
 const Loaded& LoadedOf(int k, const std::string& name) {
     static const Loaded kNone;
     return g_loaded[k].name == name ? g_loaded[k] : kNone;
 }
-
-// Bytes of object i in a file's layout: its offset from the first object and its length.
-size_t RecordBytes(const SideFile& f) { return 4 * (size_t)f.values; }
 
 // Objects with any value changed since the load, in any file. A ".gen" record holds the
 // object's value in its first byte; the other three are the next objects' values as the
@@ -198,27 +229,117 @@ std::vector<bool> EditedObjects() {
     return edited;
 }
 
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= (size_t)w;
+    }
+    return true;
+}
+
+// Copies the file from offset `from` to its end onto out, through a fixed buffer; holes
+// and blocks of zeros become holes again, so a sparse file stays sparse.
+bool CopyTail(int in, int out, uint64_t from, uint64_t end) {
+    static thread_local uint8_t buf[64 * 1024];
+    uint64_t pos = from;
+    while (pos < end) {
+        off_t data = lseek(in, (off_t)pos, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;   // a hole to the end
+        if (data < 0) data = (off_t)pos;         // no hole information: read on
+        if ((uint64_t)data >= end) break;
+        pos = (uint64_t)data;
+        off_t hole = lseek(in, (off_t)pos, SEEK_HOLE);
+        const uint64_t stop = hole < 0 || (uint64_t)hole > end ? end : (uint64_t)hole;
+        if (lseek(in, (off_t)pos, SEEK_SET) < 0) return false;
+        while (pos < stop) {
+            const ssize_t n = read(in, buf, (size_t)std::min<uint64_t>(sizeof buf, stop - pos));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;   // the file shrank under the copy
+            bool zero = true;
+            for (ssize_t j = 0; j < n && zero; ++j) zero = buf[j] == 0;
+            if (zero ? lseek(out, (off_t)(pos + (uint64_t)n), SEEK_SET) < 0
+                     : (lseek(out, (off_t)pos, SEEK_SET) < 0 || !WriteAll(out, buf, (size_t)n)))
+                return false;
+            pos += (uint64_t)n;
+        }
+    }
+    return ftruncate(out, (off_t)end) == 0;
+}
+
+// Replaces a side file by head followed by what the file now holds past head's length
+// (keepTail), through a temporary file beside it renamed over it: a crash leaves the old
+// file or the new one, never a mix. Memory stays at the buffer's size whatever the file's.
+bool ReplaceSideFile(const std::string& name, const std::vector<uint8_t>& head, bool keepTail) {
+    host::AtomicFile out;
+    if (!out.Open(name.c_str())) return false;
+    // Written through the descriptor only, so the stream holds nothing of its own to flush.
+    const int fd = fileno(out.File());
+    bool ok = WriteAll(fd, head.data(), head.size());
+    struct stat st;
+    if (ok && keepTail && stat(out.Target().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (uint64_t)st.st_size > head.size()) {
+        const int in = open(out.Target().c_str(), O_RDONLY | O_CLOEXEC);
+        ok = in >= 0 && CopyTail(in, fd, head.size(), (uint64_t)st.st_size);
+        if (in >= 0) close(in);
+    }
+    if (!ok) {
+        out.Abort();
+        return false;
+    }
+    return out.Commit();
+}
+
 void SaveOne(const char* ext, const std::vector<bool>& edited) {
     const SideFile& f = File(ext);
     const std::string name = SideName(ext);
     const Loaded& keep = LoadedOf(FileIndex(ext), name);
-    std::vector<uint8_t> out = TableBytes(f);
-    // An object the run did not change keeps the file's own bytes, also where the engine
-    // uses a value differently (a texture number outside the tables, a window past its range).
-    const int first = f.lightObjects ? LightObjStart : 0;
-    const size_t rec = RecordBytes(f);
-    for (int i = first; i < ObjCount; ++i) {
-        if (edited[(size_t)i]) continue;
-        const size_t pos = (size_t)(i - first) * rec;
-        for (size_t p = pos; p + 4 <= pos + rec && p + 4 <= keep.file.size(); p += 4)
-            std::memcpy(&out[p], &keep.file[p], 4);
+    const std::vector<uint8_t> now = TableBytes(f);
+    // The file as it is now, as far as the objects reach; one that went away since the load
+    // is rebuilt from what the load read.
+    std::vector<uint8_t> out;
+    uint64_t size = 0;
+    const bool exists = ReadHead(name, now.size(), out, size);
+    struct stat st;
+    if (!exists && stat(host::ResolvePath(name.c_str()).c_str(), &st) == 0) {
+        // A folder or a pipe of that name is the user's: it stays.
+        SceneReport("side file \"%s\" is not a regular file: it is left as it is", name.c_str());
+        return;
     }
-    // Values of objects past the scene's last one stay: a run never shortens a side file.
-    if (keep.file.size() > out.size()) out.insert(out.end(), keep.file.begin() + (long)out.size(), keep.file.end());
-    // A file that already holds these bytes is not touched.
-    std::vector<uint8_t> now;
-    if (ReadWhole(name, now) && now == out) return;
-    if (!host::WriteFileAtomic(name.c_str(), out.data(), out.size()))
+    if (!exists) out = keep.found ? keep.head : std::vector<uint8_t>();
+    const std::vector<uint8_t> before = out;
+    // A file that was missing is written whole. Otherwise an object the run changed is
+    // written from the tables where the file held its record; past the file's end only a
+    // value that changed in this file is, and the file grows just that far (the records on
+    // the way get the values the run used). An object the run did not change keeps the
+    // file's own bytes, also where the engine uses a value differently.
+    const int first = f.lightObjects ? LightObjStart : 0;
+    const size_t rec = RecordBytes(f), compared = f.slot ? rec : 1;
+    size_t reach = out.size();
+    std::vector<bool> write((size_t)(ObjCount > first ? ObjCount - first : 0), false);
+    for (int i = first; i < ObjCount; ++i) {
+        const size_t pos = (size_t)(i - first) * rec;
+        bool w;
+        if (!keep.found) w = true;
+        else if (pos + rec <= keep.head.size()) w = edited[(size_t)i];
+        else w = std::memcmp(&now[pos], &keep.tables[pos], compared) != 0;
+        write[(size_t)(i - first)] = w;
+        if (w) reach = std::max(reach, pos + rec);
+    }
+    if (reach > out.size()) {
+        // A value the file's end cuts in two is no value: the run's one replaces it whole.
+        const size_t cut = out.size() / rec;
+        if (out.size() % rec) write[cut] = true;
+        out.insert(out.end(), now.begin() + (long)out.size(), now.begin() + (long)reach);
+    }
+    for (size_t j = 0; j < write.size(); ++j)
+        if (write[j]) std::memcpy(&out[j * rec], &now[j * rec], rec);
+    // A file that already holds these bytes is not touched; past them it is kept as it is
+    // (values of objects past the scene's last one stay: a run never shortens a side file).
+    if (exists && out == before) return;
+    if (!ReplaceSideFile(name, out, exists))
         SceneReport("side file \"%s\" could not be written; the old one stands", name.c_str());
 }
 
@@ -323,8 +444,26 @@ void SaveSceneSideFiles() {
                                              ".bum", ".bup", ".bxy", ".pho", ".phm", ".dii", ".dim", ".shg",
                                              ".pht", ".dft", ".bmn", ".mir", ".add", ".ani", ".rad", ".rd1",
                                              ".rd2", ".rd3", ".ltex", ".lglo", ".lmir", ".uvt"};
-    const std::vector<bool> edited = EditedObjects();
-    for (const char* ext : kSaveOrder) SaveOne(ext, edited);
+    // Out of memory here is said per file; each file is whole, old or new.
+    char text[320];
+    std::vector<bool> edited;
+    try {
+        edited = EditedObjects();
+    } catch (const std::bad_alloc&) {
+        std::snprintf(text, sizeof text, "side files \"%s.*\" could not be written: not enough memory; the old ones stand",
+                      SceneStem());
+        host::MessageBox(InfoBoxWindow, text, "ERROR", host::MB_OK | host::MB_ICONHAND);
+        return;
+    }
+    for (const char* ext : kSaveOrder) {
+        try {
+            SaveOne(ext, edited);
+        } catch (const std::bad_alloc&) {
+            std::snprintf(text, sizeof text, "side file \"%s%s\" could not be written: not enough memory; the old one stands",
+                          SceneStem(), ext);
+            host::MessageBox(InfoBoxWindow, text, "ERROR", host::MB_OK | host::MB_ICONHAND);
+        }
+    }
 }
 
 void SetupTextureAxes(int i) {

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <map>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "scene/SideFiles.h"
 #include "scene_test_util.h"
@@ -149,15 +154,10 @@ TEST_F(SideFiles, ShortFilesLeaveTheObjectsTheyDoNotReachAsTheyWere) {
     EXPECT_TRUE(SceneReported("side files \"scn\\sf\\sf.*\" hold fewer values than the 5 objects need: .tx2 .pho .dim"))
         << SceneLastReport();
     EXPECT_EQ(SceneReportCount(), 1);
-    // Saved again, a short file grows by the values the objects have; what it held stays.
-    ObjMatPho[0] = 0.5f;
+    // Saved with nothing changed, a short file stays as it was, cut value and all.
     SaveSceneSideFiles();
-    const std::vector<uint8_t> saved = ReadBytes(Path(".pho"));
-    ASSERT_EQ(saved.size(), 20u);
-    EXPECT_TRUE(std::equal(pho.begin(), pho.begin() + 8, saved.begin()));
-    float third;
-    std::memcpy(&third, &saved[8], 4);
-    EXPECT_EQ(third, 0.125f);
+    EXPECT_EQ(ReadBytes(Path(".pho")), pho);
+    EXPECT_EQ(ReadBytes(Path(".dim")), dim);
 }
 
 // Values of one file for the five objects, then some past them.
@@ -276,5 +276,157 @@ TEST_F(SideFiles, LightFilesCoverTheFlareSpheres) {
     EXPECT_EQ(ReadBytes(Path(".ltex")).size(), 4u);
     EXPECT_EQ(ReadBytes(Path(".tex")).size(), 20u);
 }
+
+TEST_F(SideFiles, APipeOrFolderOfASideFilesNameStaysAsItIs) {
+    // Neither is read (a pipe would wait for a writer) nor replaced by a file.
+    ASSERT_EQ(mkfifo(Path(".tex").c_str(), 0644), 0);
+    fs::create_directory(Path(".pho"));
+    LoadSceneSideFiles();
+    EXPECT_EQ(ObjMatPho[0], 1.0f);   // taken as missing: the default
+    SaveSceneSideFiles();
+    EXPECT_TRUE(fs::is_fifo(Path(".tex")));
+    EXPECT_TRUE(fs::is_directory(Path(".pho")));
+    EXPECT_TRUE(SceneReported("side file \"scn\\sf\\sf.tex\" is not a regular file: it is left as it is"))
+        << SceneLastReport();
+    EXPECT_EQ(ReadBytes(Path(".dim")).size(), 20u);   // the others are written as before
+}
+
+TEST_F(SideFiles, ALinkedSideFileIsSavedToWhatTheLinkNames) {
+    std::vector<uint8_t> pho;
+    for (int i = 0; i < 7; ++i) Put32(pho, FloatBits(0.25f * (float)(i + 1)));
+    WriteText("kept/pho.real", std::string(pho.begin(), pho.end()));
+    fs::create_symlink("../../kept/pho.real", Path(".pho"));
+    LoadSceneSideFiles();
+    ObjMatPho[3] = 0.375f;
+    SaveSceneSideFiles();
+    EXPECT_TRUE(fs::is_symlink(Path(".pho")));
+    std::memcpy(&pho[12], &ObjMatPho[3], 4);
+    EXPECT_EQ(ReadBytes("kept/pho.real"), pho);   // the changed value, and the two past the objects
+    for (const auto& e : fs::directory_iterator("kept"))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A side file of every length, saved by a run that changed nothing and by one that changed
+// object 3's value: the first leaves it byte for byte, the second patches that one record
+// (a short file grows just far enough for it, the records on the way get the values the
+// run used) and keeps everything else, also past the scene's objects and in a file of 1 GB.
+struct LengthCase {
+    const char* name;
+    const char* ext;          // ".pho": 4 bytes an object, ".uvt": 32
+    uint64_t size;            // the file's length
+    uint64_t changedSize;     // its length after the run that changed object 3
+};
+const LengthCase kLengths[] = {
+    {"cut to 10 bytes", ".pho", 10, 16},
+    {"cut mid-object", ".uvt", 2 * 32 + 12, 4 * 32},
+    {"exact", ".pho", 20, 20},
+    {"longer than needed", ".pho", 28, 28},
+    {"exact, eight values an object", ".uvt", 5 * 32, 5 * 32},
+    {"1 GB sparse", ".pho", 1ull << 30, 1ull << 30},
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name << " " << c.ext; }
+
+// Reads count bytes at an offset without reading the rest of the file.
+std::vector<uint8_t> ReadAt(const std::string& name, uint64_t offset, size_t count) {
+    std::vector<uint8_t> out(count);
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return {};
+    fseeko(f, (off_t)offset, SEEK_SET);
+    out.resize(std::fread(out.data(), 1, count, f));
+    std::fclose(f);
+    return out;
+}
+
+long PeakKilobytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+class SideFileLengths : public SideFiles, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(SideFileLengths, OnlyWhatTheRunChangedIsWritten) {
+    const LengthCase& c = GetParam();
+    const std::string path = Path(c.ext);
+    const size_t rec = c.ext == std::string(".uvt") ? 32 : 4;
+    // Recognisable bytes, and the same at three places far into a long file (the rest a hole).
+    std::vector<uint8_t> head((size_t)std::min<uint64_t>(c.size, 256));
+    for (size_t j = 0; j < head.size(); ++j) head[j] = (uint8_t)(0x41 + j % 23);
+    WriteText(path, std::string(head.begin(), head.end()));
+    const std::vector<uint64_t> marks = c.size > 4096 ? std::vector<uint64_t>{c.size / 3, c.size / 2, c.size - 8}
+                                                      : std::vector<uint64_t>{};
+    if (c.size > head.size()) {
+        FILE* f = std::fopen(path.c_str(), "r+b");
+        for (uint64_t m : marks) fseeko(f, (off_t)m, SEEK_SET), std::fwrite("MARKmark", 1, 8, f);
+        std::fclose(f);
+        ASSERT_EQ(truncate(path.c_str(), (off_t)c.size), 0);
+    }
+    // A second short file whose values this run never changes.
+    const std::vector<uint8_t> dim = {7, 0, 0, 0, 9, 0};
+    Write(".dim", dim);
+    for (int i = 0; i < ObjCount; ++i) ObjMatPho[i] = 0.125f, ObjMatDim[i] = 9;
+    struct stat before{};
+    auto unchanged = [&](const char* when) {
+        SCOPED_TRACE(when);
+        struct stat now{};
+        ASSERT_EQ(stat(path.c_str(), &now), 0);
+        EXPECT_EQ((uint64_t)now.st_size, c.size);
+        EXPECT_EQ(now.st_ino, before.st_ino);   // not replaced
+        EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(ReadAt(path, 0, head.size()), head);
+        for (uint64_t m : marks) EXPECT_EQ(ReadAt(path, m, 8), std::vector<uint8_t>({'M', 'A', 'R', 'K', 'm', 'a', 'r', 'k'}));
+        EXPECT_EQ(ReadBytes(Path(".dim")), dim);
+    };
+
+    // Nothing changed: the file is not written; loading and saving it costs what the five
+    // objects need, not what the file holds.
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const long peak = PeakKilobytes();
+    LoadSceneSideFiles();
+    SaveSceneSideFiles();
+    EXPECT_LT(PeakKilobytes() - peak, 10 * 1024) << "kB more at the peak";
+    unchanged("a run that changed nothing");
+
+    // Object 3's value changed: its record is written from the tables, the rest stays.
+    LoadSceneSideFiles();
+    std::vector<uint8_t> record;
+    if (rec == 4) {
+        ObjMatPho[3] = 0.375f;
+        Put32(record, FloatBits(0.375f));
+    } else {
+        ObjTexU[3][1] = 7.5f;
+        for (int k = 0; k < 8; ++k) Put32(record, FloatBits(k < 4 ? ObjTexU[3][k] : ObjTexV[3][k - 4]));
+    }
+    std::vector<uint8_t> onTheWay;   // object 2 where the file ends in it: the value the run used
+    if (rec == 4) Put32(onTheWay, FloatBits(0.125f));
+    else for (int k = 0; k < 8; ++k) Put32(onTheWay, FloatBits(k < 4 ? ObjTexU[2][k] : ObjTexV[2][k - 4]));
+    SaveSceneSideFiles();
+    struct stat now{};
+    ASSERT_EQ(stat(path.c_str(), &now), 0);
+    ASSERT_EQ((uint64_t)now.st_size, c.changedSize);
+    const std::vector<uint8_t> got = ReadAt(path, 0, (size_t)std::min<uint64_t>(c.changedSize, 5 * rec + 16));
+    for (size_t j = 0; j < got.size(); ++j) {
+        SCOPED_TRACE(j);
+        const size_t object = j / rec;
+        if (object == 3) EXPECT_EQ(got[j], record[j % rec]);
+        else if (j < head.size() && (j + rec - j % rec <= c.size)) EXPECT_EQ(got[j], head[j]);   // whole records stay
+        else if (object == 2) EXPECT_EQ(got[j], onTheWay[j % rec]);
+        else ADD_FAILURE() << "byte " << j << " past the file's end";
+    }
+    for (uint64_t m : marks) EXPECT_EQ(ReadAt(path, m, 8), std::vector<uint8_t>({'M', 'A', 'R', 'K', 'm', 'a', 'r', 'k'}));
+    // A sparse file stays sparse.
+    if (c.size > (1u << 20)) EXPECT_LT((uint64_t)now.st_blocks * 512, 1ull << 20);
+    EXPECT_EQ(ReadBytes(Path(".dim")), dim);
+    for (const auto& e : fs::directory_iterator("scn/sf"))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(, SideFileLengths, ::testing::ValuesIn(kLengths), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n) if (!std::isalnum((unsigned char)ch)) ch = '_';
+    return n;
+});
 
 }  // namespace
