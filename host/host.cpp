@@ -541,31 +541,27 @@ uint32_t TickCount() {
 }
 
 // ---- processes ---------------------------------------------------------------------------
-bool StartProcess(const char* program, const char* const* args) {
-    ReapChildren();
+// Spawns a program of the run folder (a name without a slash never searches the PATH).
+static bool Spawn(const char* program, const char* const* args, pid_t* pid) {
     std::vector<char*> argv;
     std::string prog = program;
-    if (prog.find('/') == std::string::npos) prog = "./" + prog;  // run folder, never the PATH
+    if (prog.find('/') == std::string::npos) prog = "./" + prog;
     argv.push_back(const_cast<char*>(prog.c_str()));
     if (args)
         for (const char* const* a = args; *a; ++a) argv.push_back(const_cast<char*>(*a));
     argv.push_back(nullptr);
+    return posix_spawn(pid, prog.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+}
+bool StartProcess(const char* program, const char* const* args) {
+    ReapChildren();
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) return false;
+    if (!Spawn(program, args, &pid)) return false;
     g_children.push_back(pid);
     return true;
 }
 bool RunProcess(const char* program, const char* const* args) {
-    std::vector<char*> argv;
-    std::string prog = program;
-    if (prog.find('/') == std::string::npos) prog = "./" + prog;  // run folder, never the PATH
-    argv.push_back(const_cast<char*>(prog.c_str()));
-    if (args)
-        for (const char* const* a = args; *a; ++a) argv.push_back(const_cast<char*>(*a));
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (!Spawn(program, args, &pid)) return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return true;

@@ -284,16 +284,7 @@ void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
     }
     // The file as it is read, not as a stat after it shows it: a save that finds another
     // file there knows that another program wrote it.
-    if (ownFile) {
-        SavedStamp.present = true;
-        SavedStamp.dev = uint64_t(st.st_dev);
-        SavedStamp.ino = uint64_t(st.st_ino);
-        SavedStamp.size = uint64_t(st.st_size);
-        SavedStamp.mtimeSec = st.st_mtim.tv_sec;
-        SavedStamp.mtimeNsec = st.st_mtim.tv_nsec;
-        SavedStamp.ctimeSec = st.st_ctim.tv_sec;
-        SavedStamp.ctimeNsec = st.st_ctim.tv_nsec;
-    }
+    if (ownFile) SavedStamp = StampOfStat(st);
     Archive ar(f, uint64_t(st.st_size));
     try {
         Serialize(ar);
@@ -346,10 +337,8 @@ void CDatabase::LoadDatabase(const std::string& workFolder) {
     Loading = false;
 }
 
-CDatabase::FileStamp CDatabase::StampOf(const std::string& path) {
+CDatabase::FileStamp CDatabase::StampOfStat(const struct stat& st) {
     FileStamp s;
-    struct stat st{};
-    if (stat(path.c_str(), &st) != 0) return s;
     s.present = true;
     s.dev = uint64_t(st.st_dev);
     s.ino = uint64_t(st.st_ino);
@@ -359,6 +348,12 @@ CDatabase::FileStamp CDatabase::StampOf(const std::string& path) {
     s.ctimeSec = st.st_ctim.tv_sec;
     s.ctimeNsec = st.st_ctim.tv_nsec;
     return s;
+}
+
+CDatabase::FileStamp CDatabase::StampOf(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return FileStamp{};
+    return StampOfStat(st);
 }
 
 void CDatabase::RememberAsSaved(const std::string& path) {

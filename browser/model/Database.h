@@ -94,6 +94,7 @@ private:
     void UnlinkAndDelete(CDatabaseEntry* entry);
     // The stamp of the file at path now (not present when it cannot be examined).
     static FileStamp StampOf(const std::string& path);
+    static FileStamp StampOfStat(const struct stat& st);
     // The entries as they are now, as the base of the next merge.
     void RememberAsSaved(const std::string& path);
     // Takes in what another program changed in the file at path since RememberAsSaved.
