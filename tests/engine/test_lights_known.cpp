@@ -1,7 +1,7 @@
 // Known answers of the light calculation and the pixel writers: the light model with a
 // constant curve, a five-sample line light, an opaque occluder in the first pass, two lights each
-// shadow-tested along its own vector, the pixel colour packing with its two clamps, and a 4 x 4
-// block filled from its corners.
+// shadow-tested along its own vector, the pixel colour packing with its two clamps, a 4 x 4
+// block filled from its corners, and the radiosity samples of every surface type.
 #include <gtest/gtest.h>
 
 #include <algorithm>
