@@ -320,7 +320,8 @@ void RadioObject(RadioCtx& c) {
         const int n[3] = {Ni, Nj, Nk};
         const float lo[3] = {ObjBoxMinX[o], ObjBoxMinY[o], ObjBoxMinZ[o]};
         const float hi[3] = {ObjBoxMaxX[o], ObjBoxMaxY[o], ObjBoxMaxZ[o]};
-        const float C[3] = {Cx, Cy, Cz};
+        // The axis of the ray frame, as the box bounds it: y at -ObjPosY.
+        const float C[3] = {Cx, -Cy, Cz};
         const float r = ObjRadius[o];
         const float w = 4096.0f / float((n[i] + n[j]) * n[a]);
         int k[3];

@@ -273,7 +273,9 @@ using namespace lighttest;
 
 // The area lights with their soft shadows, and the light the surfaces throw back, in both
 // shipped scenes: the adaptive pass against every pixel traced, with the same bounds as the
-// scenes' plain frames.
+// scenes' plain frames. Both sides light with the same samples, so this checks the second pass
+// over such light, not the samples: their positions, colours and weights have known answers of
+// their own (RadiosityKnown).
 struct LitCase {
     const char* name;
     const char* scene;   // empty: the benchmark scene

@@ -1,12 +1,13 @@
 // Known answers of the light calculation and the pixel writers: the light model with a
 // constant curve, a five-sample line light, an opaque occluder in the first pass, two lights each
-// shadow-tested along its own vector, the pixel colour packing with its two clamps, and a 4 x 4
-// block filled from its corners.
+// shadow-tested along its own vector, the pixel colour packing with its two clamps, a 4 x 4
+// block filled from its corners, and the radiosity samples of every surface type.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "light_fixture.h"
@@ -517,6 +518,334 @@ TEST_F(Radiosity, SurfacesFacingTheLightAddSamplesAfterItsOwn) {
             }
         }
         EXPECT_EQ(AreaShadowSampleCount[0], 3) << "without radiosity shadows only the light's own samples";
+    }
+}
+
+// Known answers of the radiosity samples, one light and one surface of each type that reflects
+// light. Every texel of the surface's texture tells its own position, so a sample's colour shows
+// which texel it took. A sample's offset S from the light, its facing vectors S' and n, its texel
+// and its weight are worked out by hand below; its colour is texel channel x the light's base
+// colour x the facing term x the weight x the surface's reflectance, with the facing term
+// acos((i + 0.5) / 8192) - pi/2 of i = rint(8192 cos(S', n)), the arc-cosine table's entry.
+class RadiosityKnown : public LightFixture {
+protected:
+    static constexpr int Tex = 6;
+    static constexpr float Rad = 0.5f;
+    static uint16_t Coded(int u, int v) {
+        u &= 127;
+        v &= 127;
+        const int blue = 16 + ((u >> 5) & 3) + (((v >> 5) & 3) << 2);   // never 0, so no texel is black
+        return uint16_t(((u & 31) << 11) | ((v & 31) << 6) | blue);
+    }
+    void SetUp() override {
+        LightFixture::SetUp();
+        for (int v = 0; v < 128; ++v)
+            for (int u = 0; u < 128; ++u) coded_[v * 128 + u] = Coded(u, v);
+        TexPixels[Tex] = coded_;
+        TexWidthShift[Tex] = 7;
+        TexWidthMask[Tex] = 127;
+        TexHeightMask[Tex] = 127;
+        EngineSettings.radiosity = 1;
+        EngineSettings.radiositydetail = 1.0f;
+        EngineSettings.radiositysignificant = 0.0f;
+        EngineSettings.radiosityshadow = 0;
+    }
+    void TearDown() override {
+        TexPixels[Tex] = nullptr;
+        LightFixture::TearDown();
+    }
+    struct Want {
+        float S[3];
+        float n[3];   // the facing normal
+        int u, v;     // the texel
+    };
+    struct Case {
+        const char* what;
+        std::function<int()> build;   // the surface, in the tables
+        float L[3];
+        int counts[3];                // .rd1 .. .rd3
+        float range;                  // of the light
+        bool flipY;                   // S' = (Sx, -Sy, Sz), else S' = S (cylinders: with the axis component 0)
+        int axis;                     // a cylinder's axis (0, 1, 2), else -1
+        float w;                      // the weight
+        std::vector<Want> want;
+    };
+    // acos of the table entry for the cosine of a and b, less pi/2; -1 when the surface faces away.
+    static double Facing(const float a[3], const float b[3]) {
+        const float d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        const float n = std::sqrt((b[0] * b[0] + b[1] * b[1] + b[2] * b[2]) * (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]));
+        const int i = std::max(-8192, std::min(8191, int(std::lrint(8192.0f * (d / n)))));
+        const double q = std::acos((double(i) + 0.5) / 8192.0);
+        return q > 1.5707963705062866 ? q - 1.5707963705062866 : -1.0;
+    }
+    void Run(const Case& c) {
+        ResetSceneTables();
+        std::memset(TexPixels, 0, sizeof TexPixels);
+        TexPixels[Tex] = coded_;
+        LightCount = 1;
+        // A line light of three samples: the radiosity samples follow from index 3 on.
+        PlaceLight(c.L[0], c.L[1], c.L[2], c.range, 400, 200, 100);
+        LightBaseR[0] = 200; LightBaseG[0] = 100; LightBaseB[0] = 50;
+        LightSizeX[0] = 2.0f;
+        LightAreaSamples[0] = 3;
+        const int o = c.build();
+        ObjTexture[o] = Tex;
+        ObjMatRad[o] = Rad;
+        ObjMatRd1[o] = c.counts[0]; ObjMatRd2[o] = c.counts[1]; ObjMatRd3[o] = c.counts[2];
+        AllInGlobalList();
+        SetAreaLightData();
+        ASSERT_EQ(AreaSampleCount[0], 3) << c.what;
+        SetAreaRadioLightData(AcosTableCentre);
+        ASSERT_EQ(AreaSampleCount[0], 3 + int(c.want.size())) << c.what;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(AreaSampleX[0][k], float(k - 1)) << c.what << ": the light's own sample " << k;
+            EXPECT_EQ(AreaSampleColR[0][k], 100.0f) << c.what << ": the light's own sample " << k;
+            EXPECT_EQ(AreaSampleRadius[0][k], 0.0f) << c.what << ": the light's own sample " << k;
+        }
+        std::vector<bool> used(c.want.size(), false);
+        for (int k = 3; k < AreaSampleCount[0]; ++k) {
+            const float got[3] = {AreaSampleX[0][k], AreaSampleY[0][k], AreaSampleZ[0][k]};
+            size_t m = 0;
+            while (m < c.want.size() && (used[m] || std::fabs(got[0] - c.want[m].S[0]) > 1e-4f ||
+                                         std::fabs(got[1] - c.want[m].S[1]) > 1e-4f ||
+                                         std::fabs(got[2] - c.want[m].S[2]) > 1e-4f))
+                ++m;
+            if (m == c.want.size()) {
+                ADD_FAILURE() << c.what << ": sample " << k << " at (" << got[0] << ", " << got[1] << ", " << got[2]
+                              << ") is not one of the expected";
+                continue;
+            }
+            used[m] = true;
+            const Want& e = c.want[m];
+            float s2[3] = {e.S[0], c.flipY ? -e.S[1] : e.S[1], e.S[2]};
+            if (c.axis >= 0) s2[c.axis] = 0;
+            const double f = Facing(s2, e.n);
+            ASSERT_GT(f, 0.0) << c.what << ": the expected sample " << m << " faces away";
+            const uint16_t t = Coded(e.u, e.v);
+            const double share = f * double(c.w) * double(Rad);
+            const double want[3] = {double(t >> 11) * 200.0 * share, double((t & 0x7C0) >> 6) * 100.0 * share,
+                                    double(t & 0x1F) * 50.0 * share};
+            const float col[3] = {AreaSampleColR[0][k], AreaSampleColG[0][k], AreaSampleColB[0][k]};
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(col[ch], want[ch], 1e-4 * want[ch] + 1e-3)
+                    << c.what << ": sample (" << e.S[0] << ", " << e.S[1] << ", " << e.S[2] << ") channel " << ch
+                    << " (texel " << e.u << ", " << e.v << ")";
+            const double d = std::sqrt(double(e.S[0]) * e.S[0] + double(e.S[1]) * e.S[1] + double(e.S[2]) * e.S[2]);
+            EXPECT_NEAR(AreaSampleRadius[0][k], d, 1e-4) << c.what << ": sample " << k;
+        }
+        EXPECT_EQ(AreaShadowSampleCount[0], 3) << c.what;
+    }
+    uint16_t coded_[128 * 128];
+};
+
+// Planes: the cell centres of the grid over the box; the texture mapping's origin and scale put
+// each cell on its own texel.
+TEST_F(RadiosityKnown, AxisPlanesAndRoundedPlanes) {
+    auto mapping = [](int o, float orgU, float su, float orgV, float sv, bool xz, bool zy) {
+        ObjTexOrgU[o] = orgU;
+        ObjTexOrgV[o] = orgV;
+        // y plane: u from x, v from z; x plane: u from z, v from y; z plane: u from x, v from y.
+        if (xz) { ObjTexScaleFixX[o] = su * 65536; ObjTexScaleFixZ[o] = sv * 65536; }
+        else if (zy) { ObjTexScaleFixZ[o] = su * 65536; ObjTexScaleFixY[o] = sv * 65536; }
+        else { ObjTexScaleFixX[o] = su * 65536; ObjTexScaleFixY[o] = sv * 65536; }
+    };
+    // A y plane at 1 over x -2 .. 2, z -4 .. 4 facing up (+y) to the light below it at y = -3.
+    auto planeY = [&](int type, float factor) {
+        return [=] {
+            const int o = Plane(type, 1, -2, 2, -4, 4, 1);
+            mapping(o, -2.3f, 8, -4.3f, 2, true, false);   // u = 8 (x + 2.3), v = 2 (z + 4.3)
+            ObjCoefA[o] = 0.25f; ObjCoefC[o] = 0.0625f; ObjCoefB[o] = 0.5f;   // x^2 / 4 + z^2 / 16 < 0.5
+            ObjFactor[o] = factor;
+            return o;
+        };
+    };
+    // An x plane at 5 over y -1 .. 3, z -2 .. 2 facing -x, the light at x = 1; type 13 with an
+    // ellipse that holds no point of the grid (only the y discs keep their outline here).
+    auto planeX = [&](int type) {
+        return [=] {
+            const int o = Plane(type, 5, -1, 3, -2, 2, -1);
+            mapping(o, -2.3f, 4, -1.3f, 8, false, true);   // u = 4 (z + 2.3), v = 8 (y + 1.3)
+            ObjCoefA[o] = 0; ObjCoefB[o] = 1; ObjCoefC[o] = 1;
+            return o;
+        };
+    };
+    // A z plane at -6 over x -2 .. 2, y 0 .. 2 facing +z, the light at z = 0; type 14 with the
+    // plane around a hole that holds no point of the grid.
+    auto planeZ = [&](int type) {
+        return [=] {
+            const int o = Plane(type, -6, -2, 2, 0, 2, 1);
+            mapping(o, -2.3f, 8, -0.3f, 4, false, false);   // u = 8 (x + 2.3), v = 4 (y + 0.3)
+            ObjCoefA[o] = 0; ObjCoefB[o] = 0; ObjCoefC[o] = 1;
+            ObjFactor[o] = 0;
+            return o;
+        };
+    };
+    const float t3 = 4.0f / 3.0f, e3 = 8.0f / 3.0f;
+    const float ny[3] = {0, 1, 0}, nx[3] = {-1, 0, 0}, nz[3] = {0, 0, 1};
+    auto W = [](float x, float y, float z, const float* n, int u, int v) { return Want{{x, y, z}, {n[0], n[1], n[2]}, u, v}; };
+    const std::vector<Want> xWant = {W(4, 0, -1, nx, 5, 10), W(4, 0, 1, nx, 13, 10), W(4, 2, -1, nx, 5, 26),
+                                     W(4, 2, 1, nx, 13, 26)};
+    const std::vector<Want> zWant = {W(-1, -0.5f, -6, nz, 10, 3), W(-1, 0.5f, -6, nz, 10, 7), W(1, -0.5f, -6, nz, 26, 3),
+                                     W(1, 0.5f, -6, nz, 26, 7)};
+    const Case cases[] = {
+        {"y plane", planeY(2, 1), {0, -3, 0}, {2, 2, 2}, 500, true, -1, 1024,
+         {W(-1, 4, -2, ny, 10, 4), W(-1, 4, 2, ny, 10, 12), W(1, 4, -2, ny, 26, 4), W(1, 4, 2, ny, 26, 12)}},
+        {"y disc: the five cells inside its ellipse", planeY(12, 1), {0, -3, 0}, {3, 3, 2}, 500, true, -1, 4096.0f / 9,
+         {W(0, 4, 0, ny, 18, 8), W(-t3, 4, 0, ny, 7, 8), W(t3, 4, 0, ny, 29, 8), W(0, 4, -e3, ny, 18, 3),
+          W(0, 4, e3, ny, 18, 13)}},
+        {"y plane around a hole: the four corners", planeY(12, 0), {0, -3, 0}, {3, 3, 2}, 500, true, -1, 4096.0f / 9,
+         {W(-t3, 4, -e3, ny, 7, 3), W(-t3, 4, e3, ny, 7, 13), W(t3, 4, -e3, ny, 29, 3), W(t3, 4, e3, ny, 29, 13)}},
+        {"x plane", planeX(3), {1, 0, 0}, {2, 2, 2}, 500, false, -1, 1024, xWant},
+        {"x plane, the far row out of the light's reach", planeX(3), {1, 0, 0}, {2, 2, 2}, 4.3f, false, -1, 1024,
+         {xWant[0], xWant[1]}},
+        {"x disc", planeX(13), {1, 0, 0}, {2, 2, 2}, 500, false, -1, 1024, xWant},
+        {"z plane", planeZ(4), {0, 1, 0}, {2, 2, 2}, 500, false, -1, 1024, zWant},
+        {"z plane around a hole", planeZ(14), {0, 1, 0}, {2, 2, 2}, 500, false, -1, 1024, zWant},
+    };
+    for (const Case& c : cases) Run(c);
+}
+
+// Sphere and ellipsoid: the border cells of the grid over the half-size cube, pushed out to 1.005
+// of the radius; only the cells on the light's side face it. The sphere's texel column comes from
+// the arc tangent table, whose arguments drift: its entries at 0, -1 and 1 hold atan(-0.0092475),
+// atan(-1.0092467) and atan(0.9907517).
+TEST_F(RadiosityKnown, SphereAndEllipsoid) {
+    // Centre (4, -1, 0) of the ray frame, radius 2; the light at (0, -1, 0).
+    auto solid = [](int type) {
+        return [=] {
+            const int o = Sphere(4, 1, 0, 2, type);
+            if (type == 10) ObjInvRadY[o] = 4;   // half axis 1 along y
+            return o;
+        };
+    };
+    // Sphere, 2 x 2 x 1 cells: c = (+-0.5, +-0.5, 0), pushed to (+-b, +-b, 0).
+    const float b = 0.5f * 1.005f * 2.0f / std::sqrt(0.5f);
+    const int u0 = int((std::atan(-0.0092475) + 3.1415927) * 20.37183272);
+    // Ellipsoid, 2 x 2 x 2 cells: c' = (+-a, +-a / 2, +-a).
+    const float a = 0.5f * 1.005f * 2.0f / std::sqrt(0.75f);
+    const int uPlus = int((std::atan(-1.0092467) + 3.1415927) * 20.37183272);   // c'z / c'x = -1
+    const int uMinus = int((std::atan(0.9907517) + 3.1415927) * 20.37183272);   // c'z / c'x = 1
+    ASSERT_EQ(u0, 63);
+    ASSERT_EQ(uPlus, 47);
+    ASSERT_EQ(uMinus, 79);
+    auto W = [](float x, float y, float z, float nx, float ny, float nz, int u, int v) {
+        return Want{{x, y, z}, {nx, ny, nz}, u, v};
+    };
+    // v = 64 - c'y 64 / r.
+    const int vb = int(64 - b * 32), vbm = int(64 + b * 32), va = int(64 - a * 16), vam = int(64 + a * 16);
+    const Case cases[] = {
+        {"sphere", solid(1), {0, -1, 0}, {2, 2, 1}, 500, false, -1, 4096.0f / 12,
+         {W(4 - b, b, 0, -b, b, 0, u0, vb), W(4 - b, -b, 0, -b, -b, 0, u0, vbm)}},
+        {"ellipsoid", solid(10), {0, -1, 0}, {2, 2, 2}, 500, false, -1, 4096.0f / 24,
+         {W(4 - a, a / 2, a, -a, a / 2, a, uPlus, va), W(4 - a, a / 2, -a, -a, a / 2, -a, uMinus, va),
+          W(4 - a, -a / 2, a, -a, -a / 2, a, uPlus, vam), W(4 - a, -a / 2, -a, -a, -a / 2, -a, uMinus, vam)}},
+    };
+    EXPECT_EQ(vb, 18);
+    EXPECT_EQ(vbm, 109);
+    for (const Case& c : cases) Run(c);
+}
+
+// Cylinders of radius 1 on the axis through (1, 2) of their cross axes, the box 0 .. 2 and 1 .. 3
+// across and 0 .. 4 along, two cells across each way and three along; the light at (6, 2, 2) of
+// (first cross, second cross, along). The cells across on the light's side push out along their
+// diagonal to (1 + p, 2 +- p) with p = 1.01 / sqrt(2); the ones along sit at 2/3, 2 and 10/3.
+// Per type (first cross, second cross, along) is (x, y, z) for 5, (x, z, y) for 6 and (y, z, x)
+// for 7; the axes of 5 and 7 lie at the ray frame's y = -ObjPosY, 2 and 1 here.
+TEST_F(RadiosityKnown, CylindersOfTheThreeAxes) {
+    const float p = 0.5f * 1.01f / std::sqrt(0.5f);
+    for (int type : {5, 6, 7}) {
+        auto at = [type](float a, float b, float c, float* out) {
+            if (type == 5) { out[0] = a; out[1] = b; out[2] = c; }
+            else if (type == 6) { out[0] = a; out[1] = c; out[2] = b; }
+            else { out[0] = c; out[1] = a; out[2] = b; }
+        };
+        auto build = [=] {
+            const int o = NewObject(type);
+            float c[3], lo[3], hi[3];
+            at(1, 2, 2, c);
+            at(0, 1, 0, lo);
+            at(2, 3, 4, hi);
+            ObjPosX[o] = c[0]; ObjPosZ[o] = c[2];
+            ObjPosY[o] = type == 6 ? c[1] : -c[1];   // the loader's sense: the ray frame's along y
+            ObjBoxMinX[o] = lo[0]; ObjBoxMinY[o] = lo[1]; ObjBoxMinZ[o] = lo[2];
+            ObjBoxMaxX[o] = hi[0]; ObjBoxMaxY[o] = hi[1]; ObjBoxMaxZ[o] = hi[2];
+            ObjRadius[o] = 1; ObjRadiusSq[o] = 1;
+            ObjTexScaleFixX[o] = ObjTexScaleFixY[o] = ObjTexScaleFixZ[o] = 4 * 65536;
+            return o;
+        };
+        Case c{type == 5 ? "cylinder along z" : type == 6 ? "cylinder along y" : "cylinder along x",
+               build, {}, {}, 500, false, type == 5 ? 2 : type == 6 ? 1 : 0, 4096.0f / 12, {}};
+        at(6, 2, 2, c.L);
+        float n3[3];
+        at(2, 2, 3, n3);
+        for (int k = 0; k < 3; ++k) c.counts[k] = int(n3[k]);
+        const float along[3] = {2.0f / 3, 2, 10.0f / 3};
+        for (float s : {1.0f, -1.0f})
+            for (int k = 0; k < 3; ++k) {
+                Want w{};
+                at(p - 5, s * p, along[k] - 2, w.S);
+                at(p, s * p, 0, w.n);
+                // Texels: 4 (x - min x) and 4 (z - min z) for 5 and 7, 4 (x - min x) and 4 (y - min y) for 6.
+                const int acrossU = int(4 * (1 + p)), alongV = int(4 * along[k]);
+                if (type == 7) { w.u = alongV; w.v = int(4 * (1 + s * p)); }
+                else { w.u = acrossU; w.v = alongV; }
+                c.want.push_back(w);
+            }
+        Run(c);
+    }
+}
+
+// A triangle and a four-point polygon at their cell points, the samples ten units off the face
+// against its normal. The triangle (0, 0, 5), (4, 0, 5), (0, 4, 5) of object coordinates has face
+// normal (0, 0, 1); three rows give six points and the weight 4096 / (9 / 2, truncated). The
+// polygon (0, 2, 0), (4, 2, 0), (6, 2, 8), (0, 2, 8) has face normal (0, 1, 0) of the ray frame;
+// three columns by two rows.
+TEST_F(RadiosityKnown, TriangleAndFourPointPolygon) {
+    auto triangle = [] {
+        const float v[4][3] = {{0, 0, 5}, {4, 0, 5}, {0, 4, 5}, {0, 4, 5}};
+        const int o = Polygon(15, v);
+        ObjTexU[o][0] = 0; ObjTexU[o][1] = 64; ObjTexU[o][2] = 0;   // u = 64 alpha
+        ObjTexV[o][0] = 0; ObjTexV[o][1] = 0; ObjTexV[o][2] = 64;   // v = 64 beta
+        return o;
+    };
+    auto polygon = [] {
+        const float v[4][3] = {{0, 2, 0}, {4, 2, 0}, {6, 2, 8}, {0, 2, 8}};
+        const int o = Polygon(16, v);
+        ObjTexType[o] = 0;
+        ObjTexOrgU[o] = -0.3f; ObjTexScaleFixX[o] = 8 * 65536;   // u = 8 (x + 0.3)
+        ObjTexOrgV[o] = -0.3f; ObjTexScaleFixZ[o] = 4 * 65536;   // v = 4 (z + 0.3)
+        return o;
+    };
+    // Triangle rows p, columns c <= p: P = (4 (c + 0.25) / 3, 4 - 4 (p + 0.5) / 3, 5), alpha =
+    // (c + 0.25) / 3, beta = 1 - (p + 0.5) / 3; the light at (1, -2, -10): S = (Px - 1, 2 - Py, 5).
+    std::vector<Want> tri;
+    const float tn[3] = {0, 0, -1};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col <= row; ++col) {
+            const float px = 4.0f * (col + 0.25f) / 3, py = 4 - 4.0f * (row + 0.5f) / 3;
+            tri.push_back(Want{{px - 1, 2 - py, 5}, {tn[0], tn[1], tn[2]}, int(64 * (col + 0.25f) / 3),
+                               int(64 * (1 - (row + 0.5f) / 3))});
+        }
+    ASSERT_EQ(tri[0].u, 5);
+    ASSERT_EQ(tri[0].v, 53);
+    ASSERT_EQ(tri[5].u, 48);
+    // Polygon rows s at t = (s + 0.5) / 2 between the sides V0 V1 and V3 V2, columns at u = (c + 0.5)
+    // / 3: A = (4t, 2, 0), B = (6t, 2, 8), P = A + (B - A) u; the light at (2, -20, 4): S = (Px - 2,
+    // -2 - 10 + 20, Pz - 4).
+    std::vector<Want> quad;
+    const float qn[3] = {0, -1, 0};
+    for (int s = 0; s < 2; ++s)
+        for (int col = 0; col < 3; ++col) {
+            const float t = (s + 0.5f) / 2, u = (col + 0.5f) / 3;
+            const float px = 4 * t + 2 * t * u, pz = 8 * u;
+            quad.push_back(Want{{px - 2, 8, pz - 4}, {qn[0], qn[1], qn[2]}, int(8 * (px + 0.3f)), int(4 * (pz + 0.3f))});
+        }
+    const Case cases[] = {
+        {"triangle", triangle, {1, -2, -10}, {3, 2, 2}, 500, false, -1, 1024, tri},
+        {"four-point polygon", polygon, {2, -20, 4}, {3, 2, 2}, 500, false, -1, 4096.0f / 6, quad},
+    };
+    for (const Case& c : cases) {
+        Run(c);
     }
 }
 

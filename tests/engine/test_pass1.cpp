@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "render_test_util.h"
 #include "scene/raymath.h"
@@ -130,4 +131,80 @@ TEST_F(Pass1, BandListsFollowTheScreenColumns) {
             EXPECT_GE(y, ObjLineRange[o][0]);
             EXPECT_LE(y, ObjLineRange[o][1]);
         }
+}
+
+// The band of a sample column: a 128-column render has bands of 8 columns, and its first-pass
+// samples fall on the first and the middle column of each band. Small spheres, each lying in the
+// screen columns of one band only, sit where only one sample ray of the band meets them: A at
+// the band's first sample (its left edge 0.3 columns before it), B at its second (its right edge
+// 0.3 columns past it), on a line of the upper half and one of the lower half. A sample that
+// took the list of a neighbouring band would miss them. The records must name the object that a
+// trace of every object finds for each sample.
+TEST(Pass1Bands, EverySampleWalksTheBandOfItsColumn) {
+    constexpr int BW = 128, BH = 48;
+    Clean();
+    AllocBuffers(BW, BH, BW, BH);
+    BuildMathTables();
+    FarDist2 = 1000.0f * 1000.0f;
+    ViewRange = 1000.0f;
+    SetupViewPyramid(1.0f);
+    // A frame of the empty scene sets the directions of the screen lines.
+    RenderFirstPass(BW, BH);
+    const float O[3] = {RayOrigin[0], RayOrigin[1], RayOrigin[2]};
+    auto dir = [](float column, int line, float* d) {
+        d[0] = LineStartX[line] + LineSpanX[line] * column / float(BW);
+        d[1] = LineStartY[line] + LineSpanY[line] * column / float(BW);
+        d[2] = LineStartZ[line] + LineSpanZ[line] * column / float(BW);
+        const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int a = 0; a < 3; ++a) d[a] /= l;
+    };
+    // A sphere at distance t along the ray of (column, line), as wide as r columns there.
+    auto place = [&](float column, int line, float r) {
+        const float t = 50.0f;
+        float d[3], e[3];
+        dir(column, line, d);
+        dir(column + 1, line, e);
+        const float step = t * std::sqrt((d[0] - e[0]) * (d[0] - e[0]) + (d[1] - e[1]) * (d[1] - e[1]) +
+                                         (d[2] - e[2]) * (d[2] - e[2]));
+        // The ray frame's point O + t (-dx, dy, -dz); a sphere's centre lies at (x, -y, z) of it.
+        return Sphere(O[0] - t * d[0], -(O[1] + t * d[1]), O[2] - t * d[2], r * step);
+    };
+    struct Target {
+        int object, band, column, line;
+    };
+    std::vector<Target> targets;
+    for (int line : {8, 36})
+        for (int k = 0; k < 16; ++k) {
+            if (k > 0) targets.push_back({place(8.0f * k + 0.7f, line, 1.0f), k, 8 * k, line});
+            targets.push_back({place(8.0f * k + 3.3f, line, 1.0f), k, 8 * k + 4, line});
+        }
+    RenderFirstPass(BW, BH);
+    std::vector<int> hits(size_t(BW / 4) * (BH / 4));
+    for (int y = 0; y < BH; y += 4)
+        for (int x = 0; x < BW; x += 4) hits[size_t(y / 4) * (BW / 4) + size_t(x / 4)] = RayRecordGrid[y * BW + x].f[0];
+    std::vector<int32_t> masks(static_cast<size_t>(ObjCount));
+    for (int o = 0; o < ObjCount; ++o) masks[size_t(o)] = ObjBandMask[o];
+    // The trace of every object for each sample, after the frame (it resets the eye terms).
+    std::vector<int32_t> all;
+    for (int o = 0; o < ObjCount; ++o) all.push_back(o);
+    auto trace = [&](int x, int y) {
+        float d[3];
+        dir(float(x), y, d);
+        const int h = TraceEye(O, d, all);
+        return h >= 0 ? h : -2;
+    };
+    for (const Target& t : targets) {
+        ASSERT_EQ(masks[size_t(t.object)], 1 << t.band) << "the sphere at column " << t.column << " lies in one band only";
+        ASSERT_EQ(trace(t.column, t.line), t.object) << "the sample at column " << t.column << " meets its sphere";
+    }
+    int met = 0;
+    for (int y = 0; y < BH; y += 4)
+        for (int x = 0; x < BW; x += 4) {
+            const int want = trace(x, y);
+            met += want >= 0;
+            EXPECT_EQ(hits[size_t(y / 4) * (BW / 4) + size_t(x / 4)], want) << "sample " << x << ", " << y;
+        }
+    EXPECT_EQ(met, int(targets.size())) << "each sphere meets exactly one sample";
+    FreeBuffers();
+    Clean();
 }

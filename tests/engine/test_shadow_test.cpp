@@ -677,4 +677,330 @@ TEST_F(LineListTest, KeptLineListsLeaveOutTheEntriesPastTheCount) {
     }
 }
 
+// ---- known answers of the occluder tests ----
+
+// One occluder against the segment from a light L to a point P (ray frame), in all eight variants
+// of the shadow test: the four point-light variants with the light's preselected offset terms
+// (worked out here from the light and the occluder's fields), and the four area variants with the
+// light at L as a sample offset from the light's position. The geometry is worked by hand.
+class OccluderKnown : public ShadowTest {
+protected:
+    enum Family { Point, Area };
+    // Writes the offset terms the light preselection gives the light at L for occluder o.
+    static void PointTerms(int o, const float L[3]) {
+        const float cx = L[0] - ObjPosX[o], cy = L[1] + ObjPosY[o], cz = L[2] - ObjPosZ[o];
+        const float R2 = ObjRadiusSq[o];
+        float* t = LightObjTerms[0][o];
+        const int type = ObjType[o];
+        if (type >= 5 && type <= 7) {
+            const float v[6] = {cx, cy, cz, R2 - cx * cx, R2 - cy * cy, R2 - cz * cz};
+            std::copy(v, v + 6, t);
+        } else if (type == 10 || type == 11) {
+            const float kx = ObjInvRadX[o], ky = ObjInvRadY[o], kz = ObjInvRadZ[o];
+            const float v[6] = {kx * cx, ky * cy, kz * cz, kx * (R2 - ky * cy * cy - kz * cz * cz),
+                                ky * (R2 - kx * cx * cx - kz * cz * cz), kz * (R2 - kx * cx * cx - ky * cy * cy)};
+            std::copy(v, v + 6, t);
+        } else if (type >= 15) {
+            t[0] = ObjFaceNormX[o] * cx + ObjFaceNormY[o] * cy + ObjFaceNormZ[o] * cz;
+        } else {
+            const float v[6] = {cx, cy, cz, cx * cx, cy * cy, cz * cz};
+            std::copy(v, v + 6, t);
+        }
+    }
+    // Blocks[v]: whether variant v of the family stopped the light (Pass1, Pass2, MirrPass1, MirrPass2).
+    std::array<bool, 4> Blocks(Family f, int o, const float L[3], const float P[3]) {
+        // An area sample sits off the light's position; the point-light variants take the light itself.
+        const float off[3] = {f == Area ? 0.25f : 0.0f, f == Area ? -0.5f : 0.0f, f == Area ? 0.125f : 0.0f};
+        LightPosX[0] = L[0] - off[0]; LightPosY[0] = L[1] - off[1]; LightPosZ[0] = L[2] - off[2];
+        AreaSampleX[0][0] = off[0]; AreaSampleY[0][0] = off[1]; AreaSampleZ[0][0] = off[2];
+        RayHitStateRec& s = RayHitState;
+        for (int a = 0; a < 3; ++a) s.LightVec[a] = L[a] - P[a];
+        s.LightDist2 = s.LightVec[0] * s.LightVec[0] + s.LightVec[1] * s.LightVec[1] + s.LightVec[2] * s.LightVec[2];
+        s.LightInvDist = 1.0f / std::sqrt(s.LightDist2);
+        PointTerms(o, L);
+        int32_t flags[MaxObjects] = {};
+        flags[o] = 0x1F;
+        uint8_t areaRow[MaxObjects] = {};
+        AreaReceiverRow = areaRow;
+        int32_t list[1] = {o};
+        std::array<bool, 4> out{};
+        for (int v = 0; v < 4; ++v) {
+            ShadowObjObjTable[hit_][o] = 7;
+            LightObjScreenBox[0][o][0] = 0; LightObjScreenBox[0][o][1] = 100;
+            LightObjScreenBox[0][o][2] = 0; LightObjScreenBox[0][o][3] = 100;
+            float r = 1, g = 1, b = 1;
+            int blocker = -2;
+            if (f == Point) {
+                if (v == 0) RayCalcShadowPass1(1, 0, &blocker, list, shaRow_, 50, 0, &r, &g, &b);
+                else if (v == 1) RayCalcShadowPass2(1, 0, &blocker, hit_, flags, list, &r, &g, &b);
+                else if (v == 2) RayCalcShadowMirrPass1(1, 0, &blocker, hit_, flags, list, &r, &g, &b);
+                else RayCalcShadowMirrPass2(1, 0, &blocker, hit_, flags, list, &r, &g, &b);
+            } else {
+                if (v == 0) RayCalcShadowAreaPass1(1, 0, 0, &blocker, list, shaRow_, &r, &g, &b);
+                else if (v == 1) RayCalcShadowAreaPass2(1, 0, 0, &blocker, hit_, list, &r, &g, &b);
+                else if (v == 2) RayCalcShadowAreaMirrPass1(1, 0, 0, &blocker, hit_, list, &r, &g, &b);
+                else RayCalcShadowAreaMirrPass2(1, 0, 0, &blocker, hit_, list, &r, &g, &b);
+            }
+            const bool blocked = blocker == 0 && r + g + b == 0.0f;
+            // A walk that reports no blocker lets all the light through, and the other way round.
+            EXPECT_EQ(blocked, blocker == 0) << "variant " << v;
+            out[size_t(v)] = blocked;
+        }
+        AreaReceiverRow = nullptr;
+        ShadowObjObjTable[hit_][o] = 0;
+        std::memset(shaRow_, 0, sizeof shaRow_);
+        return out;
+    }
+    struct Case {
+        const char* what;
+        int object;
+        float L[3], P[3];
+        bool point, area;   // blocked in the point-light variants, in the area variants
+    };
+    void Check(const char* group, const std::vector<Case>& cases) {
+        static const char* const names[4] = {"first pass", "second pass", "mirrored first pass", "mirrored second pass"};
+        for (const Case& c : cases)
+            for (Family f : {Point, Area}) {
+                const std::array<bool, 4> got = Blocks(f, c.object, c.L, c.P);
+                for (int v = 0; v < 4; ++v)
+                    EXPECT_EQ(got[size_t(v)], f == Point ? c.point : c.area)
+                        << group << ": " << c.what << ", " << (f == Point ? "point light, " : "area sample, ") << names[v];
+            }
+    }
+};
+
+// A cylinder of radius 1 on the axis through (3, 2) of its two cross axes, its box 1.9 .. 4.1 and
+// 0.9 .. 3.1 across and 0 .. 2 along the axis; per type the three axes (first cross, second cross,
+// along) are (x, y, z) for type 5, (x, z, y) for type 6 and (y, z, x) for type 7. The segments run
+// across, mostly down the second cross axis from 6 to -2 (the nearer wall is at 3).
+TEST_F(OccluderKnown, CylindersOfTheThreeAxes) {
+    for (int type : {5, 6, 7}) {
+        // Cylinder coordinates (first cross, second cross, along) to the ray frame.
+        auto at = [type](float a, float b, float c, float* out) {
+            if (type == 5) { out[0] = a; out[1] = b; out[2] = c; }
+            else if (type == 6) { out[0] = a; out[1] = c; out[2] = b; }
+            else { out[0] = c; out[1] = a; out[2] = b; }
+        };
+        auto cylinder = [&](float lo1, float hi1, float factor) {
+            const int o = NewObject(type);
+            float c[3], lo[3], hi[3];
+            at(3, 2, 1, c);
+            at(lo1, 0.9f, 0.0f, lo);
+            at(hi1, 3.1f, 2.0f, hi);
+            // The axis lies at the ray frame's (ObjPosX, -ObjPosY, ObjPosZ); the box bounds y directly.
+            ObjPosX[o] = c[0]; ObjPosY[o] = -c[1]; ObjPosZ[o] = c[2];
+            ObjRadius[o] = 1; ObjRadiusSq[o] = 1;
+            ObjBoxMinX[o] = lo[0]; ObjBoxMinY[o] = lo[1]; ObjBoxMinZ[o] = lo[2];
+            ObjBoxMaxX[o] = hi[0]; ObjBoxMaxY[o] = hi[1]; ObjBoxMaxZ[o] = hi[2];
+            ObjFactor[o] = factor;
+            return o;
+        };
+        const int cyl = cylinder(1.9f, 4.1f, 1.0f);
+        const int inverted = cylinder(1.9f, 4.1f, -1.0f);   // the far root
+        const int half = cylinder(3.0f, 4.1f, 1.0f);        // the box cuts the first cross axis at the axis
+        struct Seg {
+            const char* what;
+            int object;
+            float a0, b0, c0, a1, b1, c1;   // L, then P, in cylinder coordinates
+            bool blocks;
+        };
+        const Seg segs[] = {
+            {"through the axis", cyl, 3, 6, 1, 3, -2, 1, true},
+            {"0.01 inside the wall", cyl, 3.99f, 6, 1, 3.99f, -2, 1, true},
+            {"0.01 outside the wall", cyl, 4.01f, 6, 1, 4.01f, -2, 1, false},
+            {"0.01 inside the far end", cyl, 3, 6, 1.99f, 3, -2, 1.99f, true},
+            {"0.01 past the far end", cyl, 3, 6, 2.01f, 3, -2, 2.01f, false},
+            {"0.01 inside the near end", cyl, 3, 6, 0.01f, 3, -2, 0.01f, true},
+            {"0.01 before the near end", cyl, 3, 6, -0.01f, 3, -2, -0.01f, false},
+            {"ends 0.05 short of the wall", cyl, 3, 6, 1, 3, 3.05f, 1, false},
+            {"ends 0.05 past the wall", cyl, 3, 6, 1, 3, 2.95f, 1, true},
+            {"the cylinder behind the point", cyl, 3, 6, 1, 3, 8, 1, false},
+            // Slanted across both cross axes, direction (-0.6, -0.8): past the axis at 0.95 and 1.05.
+            {"slanted through the axis", cyl, 6, 6, 1, 0, -2, 1, true},
+            {"slanted 0.95 from the axis", cyl, 6.76f, 5.43f, 1, 0.76f, -2.57f, 1, true},
+            {"slanted 1.05 from the axis", cyl, 6.84f, 5.37f, 1, 0.84f, -2.63f, 1, false},
+            // The far root: the wall at 1 on the way down.
+            {"far root, point inside before the far wall", inverted, 3, 6, 1, 3, 1.5f, 1, false},
+            {"far root, point past the far wall", inverted, 3, 6, 1, 3, 0.5f, 1, true},
+            {"near root, light inside", cyl, 3, 2.5f, 1, 3, -2, 1, false},
+            {"far root, light inside", inverted, 3, 2.5f, 1, 3, -2, 1, true},
+            {"half cylinder, on the kept half", half, 3.5f, 6, 1, 3.5f, -2, 1, true},
+            {"half cylinder, on the cut half", half, 2.5f, 6, 1, 2.5f, -2, 1, false},
+        };
+        std::vector<Case> cases;
+        for (const Seg& s : segs) {
+            Case c{s.what, s.object, {}, {}, s.blocks, s.blocks};
+            at(s.a0, s.b0, s.c0, c.L);
+            at(s.a1, s.b1, s.c1, c.P);
+            cases.push_back(c);
+        }
+        Check(type == 5 ? "cylinder along z" : type == 6 ? "cylinder along y" : "cylinder along x", cases);
+    }
+}
+
+// An ellipsoid of half axes 1, 0.5, 1 around (3, 1, 1) of the ray frame, clipped to a box (strict
+// bounds; its y bounds apply to -y). Segments come down y from 5 to -3 (the top at 1.5, the bottom
+// at 0.5); the area variants always take the root nearer to the light.
+TEST_F(OccluderKnown, EllipsoidClippedToABox) {
+    auto ellipsoid = [](int type, float maxX, float minNegY, float factor) {
+        const int o = NewObject(type);
+        ObjPosX[o] = 3; ObjPosY[o] = -1; ObjPosZ[o] = 1;
+        ObjRadius[o] = 1; ObjRadiusSq[o] = 1;
+        ObjInvRadX[o] = 1; ObjInvRadY[o] = 4; ObjInvRadZ[o] = 1;
+        ObjBoxMinX[o] = 1.9f; ObjBoxMaxX[o] = maxX;
+        ObjBoxMinY[o] = minNegY; ObjBoxMaxY[o] = -0.4f;   // y from 0.4 up to -minNegY
+        ObjBoxMinZ[o] = -0.1f; ObjBoxMaxZ[o] = 2.1f;
+        ObjFactor[o] = factor;
+        return o;
+    };
+    const int whole = ellipsoid(11, 4.1f, -1.6f, 1.0f);
+    const int clipX = ellipsoid(11, 3.5f, -1.6f, 1.0f);
+    const int faceX = ellipsoid(11, 3.0f, -1.6f, 1.0f);
+    const int plain = ellipsoid(10, 3.5f, -1.6f, 1.0f);     // type 10 has no box
+    const int clipTop = ellipsoid(11, 4.1f, -1.3f, 1.0f);   // y below 1.3: the top cut off
+    const int clipTopFar = ellipsoid(11, 4.1f, -1.3f, -1.0f);
+    const int wholeFar = ellipsoid(11, 4.1f, -1.6f, -1.0f);
+    Check("ellipsoid in a box", {
+        {"through the centre", whole, {3, 5, 1}, {3, -3, 1}, true, true},
+        {"0.05 inside the rim", whole, {3.95f, 5, 1}, {3.95f, -3, 1}, true, true},
+        {"0.05 outside the rim", whole, {4.05f, 5, 1}, {4.05f, -3, 1}, false, false},
+        {"0.05 inside the box's x bound", clipX, {3.45f, 5, 1}, {3.45f, -3, 1}, true, true},
+        {"0.05 outside the box's x bound", clipX, {3.55f, 5, 1}, {3.55f, -3, 1}, false, false},
+        {"the same without a box (type 10)", plain, {3.55f, 5, 1}, {3.55f, -3, 1}, true, true},
+        {"hit on the box face", faceX, {3, 5, 1}, {3, -3, 1}, false, false},
+        {"top above the box's y bound", clipTop, {3, 5, 1}, {3, -3, 1}, false, false},
+        {"far root: the bottom inside it", clipTopFar, {3, 5, 1}, {3, -3, 1}, true, false},
+        {"near root, light inside", whole, {3, 1.2f, 1}, {3, -3, 1}, false, false},
+        {"far root, light inside", wholeFar, {3, 1.2f, 1}, {3, -3, 1}, true, false},
+        {"ends 0.05 short of the top", whole, {3, 5, 1}, {3, 1.55f, 1}, false, false},
+        {"ends 0.05 past the top", whole, {3, 5, 1}, {3, 1.45f, 1}, true, true},
+        // Slanted along (2, 2, 1), through the centre offset by 0, 1 and 1.05 in y (it grazes at 1.025).
+        {"slanted through the centre", whole, {7, 5, 3}, {-1, -3, -1}, true, true},
+        {"slanted, offset 1", whole, {7, 6, 3}, {-1, -2, -1}, true, true},
+        {"slanted, offset 1.05", whole, {7, 6.05f, 3}, {-1, -1.95f, -1}, false, false},
+    });
+}
+
+// The rounded planes at 3 on their axis n, with the ellipse of half axes 2 and 1 around (0.5, 1) of
+// their two other axes (p, q) inside the box p -1.5 .. 2.5, q 0 .. 2: n, p, q are y, x, z for type
+// 12, x, y, z for 13 and z, x, y for 14. Factor 1 keeps the disc, 0 the plane around the hole.
+// Segments run down n from 6 to 0.
+TEST_F(OccluderKnown, RoundedPlanesDiscsAndHoles) {
+    for (int type : {12, 13, 14}) {
+        auto at = [type](float n, float p, float q, float* out) {
+            if (type == 12) { out[0] = p; out[1] = n; out[2] = q; }
+            else if (type == 13) { out[0] = n; out[1] = p; out[2] = q; }
+            else { out[0] = p; out[1] = q; out[2] = n; }
+        };
+        auto plane = [&](float factor) {
+            const int o = NewObject(type);
+            float c[3], lo[3], hi[3];
+            at(3, 0.5f, 1, c);
+            at(3, -1.5f, 0, lo);
+            at(3, 2.5f, 2, hi);
+            // The plane types hold their centre and box in the ray frame's y.
+            ObjPosX[o] = c[0]; ObjPosY[o] = c[1]; ObjPosZ[o] = c[2];
+            ObjBoxMinX[o] = lo[0]; ObjBoxMinY[o] = lo[1]; ObjBoxMinZ[o] = lo[2];
+            ObjBoxMaxX[o] = hi[0]; ObjBoxMaxY[o] = hi[1]; ObjBoxMaxZ[o] = hi[2];
+            // p^2 / 4 + q^2 < 1 in each type's terms.
+            if (type == 12) { ObjCoefA[o] = 0.25f; ObjCoefC[o] = 1; ObjCoefB[o] = 1; }
+            else if (type == 13) { ObjCoefB[o] = 0.25f; ObjCoefC[o] = 1; ObjCoefA[o] = 1; }
+            else { ObjCoefA[o] = 0.25f; ObjCoefB[o] = 1; ObjCoefC[o] = 1; }
+            ObjNormX[o] = ObjNormY[o] = ObjNormZ[o] = 0;
+            ObjFactor[o] = factor;
+            return o;
+        };
+        const int disc = plane(1.0f), hole = plane(0.0f);
+        struct Seg {
+            const char* what;
+            float n0, p0, q0, n1, p1, q1;
+            bool inDisc, inHole;
+        };
+        const Seg segs[] = {
+            {"through the centre", 6, 0.5f, 1, 0, 0.5f, 1, true, false},
+            {"0.02 inside the ellipse's end", 6, 2.48f, 1, 0, 2.48f, 1, true, false},
+            {"inside the ellipse near a corner", 6, 1.9f, 1.7f, 0, 1.9f, 1.7f, true, false},      // 0.49 + 0.49
+            {"outside the ellipse in a corner", 6, 2.0f, 1.7f, 0, 2.0f, 1.7f, false, true},        // 0.5625 + 0.49
+            {"outside the box", 6, 2.6f, 1, 0, 2.6f, 1, false, false},
+            {"outside the box in q", 6, 0.5f, 2.05f, 0, 0.5f, 2.05f, false, false},
+            {"ends 0.05 short of the plane", 6, 0.5f, 1, 3.05f, 0.5f, 1, false, false},
+            {"ends 0.05 past the plane", 6, 2.0f, 1.7f, 2.95f, 2.0f, 1.7f, false, true},
+            {"light and point on the same side", 0, 0.5f, 1, -3, 0.5f, 1, false, false},
+            {"slanted into the disc", 6, -1.0f, 0, 0, 2.0f, 2, true, false},                        // at (0.5, 1)
+            {"slanted into the corner", 6, 0.5f, 1.2f, 0, 3.5f, 2.2f, false, true},                 // at (2, 1.7)
+            // The light in the plane: the hit is the light itself, which lies in the disc.
+            {"light in the plane, in the disc", 3, 0.5f, 1, 0, 0.5f, 1, true, false},
+            {"light in the plane, in the hole's plane", 3, 2.0f, 1.7f, 0, 2.0f, 1.7f, false, true},
+        };
+        std::vector<Case> cases;
+        for (const Seg& s : segs)
+            for (int o : {disc, hole}) {
+                const bool b = o == disc ? s.inDisc : s.inHole;
+                Case c{s.what, o, {}, {}, b, b};
+                at(s.n0, s.p0, s.q0, c.L);
+                at(s.n1, s.p1, s.q1, c.P);
+                cases.push_back(c);
+            }
+        Check(type == 12 ? "rounded plane y" : type == 13 ? "rounded plane x" : "rounded plane z", cases);
+    }
+}
+
+// Polygons in the plane x = 3 with the face normal (1, 0, 0): a triangle (0, 0), (0, 2), (2, 0)
+// of (y, z), and a four-point polygon and a quad on the trapezoid (0, 0), (0, 2), (2, 2), (1, 0),
+// whose slanted side meets z = 0.5 at y = 1.25. The point-light variants test only a polygon that
+// the segment meets from its front (n . u < 0, the light on the -x side) and take its plane
+// wherever the segment's line crosses it within the segment's length, also behind the light; the
+// area variants meet both faces, and only ahead of the light. A four-point polygon is bounded by
+// its box alone; a quad by its two triangles.
+TEST_F(OccluderKnown, PolygonsOfThePointAndTheAreaVariants) {
+    // Corners in the ray frame's (y, z) on x = 3, to object coordinates.
+    auto poly = [](int type, std::initializer_list<std::array<float, 2>> yz) {
+        float v[4][3];
+        int k = 0;
+        for (const auto& c : yz) { v[k][0] = 3; v[k][1] = -c[0]; v[k][2] = c[1]; ++k; }
+        if (k == 3) for (int a = 0; a < 3; ++a) v[3][a] = v[2][a];
+        return Polygon(type, v);
+    };
+    const int tri = poly(15, {{0, 0}, {0, 2}, {2, 0}});
+    const int four = poly(16, {{0, 0}, {0, 2}, {2, 2}, {1, 0}});
+    const int quad = poly(17, {{0, 0}, {0, 2}, {2, 2}, {1, 0}});
+    // A see-through triangle whose shadow texels are all holes.
+    const int holes = SeeThrough(poly(15, {{0, 0}, {0, 2}, {2, 0}}), 4, 0, 0);
+    for (int o : {tri, four, quad, holes}) {
+        ASSERT_EQ(ObjFaceNormX[o], 1.0f);
+        ASSERT_EQ(ObjFaceNormY[o], 0.0f);
+        ASSERT_EQ(ObjFaceNormZ[o], 0.0f);
+    }
+    // Segments along x at (y, z): from the light at x0 to the point at x1.
+    auto seg = [](const char* what, int o, float x0, float x1, float y, float z, bool point, bool area) {
+        return Case{what, o, {x0, y, z}, {x1, y, z}, point, area};
+    };
+    Check("polygons", {
+        seg("triangle, front to the light", tri, 0, 6, 0.5f, 0.5f, true, true),
+        seg("triangle, back to the light", tri, 6, 0, 0.5f, 0.5f, false, true),
+        seg("triangle, on the long edge", tri, 0, 6, 0.9f, 1.1f, true, true),
+        seg("triangle, 0.0015 past the long edge", tri, 0, 6, 0.9f, 1.1015f, true, true),
+        seg("triangle, 0.02 past the long edge", tri, 0, 6, 0.9f, 1.12f, false, false),
+        seg("triangle, 0.0015 past the edge z = 0", tri, 0, 6, 0.5f, -0.0015f, true, true),
+        seg("triangle, 0.005 past the edge z = 0", tri, 0, 6, 0.5f, -0.005f, false, false),
+        seg("triangle, ends 0.05 short", tri, 0, 2.95f, 0.5f, 0.5f, false, false),
+        seg("triangle, ends 0.05 past", tri, 0, 3.05f, 0.5f, 0.5f, true, true),
+        seg("triangle, crossed 1 behind the light, segment 2", tri, 4, 6, 0.5f, 0.5f, true, false),
+        seg("triangle, crossed 1 behind the light, segment 0.5", tri, 4, 4.5f, 0.5f, 0.5f, false, false),
+        seg("see-through triangle of holes", holes, 0, 6, 0.5f, 0.5f, false, true),
+        seg("four-point polygon, front to the light", four, 0, 6, 0.5f, 1.5f, true, true),
+        seg("four-point polygon, back to the light", four, 6, 0, 0.5f, 1.5f, false, true),
+        seg("four-point polygon, in its box beside the slanted side", four, 0, 6, 1.8f, 0.5f, true, true),
+        seg("four-point polygon, 0.05 outside its box", four, 0, 6, 2.06f, 1.0f, false, false),
+        seg("four-point polygon, crossed behind the light", four, 4, 6, 0.5f, 1.5f, true, false),
+        seg("four-point polygon, ends 0.05 short", four, 0, 2.95f, 0.5f, 1.5f, false, false),
+        seg("quad, first triangle", quad, 0, 6, 0.5f, 1.5f, true, true),
+        seg("quad, second triangle", quad, 0, 6, 1.1f, 0.5f, true, true),
+        seg("quad, 0.05 inside the slanted side", quad, 0, 6, 1.2f, 0.5f, true, true),
+        seg("quad, in its box beside the slanted side", quad, 0, 6, 1.8f, 0.5f, false, false),
+        seg("quad, back to the light", quad, 6, 0, 1.1f, 0.5f, false, true),
+        seg("quad, crossed behind the light", quad, 4, 6, 1.1f, 0.5f, true, false),
+    });
+}
+
 }  // namespace
