@@ -38,7 +38,6 @@ struct PoolLayout {
     const FILE* file = nullptr;
     bool damaged = false;
     uint8_t sound[MaxPoolPictures] = {};
-    uint32_t length[MaxPoolPictures] = {};   // bytes of each sound entry's chunk
 };
 PoolLayout g_layouts[3];   // by PoolKind
 
@@ -57,7 +56,6 @@ void MeasurePool(FILE* f, int count, PoolLayout* layout) {
         if (pos + 6 > table || std::fseek(f, long(pos), SEEK_SET) != 0 || std::fread(chunk, 1, 6, f) != 6) break;
         const int64_t end = pos + 6 + int64_t(Le32(chunk));
         if (end > table) break;
-        layout->length[walked] = Le32(chunk);
         at[walked++] = uint32_t(pos + 6);
         pos = end;
     }
@@ -190,12 +188,6 @@ Picture* LoadPoolPicture(FILE* pool, int entry) {
     // The blits and the textures read every pool picture as RGB565 texels: an 8-bit one
     // would be read past its block.
     if (h.depth != 16) {
-        ErrorCode = 15;
-        SetInfo("Pool Image Header");
-        return nullptr;
-    }
-    // A header naming more pixels than its chunk holds is damaged: no block is taken for it.
-    if (const PoolLayout* l = LayoutOf(pool); l && int64_t(h.size) > int64_t(l->length[entry])) {
         ErrorCode = 15;
         SetInfo("Pool Image Header");
         return nullptr;

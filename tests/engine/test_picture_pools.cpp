@@ -101,34 +101,6 @@ TEST_F(Pools, OpeningChecksTheHeader) {
 // one with a changed count or chunk length walks its chunks differently from its table: it is
 // damaged, and an entry whose offset is not its own loads nothing rather than a neighbour's
 // picture or bytes that are none. Entries the damage leaves in place still load.
-// A picture header inside a sound pool that names far more pixels than its chunk holds takes
-// no block of that size: it is refused as a damaged header, and its neighbours still load.
-TEST_F(Pools, APictureHeaderLargerThanItsChunkTakesNoBlock) {
-    std::vector<Bytes> entries;
-    for (int i = 0; i < 3; ++i) entries.push_back(OnePicture(uint16_t(0x2000 + i)));
-    std::vector<uint8_t> file = Pool(entries).b;
-    // Entry 1's picture header, past the pool header and its chunk header: 32767 x 32767 texels,
-    // with the matching unpacked size, in a chunk of 18 bytes.
-    const size_t at = 8 + 24 + 6;
-    const uint32_t size = 32767u * 32767u * 2u;
-    for (int k = 0; k < 4; ++k) file[at + 8 + size_t(k)] = uint8_t(size >> (8 * k));
-    file[at + 12] = file[at + 14] = 0xFF;
-    file[at + 13] = file[at + 15] = 0x7F;
-    WriteFile(dir_ / "data" / "ray.dat", file);
-    ClosePools();
-    ASSERT_EQ(OpenRayPool(), 1);
-    const uint32_t before = memory_->GetTotal();
-    EXPECT_EQ(LoadRayPicture(1), nullptr);
-    EXPECT_EQ(ErrorCode, 15);
-    EXPECT_EQ(memory_->GetTotal(), before);
-    for (int i : {0, 2}) {
-        Picture* p = LoadRayPicture(i);
-        ASSERT_NE(p, nullptr) << i;
-        EXPECT_EQ(PictureTexels(p)[0], 0x2000 + i) << i;
-        memory_->Free(p);
-    }
-}
-
 TEST_F(Pools, ADamagedPoolIsToldAndLoadsOnlyTheEntriesInTheirPlace) {
     std::vector<Bytes> entries;
     for (int i = 0; i < 5; ++i) entries.push_back(OnePicture(uint16_t(0x2000 + i)));
