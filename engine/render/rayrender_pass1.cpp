@@ -121,8 +121,10 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
                                       GridRecordIndex(x, y + HalfStepY, width, height),
                                       GridRecordIndex(x + HalfStepX, y, width, height)};
             if (rec >= records) break;
-            for (size_t sp : splits)
-                if (sp < records) RayRecordGrid[sp].f[0] = -2;
+            // The samples past the edge start no block.
+            if (x < width && y < height)
+                for (size_t sp : splits)
+                    if (sp < records) RayRecordGrid[sp].f[0] = -2;
             RayRecord& r = RayRecordGrid[rec];
             r.f[0] = -2; r.f[1] = -2; r.f[2] = 0; r.f[3] = 0; r.f[14] = 0;
             s.CurRecord = int32_t(rec);
