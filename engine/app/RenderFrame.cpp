@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/Editor.h"
-#include "app/FrameStats.h"
 #include "app/MeshRotation.h"
 #include "app/PicturePools.h"
 #include "app/PostProcessing.h"
