@@ -85,6 +85,9 @@ void AllocBuffers(int w, int h, int W, int H) {
     std::memset(LightGrid, 0, px * sizeof(LightRecord));
     DepthOfFieldGrid = Take<int32_t>(px * 8, "the depth-of-field grid");
     HitDistGrid = Take<float>(records * 8, "the hit distances");
+    // Depth of field reads the distances at every fourth pixel and line, also where a coarser
+    // grid traced none: those start at 0, not at what the heap held.
+    std::memset(HitDistGrid, 0, records * 8);
     ShaGridLineTable = Take<uint8_t>((size_t)(h + GridEdgePad) * MaxObjects, "the shadow line table");
     ShaGridLineMirrTable = Take<uint8_t>((size_t)(h + GridEdgePad) * MaxObjects, "the mirror shadow line table");
     HalfSizeBuffer = Take<uint32_t>((size_t)(w / 2) * (size_t)(h / 2) * 4, "the half-size buffer");
