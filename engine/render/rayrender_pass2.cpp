@@ -632,6 +632,37 @@ inline void SetPixelDir(int line, float c) {
     s.PixelDirNorm = l2 > 0 ? float(1.0 / std::sqrt(l2)) : 0.0f;
 }
 
+// The pixels of a split sub-block beyond its corner and three inner pixels (steps above 4), each
+// traced with every light tested and the corners' mirrored objects as its secondary list.
+template <bool Edge>
+[[gnu::noinline]] void TraceRest(int bx, int by, int x0, int y0) {
+    RayHitStateRec& s = RayHitState;
+    for (int j = 0; j < P.halfY; ++j)
+        for (int i = 0; i < P.halfX; ++i) {
+            if (i < 2 && j < 2) continue;
+            const int px = x0 + i, py = y0 + j;
+            if (!Inside<Edge>(px, py)) continue;
+            RayRecord& r = RecAt<Edge>(px, py);
+            r.f[0] = -2;
+            SetPixelDir(py, ColumnScale[px]);
+            s.CurRecord = RecIndex<Edge>(px, py);
+            RayTracePass2(px);
+            const int hit = s.HitObject;
+            if (hit < 0) continue;
+            CalcTextureCoords(4, hit);
+            PrefetchHitTexels(hit, r);
+            CalcShadingVectors(hit, 4);
+            RayCalcLightPass2Inner(0);
+            const float fog = FogBase - s.NearestDist2 * FogPerDist2;
+            r.f[8] = Light16(s.LightSumR, fog);
+            r.f[9] = Light16(s.LightSumG, fog);
+            r.f[10] = Light16(s.LightSumB, fog);
+            s.MirrorHitObject = -2;
+            SecondaryRay(bx, by, nullptr, nullptr, nullptr, nullptr, true);
+            DrawTracedPixel<Edge>(px, py);
+        }
+}
+
 template <bool Edge>
 void Block(int x, int y) {
     RayHitStateRec& s = RayHitState;
@@ -746,13 +777,14 @@ void Block(int x, int y) {
             if (P.alias6 && P.stamp) {
                 const int x16 = x0 & ~15;
                 const uint32_t mark = uint32_t(AAStamp) << 15;
-                for (int j = 0; j < 2; ++j) {
+                // The whole sub-block: 2 x 2 at step 4, larger at the coarser steps.
+                for (int j = 0; j < hy; ++j) {
                     if (!Inside<Edge>(x16, y0 + j)) continue;
                     uint32_t& e = P.stamp[size_t(y0 + j) * P.pitchLen + size_t(x16)];
                     e = (e & 0x7FFFu) | mark;
                 }
-                for (int j = 0; j < 2; ++j)
-                    for (int i = 0; i < 2; ++i) {
+                for (int j = 0; j < hy; ++j)
+                    for (int i = 0; i < hx; ++i) {
                         if (!Inside<Edge>(x0 + i, y0 + j)) continue;
                         uint32_t& e = P.stamp[size_t(y0 + j) * P.pitchLen + size_t(x0 + i)];
                         e = (e & ~0x7FFFu) | uint32_t(AAStamp);
@@ -773,7 +805,10 @@ void Block(int x, int y) {
             } else {
                 RecAt<Edge>(ix[3], iy[3]).f[0] = -2;
             }
-            if (done == 3) continue;
+            // At steps above 4 a sub-block holds more pixels than the three inner ones: those
+            // are traced one by one, so that a split sub-block leaves no pixel out.
+            const bool large = hx > 2 || hy > 2;
+            if (done == 3 && !large) continue;
             SetEyeList(x);
             CornerObjCount = 0;
             const RayRecord* sc[4] = {&S0, &S1, &S2, &S3};
@@ -810,6 +845,7 @@ void Block(int x, int y) {
                 SecondaryRay(x, y, pairA[p], pairB[p], pairA[p], pairB[p], true);
                 DrawTracedPixel<Edge>(ix[p], iy[p]);
             }
+            if (large) TraceRest<Edge>(x, y, x0, y0);
         }
 }
 

@@ -1,5 +1,6 @@
 // The frame reaches its right and bottom edges: at every grid step and at every render size the
-// engine's screen modes, size factors and letterbox give, the adaptive pass draws every pixel,
+// engine's screen modes, size factors and letterbox give, the adaptive pass draws every pixel
+// (also inside the split blocks of steps 8 and 16),
 // and its last columns and lines agree with every pixel traced as well as the rest of the frame
 // does. An object that only the rightmost columns of a render width that is not a multiple of 16
 // show is drawn there. Scenes as scene text through the engine's loader and whole frame.
@@ -55,11 +56,13 @@ std::vector<Size> UserSizes() {
 using FrameEdges = DemoScene;
 
 // Every render size on one display of the largest mode: the page is cleared to a value no pixel
-// writer produces (its top byte set), so a pixel the frame leaves undrawn keeps it.
+// writer produces (its top byte set), so a pixel the frame leaves undrawn keeps it. Every ray of
+// the scene meets the floor or a sphere, so every pixel is drawn: at the edges, and inside the
+// split blocks of the coarser steps.
 TEST_F(FrameEdges, EveryPixelIsDrawnAtEveryGridStepAndRenderSize) {
     w_ = dw_ = 1600;
     h_ = dh_ = 1200;
-    LoadSceneText(FloorScene(false), [] {
+    LoadSceneText(FloorScene(true), [] {
         EngineSettings.volumetric = 0;
         EngineSettings.alias = 0;
         EngineSettings.depthoffield = 0;
@@ -75,28 +78,15 @@ TEST_F(FrameEdges, EveryPixelIsDrawnAtEveryGridStepAndRenderSize) {
             EngineSettings.gridsize = grid;
             for (size_t i = 0; i < pitch * size_t(dh_); ++i) page[i] = Unwritten;
             RenderFrame(z.w, z.h, 0, 0, 1, 0, 0.0f);
-            // Pixels left undrawn in the last grid step of columns and lines, and elsewhere.
-            long edge = 0, edgeUndrawn = 0, inner = 0, innerUndrawn = 0;
+            long undrawn = 0, lastX = -1, lastY = -1;
             for (int y = 0; y < z.h; ++y)
-                for (int x = 0; x < z.w; ++x) {
-                    const bool undrawn = FramePos[size_t(y) * FramePitch + x] == Unwritten;
-                    if (x >= z.w - grid || y >= z.h - grid) {
-                        ++edge;
-                        edgeUndrawn += undrawn;
-                    } else {
-                        ++inner;
-                        innerUndrawn += undrawn;
+                for (int x = 0; x < z.w; ++x)
+                    if (FramePos[size_t(y) * FramePitch + x] == Unwritten) {
+                        ++undrawn;
+                        lastX = x;
+                        lastY = y;
                     }
-                }
-            // At step 4 every pixel; at the larger steps, whose split blocks leave pixels out
-            // inside the frame as well, the edge no more than the rest.
-            const double edgeShare = double(edgeUndrawn) / double(edge), innerShare = double(innerUndrawn) / double(inner);
-            if (grid == 4) {
-                EXPECT_EQ(edgeUndrawn + innerUndrawn, 0) << z.w << "x" << z.h;
-            } else {
-                EXPECT_LE(edgeShare, 1.5 * innerShare + 0.01) << z.w << "x" << z.h << " grid " << grid << ": " << edgeUndrawn
-                                                              << " at the edge, " << innerUndrawn << " inside";
-            }
+            EXPECT_EQ(undrawn, 0) << z.w << "x" << z.h << " grid " << grid << ": the last at " << lastX << "," << lastY;
         }
         // Without a second pass the records are the picture: every pixel's record is traced,
         // the last line too.
@@ -160,9 +150,8 @@ TEST_F(FrameEdges, LastColumnsAndLinesAgreeWithEveryPixelTracedAsTheRestDoes) {
             std::printf("%dx%d grid %d: %.4f of the edge pixels differ, %.4f of the others\n", w_, h_, grid, s.Edge(),
                         s.Inner());
             EXPECT_LT(s.Edge(), 1.5 * s.Inner() + 0.02) << w_ << "x" << h_ << " grid " << grid;
-            if (grid == 4) {
-                EXPECT_LT(s.Edge(), 0.05) << w_ << "x" << h_;
-            }
+            EXPECT_LT(s.Edge(), 0.05) << w_ << "x" << h_ << " grid " << grid;
+            EXPECT_LT(s.Inner(), 0.06) << w_ << "x" << h_ << " grid " << grid;
         }
         Unload();
     }
