@@ -259,6 +259,9 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     if (pass2) {
         AAStamp = NextAAStamp(AAStamp);
         RenderingPass2(w, h, GridStepX, GridStepY, FramePitch, FramePos, 1.0f / float(w));
+    } else {
+        // Without a second pass the frame shows the first pass's samples, not nothing.
+        DrawGridSamples(w, h, GridStepX, FramePitch, FramePos);
     }
     LF_MAIN_END(2);
 

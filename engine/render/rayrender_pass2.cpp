@@ -897,6 +897,20 @@ void BuildRowLists(int y) {
 
 }  // namespace
 
+void DrawGridSamples(int width, int height, int step, int pitch, uint32_t* frame) {
+    if (!RayRecordGrid || !frame || width <= 0 || height <= 0 || step < 1) return;
+    const int objects = ObjCount < MaxObjects ? ObjCount : MaxObjects;
+    for (int o = 0; o < objects; ++o) Draw[o] = DrawOf(o);
+    for (int y = 0; y < height; ++y) {
+        const RayRecord* row = RayRecordGrid + size_t(y - y % step) * size_t(width);
+        uint32_t* out = frame + size_t(y) * size_t(pitch);
+        for (int x = 0; x < width; ++x) {
+            const RayRecord& r = row[x - x % step];
+            if (r.f[0] >= 0) out[x] = TracedColour(r, r.f[0], r.f[1]);
+        }
+    }
+}
+
 void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint32_t* frame, float invWidth) {
     if (!RayRecordGrid || !frame || width <= 0 || height <= 0 || stepX < 2 || stepY < 2) return;
     if (height > MaxScreenLines) height = MaxScreenLines;

@@ -74,8 +74,10 @@ TEST_F(FrameEdges, EveryPixelIsDrawnAtEveryGridStepAndRenderSize) {
     const size_t pitch = size_t(sd.bytesPerLine / 4);
     constexpr uint32_t Unwritten = 0xFF00FF00u;
     for (const Size& z : UserSizes()) {
-        for (int grid : {4, 8, 16}) {
-            EngineSettings.gridsize = grid;
+        // Grid step 1 and the first pass alone (gridonly) draw the frame from its samples.
+        for (int grid : {4, 8, 16, 1, -4}) {
+            EngineSettings.gridsize = grid < 0 ? -grid : grid;
+            EngineSettings.gridonly = grid < 0;
             for (size_t i = 0; i < pitch * size_t(dh_); ++i) page[i] = Unwritten;
             RenderFrame(z.w, z.h, 0, 0, 1, 0, 0.0f);
             long undrawn = 0, lastX = -1, lastY = -1;
@@ -86,10 +88,11 @@ TEST_F(FrameEdges, EveryPixelIsDrawnAtEveryGridStepAndRenderSize) {
                         lastX = x;
                         lastY = y;
                     }
-            EXPECT_EQ(undrawn, 0) << z.w << "x" << z.h << " grid " << grid << ": the last at " << lastX << "," << lastY;
+            EXPECT_EQ(undrawn, 0) << z.w << "x" << z.h << (grid < 0 ? " gridonly, grid " : " grid ") << std::abs(grid)
+                                  << ": the last at " << lastX << "," << lastY;
         }
-        // Without a second pass the records are the picture: every pixel's record is traced,
-        // the last line too.
+        // At step 1 every pixel's record is traced, the last line too.
+        EngineSettings.gridonly = 0;
         EngineSettings.gridsize = 1;
         for (int i = 0; i < z.w * z.h; ++i) RayRecordGrid[i].f[0] = -2;
         RenderFrame(z.w, z.h, 0, 0, 1, 0, 0.0f);
