@@ -134,8 +134,9 @@ void AntiAliasObjectEdges(uint32_t* frame, int pitch, int x0, int y0, int x1, in
     if (!frame || !stamp || pitch < 1 || bw < 0 || bh < 0) return;
     if (x0 < 0) x0 = 0;
     if (y0 < 0) y0 = 0;
-    if (x1 > gw - bw) x1 = gw - bw;
-    if (y1 > gh - bh) y1 = gh - bh;
+    // The second pass draws every pixel: its marks reach the last column and line.
+    if (x1 > gw) x1 = gw;
+    if (y1 > gh) y1 = gh;
     if (x1 > MaxRow) x1 = MaxRow;
     if (x1 <= x0 || y1 <= y0) return;
     const size_t stampLen = size_t(BufferDisplayWidth) * size_t(BufferDisplayHeight);
@@ -186,7 +187,8 @@ void AntiAliasObjectEdges(uint32_t* frame, int pitch, int x0, int y0, int x1, in
 void DepthOfFieldPrepare(int w, int h, uint32_t* frame, int pitch) {
     int32_t* q = DepthOfFieldGrid;
     if (!frame || !q || w < 1 || h < 1) return;
-    const int xe = w - GridStepX, ye = h - GridStepY;
+    // The whole frame: the render passes draw its last column and line too.
+    const int xe = w, ye = h;
     for (int y = 0; y < ye; ++y) {
         const uint32_t* row = frame + size_t(y) * size_t(pitch);
         int32_t* out = q + size_t(y) * size_t(w) * 2;
@@ -203,16 +205,16 @@ void DepthOfFieldBlur(int w, int h, int stepX, int stepY, uint32_t* frame, int p
     const int32_t* q = DepthOfFieldGrid;
     const float* dist = HitDistGrid;
     if (!frame || !q || !dist || !RecipTable || stepX < 1 || stepY < 1) return;
-    // The prepared area: only its values are read, neighbours clamped to it.
-    const int xp = w - stepX, yp = h - stepY;
+    // The prepared area, the whole frame: only its values are read, neighbours clamped to it.
+    // The blocks of the last column and line take the depths of the grid's samples past the
+    // edge, as the second pass does.
+    const int xp = w, yp = h;
     if (xp < 1 || yp < 1) return;
     const size_t row2 = size_t(w) * 2;
+    auto at = [&](int cx, int cy) { return dist[GridRecordIndex(cx, cy, w, h) * 2]; };
     for (int y = 0; y < yp; y += stepY)
         for (int x = 0; x < xp; x += stepX) {
-            const float depth = (dist[size_t(y) * row2 + size_t(x) * 2] + dist[size_t(y) * row2 + size_t(x + stepX) * 2] +
-                                 dist[size_t(y + stepY) * row2 + size_t(x) * 2] +
-                                 dist[size_t(y + stepY) * row2 + size_t(x + stepX) * 2]) *
-                                0.25f;
+            const float depth = (at(x, y) + at(x + stepX, y) + at(x, y + stepY) + at(x + stepX, y + stepY)) * 0.25f;
             float b = focus2 - depth;
             if (b < 0) b = -b;
             if (!(b > nearLimit) || !(b < farLimit)) continue;

@@ -66,15 +66,19 @@ void PaintVolumetric(int w, int h, int stepX, int stepY, int shiftX, int shiftY,
     const int lines = FlagLines(h);
     const int records = w * h;
     for (int y = 0; y < h; y += stepY) {
-        const int y2 = y + stepY;
+        // The grid holds no light past its last column and line: the blocks there, which the
+        // render passes draw as well, take the light of their left (or top) corners across.
+        const bool lastRow = y + stepY >= h;
+        const int y2 = lastRow ? y : y + stepY, rows = lastRow ? h - y : stepY;
         if (frame && y2 < lines && flags[y] && flags[y2]) {
             const LightRecord* top = grid + rowOffsets[y];
             const LightRecord* bottom = grid + rowOffsets[y2];
-            for (int x = 0; x < w - stepX; x += stepX) {
-                const LightRecord &a = top[x], &b = top[x + stepX], &c = bottom[x], &d = bottom[x + stepX];
+            for (int x = 0; x + stepX <= w; x += stepX) {
+                const int x2 = x + stepX < w ? x + stepX : x;
+                const LightRecord &a = top[x], &b = top[x2], &c = bottom[x], &d = bottom[x2];
                 if (!Lit(a) && !Lit(b) && !Lit(c) && !Lit(d)) continue;
                 // The frame's rows are a pitch apart, whatever the grid's row length.
-                AddVolumetricBlock(frame, pitch, y * pitch, shiftX, stepX, stepY, x, a.r, b.r, a.g, b.g, a.b, b.b,
+                AddVolumetricBlock(frame, pitch, y * pitch, shiftX, stepX, rows, x, a.r, b.r, a.g, b.g, a.b, b.b,
                                    (c.r - a.r) >> shiftY, (d.r - b.r) >> shiftY, (c.g - a.g) >> shiftY,
                                    (d.g - b.g) >> shiftY, (c.b - a.b) >> shiftY, (d.b - b.b) >> shiftY);
             }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/Editor.h"
-#include "app/FrameStats.h"
 #include "app/MeshRotation.h"
 #include "app/PicturePools.h"
 #include "app/PostProcessing.h"
@@ -166,7 +165,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
         // the left rays and mirrors lose what the right part of the view shows in them.
         if (g_columnScaleWidth != w) {
             const float inv = 1.0f / float(w);
-            for (int k = 0; k < w && k < MaxScreenLines; ++k) ColumnScale[k] = float(k) * inv;
+            for (int k = 0; k < w + GridEdgePad && k < ColumnScaleSize; ++k) ColumnScale[k] = float(k) * inv;
             g_columnScaleWidth = w;
         }
         XSplit = w / 2;
@@ -174,7 +173,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     LF_SUB(1, SetupLineValues(1.0f / float(w), 1.0f / float(h), wv[0], wv[1], wv[2], c[1][0], c[2][0], c[3][0],
                               c[4][0], c[1][1], c[2][1], c[3][1], c[4][1], c[1][2], c[2][2], c[3][2], c[4][2], w, h));
     LF_SUB(2, SetupRayBox(w, h, s.gridsize != 0 ? float(w) / float(s.gridsize) : float(w)));
-    LF_SUB(3, InitShaGridLineTable(h, ObjCount, GridStepY * 4000, ShaGridLineTable));
+    LF_SUB(3, InitShaGridLineTable(h + GridStepY, ObjCount, GridStepY * 4000, ShaGridLineTable));
     LF_SUB(4, ProceduralSpacesCalc(0, AnimTime));
     LF_SUB(5, SetupGlobalObjTables(0));
     LF_SUB(6, CalcTextureAdd());
@@ -230,7 +229,8 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     LF_SUB(27, {
         std::memset(ObjOkTable, 1, size_t(ObjCount));
         const float inv = 1.0f / float(w);
-        for (int k = 0; k < w && k < MaxScreenLines; ++k) ColumnScale[k] = float(k) * inv;
+        // The grid's columns past the last pixel as well.
+        for (int k = 0; k < w + GridEdgePad && k < ColumnScaleSize; ++k) ColumnScale[k] = float(k) * inv;
     });
     LF_SUB(28, LightShadowInitTables());
     LF_SUB(29, if (MirrorsVisible != 0) SetupShadowAllTable(ActiveLightCount, w, h);
@@ -250,7 +250,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
         SetupColumnBandSlots();
         RaySetupxyzNull(RayOrigin[0], RayOrigin[1], RayOrigin[2]);
     });
-    LF_SUB(33, RayRenderPass1(w, h, s.gridsize == 1 ? h - 1 : h, XSplit));
+    LF_SUB(33, RayRenderPass1(w, h, h, XSplit));
     LF_MAIN_END(1);
 
     // ---- RenderingPass2 [2] ----
@@ -259,6 +259,9 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     if (pass2) {
         AAStamp = NextAAStamp(AAStamp);
         RenderingPass2(w, h, GridStepX, GridStepY, FramePitch, FramePos, 1.0f / float(w));
+    } else {
+        // Without a second pass the frame shows the first pass's samples, not nothing.
+        DrawGridSamples(w, h, GridStepX, FramePitch, FramePos);
     }
     LF_MAIN_END(2);
 
@@ -360,12 +363,6 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
         for (int i = 0; i < 6; ++i)
             if (w == widths[i]) logo = 14 + i;
         DrawPicture(FramePage, FramePitch, logo);
-        if (s.gridsize > 1) {
-            int top = s.screenhalf ? (DisplayHeight - h) / 2 : 0;
-            FillScreenRect(0, top + h - GridStepY, DisplayWidth - 1, top + h - GridStepY, 0, 0, 0, 0);
-            FillScreenRect(DisplayWidth - GridStepX, top - GridStepY, DisplayWidth - GridStepX, top - GridStepY + h, 0, 0,
-                           0, 0);
-        }
         if (s.editor) EditorOverlay(key, w, h, sizefactor);
     }
     RestoreFpuControl();

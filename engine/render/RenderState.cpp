@@ -11,7 +11,7 @@ float ViewPlaneNormal[4][3];
 float ViewPlaneNormalSq[4];
 float RayOrigin[3];
 int XSplit = 0;
-float ColumnScale[MaxScreenLines];
+float ColumnScale[ColumnScaleSize];
 int AAStamp = 0;
 int MirrorsVisible = 0;
 uint8_t ObjOkTable[MaxObjects];

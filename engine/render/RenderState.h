@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "render/raypreselect_view.h"
+#include "scene/RenderBuffers.h"
 #include "scene/SceneTables.h"
 
 extern float AnimTime, FarDist2, ViewRange, InvFarDist2, FarDist2Scale, InvViewRange;
@@ -19,8 +20,10 @@ extern float ViewPlaneNormal[4][3];
 extern float ViewPlaneNormalSq[4];
 extern float RayOrigin[3];
 extern int XSplit;
-// Entry k = k / render width; rewritten in the InitObjOkTable sub-stage.
-extern float ColumnScale[MaxScreenLines];
+// Entry k = k / render width, also for the grid's columns past the last pixel; rewritten in the
+// InitObjOkTable sub-stage.
+inline constexpr int ColumnScaleSize = MaxScreenLines + GridEdgePad;
+extern float ColumnScale[ColumnScaleSize];
 extern int AAStamp;
 // The frame's mirror flag: CheckCalcMirr's result, 0 without reflection.
 extern int MirrorsVisible;

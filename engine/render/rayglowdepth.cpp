@@ -56,13 +56,13 @@ void RayCalcObjectGlow(int width, int height, int stepX, int stepY) {
     const int lines = height < MaxScreenLines ? height : MaxScreenLines;
     const int flagLines = height < MaxLightLines ? height : MaxLightLines;
     const size_t records = size_t(width) * size_t(height);
-    // The first pass traced only every gridsize-th pixel of every gridsize-th line (and, at
-    // step 1, not the last line). Where this grid is finer, a sample takes the record of the
-    // traced point at or before it, never one that nobody wrote.
+    // The first pass traced only every gridsize-th pixel of every gridsize-th line. Where this
+    // grid is finer, a sample takes the record of the traced point at or before it, never one
+    // that nobody wrote.
     int pass = EngineSettings.gridsize;
     if (pass < 1) pass = 1;
     const bool coarse = stepX % pass != 0 || stepY % pass != 0;
-    const int lastTraced = pass == 1 ? height - 2 : height - 1;
+    const int lastTraced = height - 1;
     for (int y = 0; y < lines; y += stepY) {
         LineHasLight = 0;
         int srcY = coarse ? y - y % pass : y;

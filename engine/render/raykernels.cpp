@@ -24,8 +24,10 @@ void InitShaGridLineTable(int a, int n, int s, uint8_t* table) {
     if (a <= 0 || n <= 0 || !table) return;
     const int rows = (a + 3) / 4;
     const size_t words = size_t((n + 3) / 4);
-    // The table holds one row of 4000 bytes per render line of the buffers taken.
-    const size_t limit = table == ShaGridLineTable ? size_t(BufferRenderHeight) * 4000u : size_t(-1);
+    // The table holds one row of 4000 bytes per render line of the buffers taken, and the grid's
+    // lines past the last one.
+    const size_t limit =
+        table == ShaGridLineTable ? size_t(BufferRenderHeight + GridEdgePad) * 4000u : size_t(-1);
     for (int r = 0; r < rows; ++r) {
         const size_t start = size_t(r) * size_t(s);
         if (start >= limit) break;

@@ -37,8 +37,10 @@ int32_t LightObjScreenBox[MaxLights][MaxObjects][4];
 void SetupLineValues(float, float step, float ox, float oy, float oz, float ax, float bx, float cx, float dx, float ay,
                      float by, float cy, float dy, float az, float bz, float cz, float dz, int stride, int n) {
     if (n > MaxScreenLines) n = MaxScreenLines;
+    // The lines of the render passes' grid past the last one as well.
+    const int last = n + GridEdgePad < MaxScreenLines ? n + GridEdgePad : MaxScreenLines;
     float t = 0;
-    for (int k = 0; k <= n; ++k) {
+    for (int k = 0; k <= last; ++k) {
         const float lx = ax + (cx - ax) * t, ly = ay + (cy - ay) * t, lz = az + (cz - az) * t;
         const float rx = bx + (dx - bx) * t, ry = by + (dy - by) * t, rz = bz + (dz - bz) * t;
         LineStartX[k] = lx - ox; LineStartY[k] = ly - oy; LineStartZ[k] = lz - oz;

@@ -272,9 +272,13 @@ void GenObjectVisibility(float vx, float vy, float vz, float, float, float, floa
             CalcObjScreenRange(i, height, 0);
             CalcObjScreenRange(i, width, 1);
             const int first = ObjColumnRange[i][0], last = ObjColumnRange[i][1];
+            // The last band reaches to the right edge: a width that is not a multiple of 16
+            // leaves columns past 16 bands, and the passes trace them in the last band.
             int mask = 0;
-            for (int k = 0; k < BandCount; ++k)
-                if (last >= k * bandW && first < (k + 1) * bandW) mask |= 1 << k;
+            for (int k = 0; k < BandCount; ++k) {
+                const int end = k == BandCount - 1 && width > BandCount * bandW ? width : (k + 1) * bandW;
+                if (last >= k * bandW && first < end) mask |= 1 << k;
+            }
             ObjBandMask[i] = mask;
             if (ObjLineRange[i][0] <= halfH && ObjLineRange[i][1] >= 0) UpperHalfObjList[nu++] = i;
             VisibleObjList[nv++] = i;

@@ -23,3 +23,7 @@ extern uint8_t FrameParity;
 void SetupColumnBandSlots();
 void RayRenderPass1(int width, int height, int lines, int xsplit);
 void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint32_t* frame, float invWidth);
+// Without a second pass (grid step 1, or gridonly): every pixel drawn from the first pass's
+// record of its grid sample (its own at step 1), as the traced pixels are; pixels whose sample
+// met nothing are not written.
+void DrawGridSamples(int width, int height, int step, int pitch, uint32_t* frame);

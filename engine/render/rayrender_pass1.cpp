@@ -76,10 +76,15 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
     if (!ColumnBandSlot[0]) SetupColumnBandSlots();
     const int stepX = GridStepX > 0 ? GridStepX : 1, stepY = GridStepY > 0 ? GridStepY : 1;
     const int w16 = width >> 4 > 0 ? width >> 4 : 1;
-    const size_t records = size_t(BufferRenderWidth) * size_t(BufferRenderHeight);
+    const size_t records = GridRecordCount(BufferRenderWidth, BufferRenderHeight);
     const int viewSlots = (width >> 2) * (height >> 2);
     const float colScale = ColumnScale[stepX < MaxScreenLines ? stepX : 0];
     const bool reflection = EngineSettings.reflection != 0;
+    // The grid reaches one step past the last pixel column and line (the first multiple of the
+    // step at or beyond the edge), so that the second pass has a block over every pixel. The
+    // samples past the edge take the lists and screen ranges of the last pixel column and line.
+    const int xEnd = stepX > 1 ? width + stepX : width;
+    if (stepY > 1 && lines >= height) lines = height + stepY;
     if (lines > MaxScreenLines) lines = MaxScreenLines;
     // The pass leaves the mirror lists, the caster lists and the object boxes as they are (its
     // marks only add bits to set cache bytes), so the traces and shadow tests may keep what
@@ -87,34 +92,39 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
     SetMirrorChunks(true);
     ShadowCasterPassBegin();
     for (int y = 0; y < lines; y += stepY) {
-        BuildLineShadowLists(y, height);
+        const int line = y < height ? y : height - 1;
+        BuildLineShadowLists(line, height);
         ShaGridLineRow = ShaGridLineTable ? ShaGridLineTable + size_t(y) * 4000u : nullptr;
         float vx = LineStartX[y], vy = LineStartY[y], vz = LineStartZ[y];
         const float sx = LineSpanX[y] * colScale, sy = LineSpanY[y] * colScale, sz = LineSpanZ[y] * colScale;
         MirrorLineFlags[y] = 0;
-        BuildBandLists(y, height);
+        BuildBandLists(line, height);
         int band = 0;
         s.TraceList = ColumnBandSlot[0];
         s.TraceCount = BandObjCount[0];
         s.LineHalf = 0;
         const int32_t row = LineRowOffset[y];
-        for (int x = 0; x < width; x += stepX) {
+        for (int x = 0; x < xEnd; x += stepX) {
             const double len2 = double(vx) * vx + double(vy) * vy + double(vz) * vz;
             const double n = len2 > 0 ? 1.0 / std::sqrt(len2) : 0.0;
             s.RayDir[0] = float(vx * n); s.RayDir[1] = float(vy * n); s.RayDir[2] = float(vz * n);
             s.PixelDirNorm = float(n);
-            if (ViewDirTable) {
+            if (ViewDirTable && x < width && y < height) {
                 const int slot = (x >> 2) + (width >> 2) * (y >> 2);
                 if (slot < viewSlots) {
                     float* vd = ViewDirTable + size_t(slot) * 4;
                     vd[0] = s.RayDir[0]; vd[1] = s.RayDir[1]; vd[2] = s.RayDir[2];
                 }
             }
-            const size_t rec = size_t(row + x);
-            const size_t splits[3] = {size_t(LineRowOffset[y] + HalfStepY * width + x + HalfStepX),
-                                      size_t(LineRowOffset[y] + HalfStepY * width + x), rec + size_t(HalfStepX)};
-            for (size_t sp : splits)
-                if (sp < records) RayRecordGrid[sp].f[0] = -2;
+            const size_t rec = x < width ? size_t(row + x) : GridRecordIndex(x, y, width, height);
+            const size_t splits[3] = {GridRecordIndex(x + HalfStepX, y + HalfStepY, width, height),
+                                      GridRecordIndex(x, y + HalfStepY, width, height),
+                                      GridRecordIndex(x + HalfStepX, y, width, height)};
+            if (rec >= records) break;
+            // The samples past the edge start no block.
+            if (x < width && y < height)
+                for (size_t sp : splits)
+                    if (sp < records) RayRecordGrid[sp].f[0] = -2;
             RayRecord& r = RayRecordGrid[rec];
             r.f[0] = -2; r.f[1] = -2; r.f[2] = 0; r.f[3] = 0; r.f[14] = 0;
             s.CurRecord = int32_t(rec);
@@ -126,7 +136,8 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
                 s.TraceCount = BandObjCount[b];
             }
             if (x >= xsplit) s.LineHalf = 1;
-            RayTracePass1(x);
+            const int column = x < width ? x : width - 1;
+            RayTracePass1(column);
             float* hd = HitDistGrid ? HitDistGrid + rec * 2 : nullptr;
             if (hd) hd[0] = s.NearestDist2;
             const int hit = s.HitObject;
@@ -137,7 +148,7 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
                 // The mirror texel is read after the light: ask for its line now so the light
                 // work hides the miss.
                 if (mirror) PrefetchTexel(ObjActTexture[hit][ACT_MIRROR], r.f[4] >> 16, r.f[5] >> 16);
-                RayCalcLightPass1(x, y);
+                RayCalcLightPass1(column, line);
                 const float fog = FogBase - s.NearestDist2 * FogPerDist2;
                 r.f[8] = Light16(s.LightSumR, fog);
                 r.f[9] = Light16(s.LightSumG, fog);

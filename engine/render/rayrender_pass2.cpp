@@ -59,8 +59,19 @@ struct Pass2Frame {
 };
 Pass2Frame P;
 
-inline RayRecord& RecAt(int x, int y) { return RayRecordGrid[size_t(y) * P.rowLen + size_t(x)]; }
-inline int RecIndex(int x, int y) { return y * P.width + x; }
+// Records and pixels of a block. The blocks of the last column and row (Edge) reach past the
+// render area: their records there lie apart (GridRecordIndex), their pixels there are not drawn.
+template <bool Edge>
+inline size_t Idx(int x, int y) {
+    if constexpr (Edge) return GridRecordIndex(x, y, P.width, P.height);
+    return size_t(y) * P.rowLen + size_t(x);
+}
+template <bool Edge>
+inline RayRecord& RecAt(int x, int y) { return RayRecordGrid[Idx<Edge>(x, y)]; }
+template <bool Edge>
+inline int RecIndex(int x, int y) { return int(Idx<Edge>(x, y)); }
+template <bool Edge>
+inline bool Inside(int x, int y) { return !Edge || (x < P.width && y < P.height); }
 
 inline int32_t Light16(float sum, float fog) { return RoundInt((sum * ShadeScale + ShadeOffset) * fog); }
 
@@ -139,27 +150,31 @@ uint32_t PixelColour(const RayRecord& r, int hit, int mirror, bool traced) {
 
 namespace {
 
+template <bool Edge>
 inline void DrawRecordPixel(int x, int y) {
     const RayHitStateRec& s = RayHitState;
-    P.frame[size_t(y) * P.pitchLen + size_t(x)] = TracedColour(RecAt(x, y), s.HitObject, s.MirrorHitObject);
+    if (Inside<Edge>(x, y))
+        P.frame[size_t(y) * P.pitchLen + size_t(x)] = TracedColour(RecAt<Edge>(x, y), s.HitObject, s.MirrorHitObject);
 }
 
 inline void DrawCornerPixel(int x, int y) {
-    const RayRecord& r = RecAt(x, y);
+    const RayRecord& r = RecAt<false>(x, y);
     P.frame[size_t(y) * P.pitchLen + size_t(x)] = TracedColour(r, r.f[0], r.f[1]);
 }
 
+template <bool Edge>
 inline void DrawTracedPixel(int x, int y) {
-    DrawRecordPixel(x, y);
-    RecAt(x, y).f[0] = RayHitState.HitObject;
+    DrawRecordPixel<Edge>(x, y);
+    RecAt<Edge>(x, y).f[0] = RayHitState.HitObject;
 }
 
 inline int32_t Avg(int32_t a, int32_t b) { return (a + b) >> 1; }
 
 inline int32_t AvgU(const UWrap& w, int32_t a, int32_t b) { return w.Into(Avg(a, w.Near(a, b))); }
 
+template <bool Edge>
 void InterpolatePixel(int obj, int mobj, int sh, int msh, int x, int y, const RayRecord& A, const RayRecord& B) {
-    RayRecord& t = RecAt(x, y);
+    RayRecord& t = RecAt<Edge>(x, y);
     t.f[0] = obj; t.f[1] = mobj; t.f[2] = sh; t.f[3] = msh;
     const ObjDraw& d = Draw[obj];
     t.f[4] = AvgU(d.wrap, A.f[4], B.f[4]); t.f[5] = Avg(A.f[5], B.f[5]);
@@ -170,11 +185,12 @@ void InterpolatePixel(int obj, int mobj, int sh, int msh, int x, int y, const Ra
         t.f[6] = AvgU(md->wrap, A.f[6], B.f[6]); t.f[7] = Avg(A.f[7], B.f[7]);
         t.f[11] = Avg(A.f[11], B.f[11]); t.f[12] = Avg(A.f[12], B.f[12]); t.f[13] = Avg(A.f[13], B.f[13]);
     }
-    P.frame[size_t(y) * P.pitchLen + size_t(x)] = Colour<false>(t, d, mobj, md);
+    if (Inside<Edge>(x, y)) P.frame[size_t(y) * P.pitchLen + size_t(x)] = Colour<false>(t, d, mobj, md);
 }
 
+template <bool Edge>
 inline void InterpolatePair(int x, int y, const RayRecord& A, const RayRecord& B) {
-    InterpolatePixel(A.f[0], A.f[1], A.f[2], A.f[3], x, y, A, B);
+    InterpolatePixel<Edge>(A.f[0], A.f[1], A.f[2], A.f[3], x, y, A, B);
 }
 
 void InterpolateMirror(int mobj, int msh, RayRecord& t, const RayRecord& A, const RayRecord& B) {
@@ -287,7 +303,7 @@ __attribute__((target("avx2"))) void Columns8(bool small, const TexelView& tex, 
 
 // Mirror kind of a fill: 0 none (-2), 1 missed (-1), 2 an object seen in the mirror.
 template <int Kind>
-void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c0, const RayRecord& c1,
+void Fill(uint32_t* row, size_t pitch, int n, int m, int shiftN, int shiftM, const RayRecord& c0, const RayRecord& c1,
           const RayRecord& c2, const RayRecord& c3) {
     const int h = c0.f[0];
     const ObjDraw& dh = Draw[h];
@@ -300,7 +316,6 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
     int32_t L[Q], R[Q], dL[Q], dR[Q];
     const int32_t w = dh.weight, k = dh.mirror;
     const UWrap wu = dh.wrap, wm = Kind == 2 ? dm.wrap : UWrap{0, -1, 0};
-    uint32_t* row = P.frame + size_t(y) * P.pitchLen + size_t(x);
 #if defined(__SSE2__)
     // The usual shapes: the running values of all fields at once, a vector of fields per corner
     // and row, turned into the kernel's vector per field: the same sums as the fields one by one
@@ -339,7 +354,7 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
         auto kernel = [&](const __m128i* V) __attribute__((always_inline)) {
             return small ? FillPixels4<Kind, true>(tex, wu, mtex, wm, V) : FillPixels4<Kind, false>(tex, wu, mtex, wm, V);
         };
-        const size_t p = P.pitchLen;
+        const size_t p = pitch;
         if (n == 2 && m == 2) {
             // Pixels top left, top right, bottom left, bottom right.
             Corner px[4];
@@ -422,7 +437,7 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
 #if defined(__SSE2__)
     // Other sub-blocks of two columns: their rows in pairs.
     if (n == 2) {
-        for (; j + 1 < m; j += 2, row += 2 * P.pitchLen) {
+        for (; j + 1 < m; j += 2, row += 2 * pitch) {
             __m128i V[Q];
 #pragma GCC unroll 10
             for (int q = 0; q < Q; ++q) {
@@ -433,11 +448,11 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
             }
             const __m128i px = FillPixels4<Kind>(tex, wu, mtex, wm, V);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row), px);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + P.pitchLen), _mm_unpackhi_epi64(px, px));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + pitch), _mm_unpackhi_epi64(px, px));
         }
     }
 #endif
-    for (; j < m; ++j, row += P.pitchLen) {
+    for (; j < m; ++j, row += pitch) {
         int32_t V[FillFields], dV[FillFields];
         for (int q = 0; q < Q; ++q) {
             V[q] = L[q];
@@ -454,13 +469,28 @@ void Fill(int x, int y, int n, int m, int shiftN, int shiftM, const RayRecord& c
     }
 }
 
+void FillInto(uint32_t* row, size_t pitch, int n, int m, int sn, int sm, const RayRecord& c0, const RayRecord& c1,
+              const RayRecord& c2, const RayRecord& c3) {
+    const int mo = c0.f[1];
+    if (mo == -2) Fill<0>(row, pitch, n, m, sn, sm, c0, c1, c2, c3);
+    else if (mo == -1) Fill<1>(row, pitch, n, m, sn, sm, c0, c1, c2, c3);
+    else Fill<2>(row, pitch, n, m, sn, sm, c0, c1, c2, c3);
+}
+
+template <bool Edge>
 void FillBy(int x, int y, bool sub, const RayRecord& c0, const RayRecord& c1, const RayRecord& c2, const RayRecord& c3) {
     const int n = sub ? P.halfX : P.stepX, m = sub ? P.halfY : P.stepY;
     const int sn = sub ? HalfShiftX : GridShiftX, sm = sub ? HalfShiftY : GridShiftY;
-    const int mo = c0.f[1];
-    if (mo == -2) Fill<0>(x, y, n, m, sn, sm, c0, c1, c2, c3);
-    else if (mo == -1) Fill<1>(x, y, n, m, sn, sm, c0, c1, c2, c3);
-    else Fill<2>(x, y, n, m, sn, sm, c0, c1, c2, c3);
+    uint32_t* row = P.frame + size_t(y) * P.pitchLen + size_t(x);
+    const int cols = P.width - x < n ? P.width - x : n, rows = P.height - y < m ? P.height - y : m;
+    if (!Edge || (cols == n && rows == m)) {
+        FillInto(row, P.pitchLen, n, m, sn, sm, c0, c1, c2, c3);
+        return;
+    }
+    // A fill that reaches past the render area: drawn whole aside, its part inside copied.
+    alignas(16) uint32_t tile[GridEdgePad * GridEdgePad];
+    FillInto(tile, GridEdgePad, n, m, sn, sm, c0, c1, c2, c3);
+    for (int j = 0; j < rows; ++j) std::memcpy(row + size_t(j) * P.pitchLen, tile + j * GridEdgePad, size_t(cols) * 4);
 }
 
 }  // namespace
@@ -602,13 +632,45 @@ inline void SetPixelDir(int line, float c) {
     s.PixelDirNorm = l2 > 0 ? float(1.0 / std::sqrt(l2)) : 0.0f;
 }
 
+// The pixels of a split sub-block beyond its corner and three inner pixels (steps above 4), each
+// traced with every light tested and the corners' mirrored objects as its secondary list.
+template <bool Edge>
+[[gnu::noinline]] void TraceRest(int bx, int by, int x0, int y0) {
+    RayHitStateRec& s = RayHitState;
+    for (int j = 0; j < P.halfY; ++j)
+        for (int i = 0; i < P.halfX; ++i) {
+            if (i < 2 && j < 2) continue;
+            const int px = x0 + i, py = y0 + j;
+            if (!Inside<Edge>(px, py)) continue;
+            RayRecord& r = RecAt<Edge>(px, py);
+            r.f[0] = -2;
+            SetPixelDir(py, ColumnScale[px]);
+            s.CurRecord = RecIndex<Edge>(px, py);
+            RayTracePass2(px);
+            const int hit = s.HitObject;
+            if (hit < 0) continue;
+            CalcTextureCoords(4, hit);
+            PrefetchHitTexels(hit, r);
+            CalcShadingVectors(hit, 4);
+            RayCalcLightPass2Inner(0);
+            const float fog = FogBase - s.NearestDist2 * FogPerDist2;
+            r.f[8] = Light16(s.LightSumR, fog);
+            r.f[9] = Light16(s.LightSumG, fog);
+            r.f[10] = Light16(s.LightSumB, fog);
+            s.MirrorHitObject = -2;
+            SecondaryRay(bx, by, nullptr, nullptr, nullptr, nullptr, true);
+            DrawTracedPixel<Edge>(px, py);
+        }
+}
+
+template <bool Edge>
 void Block(int x, int y) {
     RayHitStateRec& s = RayHitState;
     const int sx = P.stepX, sy = P.stepY, hx = P.halfX, hy = P.halfY;
-    RayRecord& C0 = RecAt(x, y);
-    RayRecord& C1 = RecAt(x + sx, y);
-    RayRecord& C2 = RecAt(x, y + sy);
-    RayRecord& C3 = RecAt(x + sx, y + sy);
+    RayRecord& C0 = RecAt<Edge>(x, y);
+    RayRecord& C1 = RecAt<Edge>(x + sx, y);
+    RayRecord& C2 = RecAt<Edge>(x, y + sy);
+    RayRecord& C3 = RecAt<Edge>(x + sx, y + sy);
     // The one corner that the next block does not share with this one, asked for early, with
     // its reflected ray's distance (for the secondary ray's shortcuts); and the texels of the
     // corners the next block shares with this one (where its drawn corner and its fill start),
@@ -622,13 +684,13 @@ void Block(int x, int y) {
         if (c->f[1] >= 0) Draw[c->f[1]].tex.Prefetch(c->f[6], c->f[7]);
     }
     if (CommonValues(C0, C1, C2, C3)) {
-        if (C0.f[0] != -2) FillBy(x, y, false, C0, C1, C2, C3);
+        if (C0.f[0] != -2) FillBy<Edge>(x, y, false, C0, C1, C2, C3);
         return;
     }
     // The rows between the corners are written below, the inner ones last touched a frame ago:
     // all their lines asked for at once rather than one miss after another.
-    {
-        const RayRecord* r = &RecAt(x, y + 1);
+    if (!Edge) {
+        const RayRecord* r = &RecAt<Edge>(x, y + 1);
         for (int j = 1; j < sy; ++j, r += P.rowLen)
 #pragma GCC unroll 5
             for (int i = 0; i <= sx; ++i) __builtin_prefetch(r + i, 1, 3);
@@ -639,30 +701,30 @@ void Block(int x, int y) {
     const int spy[5] = {y, y + hy, y + hy, y + hy, y + sy};
     int bits = 0;
     {
-        RayRecord& top = RecAt(spx[0], spy[0]);
+        RayRecord& top = RecAt<Edge>(spx[0], spy[0]);
         if (PairUsable(C0, C1)) {
             bits |= 1;
-            if (top.f[0] == -2) InterpolatePair(spx[0], spy[0], C0, C1);
+            if (top.f[0] == -2) InterpolatePair<Edge>(spx[0], spy[0], C0, C1);
         }
-        RayRecord& left = RecAt(spx[1], spy[1]);
+        RayRecord& left = RecAt<Edge>(spx[1], spy[1]);
         if (PairUsable(C0, C2)) {
             bits |= 2;
-            if (left.f[0] == -2) InterpolatePair(spx[1], spy[1], C0, C2);
+            if (left.f[0] == -2) InterpolatePair<Edge>(spx[1], spy[1], C0, C2);
         }
         if (PairUsable(C2, C3)) {
             bits |= 4;
-            InterpolatePair(spx[4], spy[4], C2, C3);
+            InterpolatePair<Edge>(spx[4], spy[4], C2, C3);
         }
         if (PairUsable(C1, C3)) {
             bits |= 8;
-            InterpolatePair(spx[3], spy[3], C1, C3);
+            InterpolatePair<Edge>(spx[3], spy[3], C1, C3);
         }
         if (PairUsable(C0, C3)) {
             bits |= 16;
-            InterpolatePair(spx[2], spy[2], C0, C3);
+            InterpolatePair<Edge>(spx[2], spy[2], C0, C3);
         } else if (PairUsable(C1, C2)) {
             bits |= 16;
-            InterpolatePair(spx[2], spy[2], C1, C2);
+            InterpolatePair<Edge>(spx[2], spy[2], C1, C2);
         }
     }
     LightMaskOr = uint32_t(C0.f[14] | C1.f[14] | C2.f[14] | C3.f[14]);
@@ -671,13 +733,13 @@ void Block(int x, int y) {
         const RayRecord* pa[5] = {&C0, &C0, &C0, &C1, &C2};
         const RayRecord* pb[5] = {&C1, &C2, &C3, &C3, &C3};
         for (int k = 0; k < 5; ++k) {
-            RayRecord& r = RecAt(spx[k], spy[k]);
+            RayRecord& r = RecAt<Edge>(spx[k], spy[k]);
             if (r.f[0] != -2) continue;
             SetPixelDir(spy[k], ColumnScale[spx[k]]);
             r.f[2] = 0;
             r.f[3] = 0;
-            s.CurRecord = RecIndex(spx[k], spy[k]);
-            RayTracePass2(spx[k]);
+            s.CurRecord = RecIndex<Edge>(spx[k], spy[k]);
+            RayTracePass2(Edge && spx[k] >= P.width ? P.width - 1 : spx[k]);
             s.PrimaryDist2 = s.NearestDist2;
             const int hit = s.HitObject;
             if (hit >= 0) {
@@ -693,7 +755,7 @@ void Block(int x, int y) {
                 const RayRecord* pB = pb[k];
                 if (k == 2 && !(C0.f[1] == C3.f[1] && C0.f[1] >= 0)) { pA = &C1; pB = &C2; }
                 SecondaryRay(x, y, sa, sa ? &C3 : nullptr, pA, pB, false);
-                if (spy[k] != P.height - sy) DrawRecordPixel(spx[k], spy[k]);
+                DrawRecordPixel<Edge>(spx[k], spy[k]);
             }
             r.f[0] = hit;
             r.f[1] = s.MirrorHitObject;
@@ -703,23 +765,27 @@ void Block(int x, int y) {
     for (int oy = 0; oy < sy; oy += hy)
         for (int ox = 0; ox < sx; ox += hx) {
             const int x0 = x + ox, y0 = y + oy;
-            RayRecord& S0 = RecAt(x0, y0);
-            RayRecord& S1 = RecAt(x0 + hx, y0);
-            RayRecord& S2 = RecAt(x0, y0 + hy);
-            RayRecord& S3 = RecAt(x0 + hx, y0 + hy);
+            if (Edge && (x0 >= P.width || y0 >= P.height)) continue;
+            RayRecord& S0 = RecAt<Edge>(x0, y0);
+            RayRecord& S1 = RecAt<Edge>(x0 + hx, y0);
+            RayRecord& S2 = RecAt<Edge>(x0, y0 + hy);
+            RayRecord& S3 = RecAt<Edge>(x0 + hx, y0 + hy);
             if (CommonValues(S0, S1, S2, S3)) {
-                if (S0.f[0] != -2) FillBy(x0, y0, true, S0, S1, S2, S3);
+                if (S0.f[0] != -2) FillBy<Edge>(x0, y0, true, S0, S1, S2, S3);
                 continue;
             }
             if (P.alias6 && P.stamp) {
                 const int x16 = x0 & ~15;
                 const uint32_t mark = uint32_t(AAStamp) << 15;
-                for (int j = 0; j < 2; ++j) {
+                // The whole sub-block: 2 x 2 at step 4, larger at the coarser steps.
+                for (int j = 0; j < hy; ++j) {
+                    if (!Inside<Edge>(x16, y0 + j)) continue;
                     uint32_t& e = P.stamp[size_t(y0 + j) * P.pitchLen + size_t(x16)];
                     e = (e & 0x7FFFu) | mark;
                 }
-                for (int j = 0; j < 2; ++j)
-                    for (int i = 0; i < 2; ++i) {
+                for (int j = 0; j < hy; ++j)
+                    for (int i = 0; i < hx; ++i) {
+                        if (!Inside<Edge>(x0 + i, y0 + j)) continue;
                         uint32_t& e = P.stamp[size_t(y0 + j) * P.pitchLen + size_t(x0 + i)];
                         e = (e & ~0x7FFFu) | uint32_t(AAStamp);
                     }
@@ -728,18 +794,21 @@ void Block(int x, int y) {
             const int ix[4] = {x0, x0 + 1, x0, x0 + 1};
             const int iy[4] = {y0, y0, y0 + 1, y0 + 1};
             int done = 0;
-            if (PairUsable(S0, S1)) { InterpolatePair(ix[1], iy[1], S0, S1); ++done; }
-            else RecAt(ix[1], iy[1]).f[0] = -2;
-            if (PairUsable(S0, S2)) { InterpolatePair(ix[2], iy[2], S0, S2); ++done; }
-            else RecAt(ix[2], iy[2]).f[0] = -2;
+            if (PairUsable(S0, S1)) { InterpolatePair<Edge>(ix[1], iy[1], S0, S1); ++done; }
+            else RecAt<Edge>(ix[1], iy[1]).f[0] = -2;
+            if (PairUsable(S0, S2)) { InterpolatePair<Edge>(ix[2], iy[2], S0, S2); ++done; }
+            else RecAt<Edge>(ix[2], iy[2]).f[0] = -2;
             const bool diag12 = Agree4(S1, S2);
             if (diag12 ? PairUsable(S1, S2) : PairUsable(S0, S3)) {
-                InterpolatePair(ix[3], iy[3], diag12 ? S1 : S0, diag12 ? S2 : S3);
+                InterpolatePair<Edge>(ix[3], iy[3], diag12 ? S1 : S0, diag12 ? S2 : S3);
                 ++done;
             } else {
-                RecAt(ix[3], iy[3]).f[0] = -2;
+                RecAt<Edge>(ix[3], iy[3]).f[0] = -2;
             }
-            if (done == 3) continue;
+            // At steps above 4 a sub-block holds more pixels than the three inner ones: those
+            // are traced one by one, so that a split sub-block leaves no pixel out.
+            const bool large = hx > 2 || hy > 2;
+            if (done == 3 && !large) continue;
             SetEyeList(x);
             CornerObjCount = 0;
             const RayRecord* sc[4] = {&S0, &S1, &S2, &S3};
@@ -755,10 +824,12 @@ void Block(int x, int y) {
             const RayRecord* pairB[4] = {nullptr, &S1, &S2, diag12 ? &S2 : &S3};
             const float c0 = ColumnScale[x0];
             for (int p = 0; p < 4; ++p) {
-                RayRecord& r = RecAt(ix[p], iy[p]);
+                // Pixels past the render area are no block's corner: nothing needs them.
+                if (!Inside<Edge>(ix[p], iy[p])) continue;
+                RayRecord& r = RecAt<Edge>(ix[p], iy[p]);
                 if (r.f[0] != -2) continue;
                 SetPixelDir(iy[p], (p & 1) ? c0 + P.invWidth : c0);
-                s.CurRecord = RecIndex(ix[p], iy[p]);
+                s.CurRecord = RecIndex<Edge>(ix[p], iy[p]);
                 RayTracePass2(ix[p]);
                 const int hit = s.HitObject;
                 if (hit < 0) continue;
@@ -772,8 +843,9 @@ void Block(int x, int y) {
                 r.f[10] = Light16(s.LightSumB, fog);
                 s.MirrorHitObject = -2;
                 SecondaryRay(x, y, pairA[p], pairB[p], pairA[p], pairB[p], true);
-                DrawTracedPixel(ix[p], iy[p]);
+                DrawTracedPixel<Edge>(ix[p], iy[p]);
             }
+            if (large) TraceRest<Edge>(x, y, x0, y0);
         }
 }
 
@@ -825,6 +897,20 @@ void BuildRowLists(int y) {
 
 }  // namespace
 
+void DrawGridSamples(int width, int height, int step, int pitch, uint32_t* frame) {
+    if (!RayRecordGrid || !frame || width <= 0 || height <= 0 || step < 1) return;
+    const int objects = ObjCount < MaxObjects ? ObjCount : MaxObjects;
+    for (int o = 0; o < objects; ++o) Draw[o] = DrawOf(o);
+    for (int y = 0; y < height; ++y) {
+        const RayRecord* row = RayRecordGrid + size_t(y - y % step) * size_t(width);
+        uint32_t* out = frame + size_t(y) * size_t(pitch);
+        for (int x = 0; x < width; ++x) {
+            const RayRecord& r = row[x - x % step];
+            if (r.f[0] >= 0) out[x] = TracedColour(r, r.f[0], r.f[1]);
+        }
+    }
+}
+
 void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint32_t* frame, float invWidth) {
     if (!RayRecordGrid || !frame || width <= 0 || height <= 0 || stepX < 2 || stepY < 2) return;
     if (height > MaxScreenLines) height = MaxScreenLines;
@@ -868,10 +954,13 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
     RayHitStateRec& s = RayHitState;
     // The pass changes neither the casters' boxes and light terms nor a row's list.
     ShadowRowPassBegin();
-    for (int y = 0; y < height - stepY; y += stepY) {
+    // Every pixel lies in a block: the blocks of the last column and row reach past the render
+    // area to the grid's samples beyond it (the first pass traces them).
+    for (int y = 0; y < height; y += stepY) {
         BuildRowLists(y);
         s.LineHalf = y < half ? 0 : 2;
-        for (int x = 0; x < width - stepX; x += stepX) {
+        const bool edgeRow = y + stepY >= height;
+        for (int x = 0; x < width; x += stepX) {
             if (x == width / 2) s.LineHalf += 1;
             // The edge stamps are last written a frame ago and touched only here and there along
             // the row, too sparsely for the hardware to fetch ahead: their lines two groups of 16
@@ -880,7 +969,8 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
                 const uint32_t* st = P.stamp + size_t(y) * size_t(pitch) + size_t((x & ~15) + 32);
                 for (int j = 0; j < stepY; ++j) __builtin_prefetch(st + size_t(j) * size_t(pitch), 1, 3);
             }
-            Block(x, y);
+            if (edgeRow || x + stepX >= width) Block<true>(x, y);
+            else Block<false>(x, y);
         }
     }
     ShadowRowPassEnd();

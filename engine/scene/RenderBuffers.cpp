@@ -55,7 +55,7 @@ int ClampMotionBlur(int n) {
 
 size_t RenderBufferBytes(int w, int h, int W, int H, int motionblur) {
     const size_t px = (size_t)w * (size_t)h, dpx = (size_t)W * (size_t)H;
-    size_t n = px * (64 + 16 + 8 + 8) + (size_t)h * MaxObjects * 2 + (size_t)(w / 2) * (size_t)(h / 2) * 4;
+    size_t n = GridRecordCount(w, h) * (64 + 8) + px * (16 + 8) + (size_t)(h + GridEdgePad) * MaxObjects * 2 + (size_t)(w / 2) * (size_t)(h / 2) * 4;
     n += 3 * 65536 + 17 * 16384 + 120000 + 32768 + 65536 + 2 * 240000;
     n += (size_t)(w / 4) * (size_t)(h / 4) * 16 + 4 * dpx * 4;
     n += (size_t)ClampMotionBlur(motionblur) * px * 4 + 3 * px * 4;
@@ -77,15 +77,19 @@ void AllocBuffers(int w, int h, int W, int H) {
     BufferDisplayHeight = H;
     const size_t px = (size_t)w * (size_t)h, dpx = (size_t)W * (size_t)H;
 
-    RayRecordGrid = Take<RayRecord>(px * sizeof(RayRecord), "the ray records");
+    const size_t records = GridRecordCount(w, h);
+    RayRecordGrid = Take<RayRecord>(records * sizeof(RayRecord), "the ray records");
     LightGrid = Take<LightRecord>(px * sizeof(LightRecord), "the light grid");
     // The glow and volumetric stages raise records that they assume start dark, and the paint
     // stage leaves them dark for the next frame: the grid starts cleared.
     std::memset(LightGrid, 0, px * sizeof(LightRecord));
     DepthOfFieldGrid = Take<int32_t>(px * 8, "the depth-of-field grid");
-    HitDistGrid = Take<float>(px * 8, "the hit distances");
-    ShaGridLineTable = Take<uint8_t>((size_t)h * MaxObjects, "the shadow line table");
-    ShaGridLineMirrTable = Take<uint8_t>((size_t)h * MaxObjects, "the mirror shadow line table");
+    HitDistGrid = Take<float>(records * 8, "the hit distances");
+    // Depth of field reads the distances at every fourth pixel and line, also where a coarser
+    // grid traced none: those start at 0, not at what the heap held.
+    std::memset(HitDistGrid, 0, records * 8);
+    ShaGridLineTable = Take<uint8_t>((size_t)(h + GridEdgePad) * MaxObjects, "the shadow line table");
+    ShaGridLineMirrTable = Take<uint8_t>((size_t)(h + GridEdgePad) * MaxObjects, "the mirror shadow line table");
     HalfSizeBuffer = Take<uint32_t>((size_t)(w / 2) * (size_t)(h / 2) * 4, "the half-size buffer");
     AcosTable = Take<float>(AcosTableSize * sizeof(float), "the acos table");
     AcosCubeTable = Take<float>(AcosTableSize * sizeof(float), "the acos table");
@@ -115,7 +119,7 @@ void AllocBuffers(int w, int h, int W, int H) {
     std::memset(MotionBlurSumG, 0, px * 4);
     std::memset(MotionBlurSumB, 0, px * 4);
 
-    for (size_t i = 0; i < px; ++i) {
+    for (size_t i = 0; i < records; ++i) {
         RayRecord& r = RayRecordGrid[i];
         r.f[0] = -2;
         r.f[1] = -2;

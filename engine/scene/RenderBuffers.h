@@ -19,12 +19,28 @@ static_assert(sizeof(LightRecord) == 16, "LightRecord is 16 bytes");
 
 inline constexpr int MaxMotionBlurFrames = 128;
 
+// The grid of the render passes reaches one step past the last pixel column and line, so that
+// the last pixels lie inside a block like every other; a step is at most this many pixels.
+inline constexpr int GridEdgePad = 16;
+
+// The record (and hit-distance) index of grid position (x, y) of a w x h render: rows below the
+// last line follow on as extra rows; columns right of the last one, which would run into the
+// next row, are kept apart after them, GridEdgePad to a row.
+inline size_t GridRecordIndex(int x, int y, int w, int h) {
+    if (x < w) return size_t(y) * size_t(w) + size_t(x);
+    return size_t(w) * size_t(h + GridEdgePad) + size_t(y) * GridEdgePad + size_t(x - w);
+}
+// Records that a w x h render's grid needs, its edge included.
+inline size_t GridRecordCount(int w, int h) {
+    return size_t(w) * size_t(h + GridEdgePad) + size_t(h + GridEdgePad) * GridEdgePad;
+}
+
 extern RayRecord* RayRecordGrid;
 extern RayRecord* RayRecordGridLw;       // second copy of the pointer, read by the light workers
 extern LightRecord* LightGrid;
 extern int32_t* DepthOfFieldGrid;        // two accumulators per render pixel
 extern float* HitDistGrid;               // primary and secondary squared hit distance per pixel
-extern uint8_t* ShaGridLineTable;        // render lines x 4000 objects
+extern uint8_t* ShaGridLineTable;        // (render lines + GridEdgePad) x 4000 objects
 extern uint8_t* ShaGridLineMirrTable;
 extern uint32_t* HalfSizeBuffer;         // (w/2) x (h/2) pixels
 extern float* ViewDirTable;              // (w/4) x (h/4) slots of 4 floats

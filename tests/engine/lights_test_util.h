@@ -57,10 +57,11 @@ protected:
         tweak();
         win_ = new NormalWin();
         LibNormalWin = win_;
-        ASSERT_NE(win_->InitGameWindow("t", "t", w_, h_, 32, 2), 0);
-        DisplayWidth = w_;
-        DisplayHeight = h_;
-        AllocBuffers(w_, h_, w_, h_);
+        const int dw = dw_ > 0 ? dw_ : w_, dh = dh_ > 0 ? dh_ : h_;
+        ASSERT_NE(win_->InitGameWindow("t", "t", dw, dh, 32, 2), 0);
+        DisplayWidth = dw;
+        DisplayHeight = dh;
+        AllocBuffers(dw, dh, dw, dh);
         BuildMathTables();
         SetSceneReportQuiet(true);
         LoadScene(0.0f);
@@ -89,7 +90,7 @@ protected:
     std::vector<uint32_t> Render(int frame, int grid) {
         EngineSettings.gridsize = grid;
         win_->ClearScreen(0);
-        RenderFrame(w_, h_, 0, frame, 1, 0, 0.0f);
+        RenderFrame(w_, h_, sizefactor_, frame, 1, 0, 0.0f);
         std::vector<uint32_t> img(size_t(w_) * h_, 0);
         if (grid == 1) {
             for (int y = 0; y < h_; ++y)
@@ -106,6 +107,8 @@ protected:
     NormalWin* win_ = nullptr;
     bool loaded_ = false;
     int w_ = W, h_ = H;   // the render size; a test may set it before LoadDemo
+    int dw_ = 0, dh_ = 0; // the display (and buffer) size when larger than the render size
+    int sizefactor_ = 0;
 };
 
 inline int Channel(uint32_t p, int c) { return int((p >> (16 - 8 * c)) & 255u); }

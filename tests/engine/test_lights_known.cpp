@@ -351,7 +351,7 @@ protected:
         LightFixture::TearDown();
     }
     // An empty scene with the second pass's 4 x 4 grid, and a w x h grid of records that
-    // nothing has hit.
+    // nothing has hit, with its samples past the last column and line.
     static void EmptyPass2Grid(int w, int h) {
         GridShiftX = GridShiftY = 2;
         HalfShiftX = HalfShiftY = 1;
@@ -360,7 +360,7 @@ protected:
         VisibleObjCount = 0;
         GlobalObjCount = 0;
         ShadowCasterCount = 0;
-        for (int i = 0; i < w * h; ++i) {
+        for (size_t i = 0; i < GridRecordCount(w, h); ++i) {
             RayRecord& r = RayRecordGrid[i];
             std::memset(&r, 0, sizeof r);
             r.f[0] = -2;
@@ -425,7 +425,7 @@ TEST_F(PixelFixture, BlockFilledFromItsCorners) {
                 const uint32_t p = frame[size_t(j) * w + i];
                 if (i < 4 && j < 4)
                     EXPECT_EQ(p, (uint32_t(red[j][i]) << 16) | 0xFC00u | uint32_t(62 * j)) << i << "," << j << (wide ? " wide" : "");
-                else
+                else if (i > 4 || j > 4)   // column and line 4 start the blocks right of and below it
                     EXPECT_EQ(p, 0x123456u) << i << "," << j;
             }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "lights_test_util.h"
@@ -46,6 +47,7 @@ TEST_F(PostPipeline, AntiAliasingChangesOnlyPixelsNearObjectEdges) {
             EngineSettings.alias = alias;
             const std::vector<uint32_t> smooth = Frame(frame);
             long changed = 0, farFromEdges = 0;
+            std::string firstFar;
             for (int y = 0; y < h_; ++y)
                 for (int x = 0; x < w_; ++x) {
                     const size_t i = size_t(y) * w_ + x;
@@ -58,10 +60,13 @@ TEST_F(PostPipeline, AntiAliasingChangesOnlyPixelsNearObjectEdges) {
                             if (xx >= 0 && yy >= 0 && xx < w_ && yy < h_ && ids[size_t(yy) * w_ + xx] != ids[i])
                                 edge = true;
                         }
-                    farFromEdges += !edge;
+                    // The sub-blocks of the last two columns and lines reach past the frame to the
+                    // grid's samples there: an edge they meet beyond it is not in the reference.
+                    if (alias == 6 && (x >= w_ - 2 || y >= h_ - 2)) edge = true;
+                    if (!edge && farFromEdges++ == 0) firstFar = std::to_string(x) + "," + std::to_string(y);
                 }
             EXPECT_GT(changed, 100) << "frame " << frame << ", alias " << alias;
-            EXPECT_EQ(farFromEdges, 0) << "frame " << frame << ", alias " << alias;
+            EXPECT_EQ(farFromEdges, 0) << "frame " << frame << ", alias " << alias << ", first at " << firstFar;
             std::printf("frame %d: alias %d smoothed %ld pixels\n", frame, alias, changed);
         }
     }

@@ -105,6 +105,9 @@ TEST(PaintVolumetric, InterpolatesEachBlockFromItsCorners) {
                             {0, 0, 1, 1}};   // 128, 192, 256, 320
     // The block of grid lines 4 and 8; the frame's rows are 12 pixels apart, wider than the
     // render area.
+    // The block right of it, the last column, takes its left corners' light across: 1024 less
+    // 256 a row, (v + 128) >> 8.
+    const int last[4] = {4, 3, 2, 1};
     Grid g(8, 12);
     g.At(4, 4) = {1024, 0, 0, 9};
     g.flags[4] = g.flags[8] = 1;
@@ -112,7 +115,7 @@ TEST(PaintVolumetric, InterpolatesEachBlockFromItsCorners) {
     PaintVolumetric(8, 12, 4, 4, 2, 2, nullptr, 12, g.light.data(), f.px.data(), g.rows.data(), g.flags);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x) {
-            const int r = x < 4 && y >= 4 && y < 8 ? want[y - 4][x] : 0;
+            const int r = y < 4 || y >= 8 || x >= 8 ? 0 : x < 4 ? want[y - 4][x] : last[y - 4];
             EXPECT_EQ(Red(f.At(x, y)), r) << x << "," << y;
             EXPECT_EQ(f.At(x, y) & 0xFF00FFFFu, 0u) << x << "," << y;
         }
@@ -128,9 +131,9 @@ TEST(PaintVolumetric, SaturatesAndClearsTheTopByte) {
     g.flags[0] = g.flags[4] = 1;
     Frame f(8, 8, 0xFF10FA20);   // green 250: 250 + (2000 + 128) / 256 = 258, capped at 255
     PaintVolumetric(8, 8, 4, 4, 2, 2, nullptr, 8, g.light.data(), f.px.data(), g.rows.data(), g.flags);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(f.At(x, y), 0x0010FF20u) << x << "," << y;
-    EXPECT_EQ(f.At(4, 0), 0xFF10FA20u);   // the last column of blocks is not painted
+    // The last column and line of blocks take their left and top corners' light across.
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(f.At(x, y), 0x0010FF20u) << x << "," << y;
 }
 
 TEST(PaintVolumetric, NeedsBothLinesFlaggedAndStopsAtTheRenderHeight) {
@@ -139,7 +142,8 @@ TEST(PaintVolumetric, NeedsBothLinesFlaggedAndStopsAtTheRenderHeight) {
         for (int x : {0, 4}) g.At(x, y) = {2560, 2560, 2560, 0};
     g.flags[0] = 1;   // line 4 is not flagged: the block between 0 and 4 is not painted
     g.flags[4] = 0;
-    // Line 8 lies at the render height: a pair 4 - 8 or 8 - 12 is no line pair of this frame.
+    // Line 8 lies at the render height: a pair 4 - 8 or 8 - 12 is no line pair of this frame;
+    // the last line of blocks, 4 to 7, takes line 4's light.
     g.flags[8] = g.flags[12] = 1;
     Frame f(8, 16, 0);
     PaintVolumetric(8, 8, 4, 4, 2, 2, nullptr, 8, g.light.data(), f.px.data(), g.rows.data(), g.flags);
@@ -150,7 +154,7 @@ TEST(PaintVolumetric, NeedsBothLinesFlaggedAndStopsAtTheRenderHeight) {
     PaintVolumetric(8, 8, 4, 4, 2, 2, nullptr, 8, g.light.data(), f.px.data(), g.rows.data(), g.flags);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(f.At(x, y), x < 4 && y < 4 ? 0x000A0A0Au : 0u) << x << "," << y;
+            EXPECT_EQ(f.At(x, y), y < 8 ? 0x000A0A0Au : 0u) << x << "," << y;
     // Records beyond the render height are no part of the grid: left alone.
     EXPECT_EQ(g.At(0, 8).r, 2560);
     EXPECT_EQ(g.At(0, 12).r, 2560);
