@@ -30,8 +30,8 @@ void DrawFrameStats(uint32_t* page, int pitch, int rw, int H, int64_t n, int64_t
     for (const auto& p : panels)
         if (p[0] == rw) { picture = p[1]; y = p[2]; }
     DrawPictureAt(page, pitch, picture, 0, y);
-    // No time measured yet shows 0 rather than dividing by it; rates beyond five digits
-    // show their last five.
+    // No time measured yet shows 0 rather than dividing by it. The upper digits appear by
+    // the whole rate, so rates beyond five digits show their last five, zeros included.
     int average = 0;
     if (T > 0 && n > 0) {
         double a = 1000.0 / (double(T) * 0.1 / double(n)) * 100.0;
@@ -40,8 +40,8 @@ void DrawFrameStats(uint32_t* page, int pitch, int rw, int H, int64_t n, int64_t
     int last = 0;
     long long t = (long long)f * 100 + c;
     if (t > 0) last = int(10000000LL / t);
-    DrawNumber(page, pitch, average % 100000, 142, y);
-    DrawNumber(page, pitch, last % 100000, 61, y);
+    DrawNumber(page, pitch, average, 142, y);
+    DrawNumber(page, pitch, last, 61, y);
 }
 
 void FillScreenRect(int x1, int y1, int x2, int y2, int r, int g, int b, int blend) {

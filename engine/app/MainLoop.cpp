@@ -399,7 +399,9 @@ void MainLoop(host::WindowId window) {
                 next = RunFrame;
             }
             RunFrame = Wrap(next, MaxFrames);
-            if (s.loop && RunFrame >= lengthframe) RunFrame -= lengthframe;
+            // A demo stays within its frames however far a step goes (real time skips
+            // frames, a step may exceed the length): one subtraction would not always do.
+            if (s.loop && lengthframe > 0) RunFrame = Wrap(RunFrame, lengthframe);
 
             // 18: overlay, screenshot, presentation.
             nw.GetScreen(&sd);
@@ -419,9 +421,11 @@ void MainLoop(host::WindowId window) {
             }
             ++FrameStatsCount;
 
-            // 19: end test. A benchmark ends when it has advanced by lengthframe frames, even
-            // where the wrapping frame counter could never reach it.
-            bool end = s.loop ? RunFrame >= lengthframe : RunFrameTotal >= lengthframe;
+            // 19: end test. A demo runs until Esc. A benchmark ends when the frame counter
+            // reaches lengthframe (also when the editor keys move it there), or when it has
+            // advanced by lengthframe frames, which the counter wrapping at MaxFrames may
+            // never show (a length above MaxFrames, or a step that jumps over the end).
+            bool end = !s.loop && (RunFrame >= lengthframe || RunFrameTotal >= lengthframe);
             if (end) {
                 key = 27;
                 if (RunActive) {

@@ -213,7 +213,16 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
         std::memset(MirrorCounters, 0, sizeof MirrorCounters);
         std::memset(ObjOkTable, 0, size_t(ObjCount));
     });
-    LF_SUB(20, MirrorsVisible = s.reflection != 0 ? CheckCalcMirr(VisibleObjCount) : 0);
+    // Without reflection the stage does not run, and the wall list the light preselection
+    // reads is empty, as in a run that never had reflection: not the walls of the last frame
+    // that had it (a demo effect switches reflection off mid-run).
+    LF_SUB(20, {
+        if (s.reflection != 0) MirrorsVisible = CheckCalcMirr(VisibleObjCount);
+        else {
+            MirrorsVisible = 0;
+            MirrorPlaneCount = 0;
+        }
+    });
     if (MirrorsVisible != 0) {
         LF_SUB(21, SetupPlaneCutBoxes(VisibleObjCount, VisibleObjList, w, h, GridStepX, GridStepY));
         LF_SUB(22, FlushMirrBspTable());

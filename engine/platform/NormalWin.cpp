@@ -1,5 +1,6 @@
 #include "platform/NormalWin.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -45,17 +46,26 @@ void AppendDDError(int32_t result) {
     AppendErrorText(buf);
 }
 
-void Fail(const char* text, int32_t result, bool withCode) {
+void Fail(const char* text, int32_t result) {
     ErrorCode = 20;
-    if (withCode) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, text, unsigned(result));
-        SetErrorText(buf);
-    } else {
-        SetErrorText(text);
-        AppendDDError(result);
-    }
+    SetErrorText(text);
+    AppendDDError(result);
 }
+
+// A failure whose text carries the result code; the compiler checks the format against it.
+void FailWithCode(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void FailWithCode(const char* format, ...) {
+    ErrorCode = 20;
+    char buf[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    SetErrorText(buf);
+}
+
+// The code as the texts' "%08lx" takes it.
+unsigned long CodeOf(int32_t result) { return (unsigned long)uint32_t(result); }
 
 void CopyName(char* out, const char* in) { std::snprintf(out, 81, "%s", in && *in ? in : "Default Window"); }
 
@@ -71,7 +81,8 @@ void DescribePages(int width, int height) {
         d.address = g_memory[p].empty() ? nullptr : g_memory[p].data();
         d.width = int16_t(width);
         d.height = int16_t(height);
-        d.bytesPerLine = int16_t(width * (p < 2 && screen15 ? 2 : bpp));
+        d.bytesPerPixel = int16_t(p < 2 && screen15 ? 2 : bpp);
+        d.bytesPerLine = int16_t(width * d.bytesPerPixel);
     }
     g_rec.flipMemory[0] = g_memory[0].empty() ? nullptr : g_memory[0].data();
     g_rec.flipMemory[1] = g_memory[1].empty() ? nullptr : g_memory[1].data();
@@ -155,7 +166,7 @@ NormalWin::NormalWin() {
     SetTextFont(BuiltInFont);
     SetTextStep(6, 0);
     SetDrawMode(0);
-    std::memset(&g_rec, 0, sizeof g_rec);
+    g_rec = DisplayRec{};
     g_className[0] = 0;
     g_title[0] = 0;
     g_errorText[0] = 0;
@@ -347,7 +358,7 @@ int BeginLevel(NormalWin& nw) {
     ReleaseObject();
     const int32_t r = nw.CreateDirectDraw(&g_rec.ddraw);
     if (r != host::DD_OK) {
-        Fail("Direct Draw ERROR!!\n Init Failed (%08lx) \n ", r, true);
+        FailWithCode("Direct Draw ERROR!!\n Init Failed (%08lx) \n ", CodeOf(r));
         return 0;
     }
     return 1;
@@ -359,7 +370,7 @@ int NormalWin::SetNormalLevel() {
     if (!BeginLevel(*this)) return 0;
     const int32_t r = host::SetCooperativeLevel(g_rec.ddraw, g_rec.window, host::DDSCL_NORMAL);
     if (r != host::DD_OK) {
-        Fail("Direct Draw ERROR!!\n Set Cooperative Level Failed (%08lx) \n ", r, true);
+        FailWithCode("Direct Draw ERROR!!\n Set Cooperative Level Failed (%08lx) \n ", CodeOf(r));
         return 0;
     }
     return 1;
@@ -374,7 +385,7 @@ int NormalWin::SetExclusiveLevel() {
         r = host::SetCooperativeLevel(g_rec.ddraw, g_rec.window,
                                       host::DDSCL_FULLSCREEN | host::DDSCL_ALLOWREBOOT | host::DDSCL_EXCLUSIVE);
     if (r != host::DD_OK) {
-        Fail("Direct Draw ERROR!! \n Set Cooperative Level Failed (%08lx) \n ", r, true);
+        FailWithCode("Direct Draw ERROR!! \n Set Cooperative Level Failed (%08lx) \n ", CodeOf(r));
         return 0;
     }
     return 1;
@@ -485,7 +496,7 @@ int32_t DrawingPages(NormalWin& nw, const SurfaceDesc& page) {
         const int32_t r = nw.create_surface(page, &s);
         if (r != host::DD_OK) {
             Trace(text);
-            Fail(text, r, false);
+            Fail(text, r);
             return r;
         }
     }
@@ -507,7 +518,7 @@ int32_t ApplicationSurfaces(NormalWin& nw, int width, int height) {
     int s = -1;
     int32_t r = nw.create_primary_surface(0, &s);
     if (r != host::DD_OK) {
-        Fail("Primary Surface Initialization Failed!", r, false);
+        Fail("Primary Surface Initialization Failed!", r);
         return r;
     }
     g_rec.surface[SurfaceBack] = 1;   // the same surface as the screen
@@ -538,7 +549,7 @@ int32_t GameSurfaces(NormalWin& nw, int width, int height, int pageMode) {
         if (r == host::DDERR_SURFACELOST) r = nw.GetAttachedSurface(host::DDSCAPS_BACKBUFFER, SurfaceScreen, &s);
     }
     if (r != host::DD_OK) {
-        Fail("Primary Surface Initialization Failed!", r, false);
+        Fail("Primary Surface Initialization Failed!", r);
         return r;
     }
     ScreenMemory(width, height, pageMode == 0);
@@ -565,7 +576,7 @@ int32_t NormalWin::SetDirectDrawMode(int width, int height, int bits, int window
     if (windowed ? SetNormalLevel() : SetExclusiveLevel()) {
         result = host::SetDisplayMode(g_rec.window, width, height, bits);
         if (result != host::DD_OK) {
-            Fail("Couldn't set Display Mode! \n ", result, false);
+            Fail("Couldn't set Display Mode! \n ", result);
         } else {
             g_rec.bitsPerPixel = bits;
             g_rec.screenBits = host::GetDisplayFormat(g_rec.window);

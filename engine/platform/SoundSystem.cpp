@@ -285,6 +285,7 @@ int SoundSystem::FreeSlot() {
 }
 
 int SoundSystem::LoadInto(int id, FILE* f) {
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     WaveFormat fmt;
     uint32_t stated = 0;
     WaveSource src(f);
@@ -341,7 +342,9 @@ int SoundSystem::LoadSampleFrom(FILE* stream) {
 }
 
 void SoundSystem::FreeSample(int id) {
-    if (!started_ || id < 0 || id >= MaxSamples || !slots_[id].inUse) return;
+    if (!started_ || id < 0 || id >= MaxSamples) return;
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
+    if (!slots_[id].inUse) return;
     for (int ch = 0; ch < SampleChannels; ++ch)
         if (channels_[ch].playing == id || channels_[ch].paused == id) StopChannelNow(ch);
     std::free(slots_[id].data);
@@ -404,6 +407,7 @@ void SoundSystem::StopChannelNow(int ch) {
 
 int SoundSystem::Play(int channel, int sample, int count) {
     if (!started_) return 0;
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     if (!ValidChannel(channel, SampleChannels - 1) || sample < 0 || sample >= MaxSamples || !slots_[sample].inUse) {
         Fail("Start Playing");
         return 0;
@@ -430,7 +434,7 @@ int SoundSystem::QueuePlay(int channel, int sample, int count) {
     Channel& c = channels_[channel];
     for (int waited = 0; c.stopRequest && waited < RequestWaitMs; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::lock_guard<std::mutex> g(requestLock_);
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     if (c.playing >= 0 || c.paused >= 0) c.stopRequest = 1;
     c.pendingCount = count;
     c.pending = int16_t(sample);
@@ -445,7 +449,7 @@ void SoundSystem::Stop(int channel) {
     }
     Channel& c = channels_[channel];
     {
-        std::lock_guard<std::mutex> g(requestLock_);
+        std::lock_guard<std::recursive_mutex> g(requestLock_);
         c.stopRequest = 1;
     }
     if (channel < SampleChannels) return;
@@ -453,7 +457,7 @@ void SoundSystem::Stop(int channel) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (c.stopRequest) {
         // The routine did not come round: the stream is stopped here.
-        std::lock_guard<std::mutex> g(requestLock_);
+        std::lock_guard<std::recursive_mutex> g(requestLock_);
         StopChannelNow(channel);
         c.stopRequest = 0;
     }
@@ -465,6 +469,7 @@ void SoundSystem::StopAll() {
 
 int SoundSystem::Pause(int channel) {
     if (!started_) return 0;
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     if (!ValidChannel(channel, SoundChannels - 1)) {
         Fail("Pause Channel");
         return 0;
@@ -480,6 +485,7 @@ int SoundSystem::Pause(int channel) {
 
 int SoundSystem::Resume(int channel) {
     if (!started_) return 0;
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     if (!ValidChannel(channel, SoundChannels - 1)) {
         Fail("Resume Channel");
         return 0;
@@ -502,6 +508,7 @@ void SoundSystem::ResumeAll() {
 
 int SoundSystem::SetFrequency(int channel, int hz) {
     if (!started_) return 0;
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     if (!ValidChannel(channel, SoundChannels - 1)) {
         Fail("Set Frequency");
         return 0;
@@ -517,6 +524,7 @@ int SoundSystem::SetFrequency(int channel, int hz) {
 
 int SoundSystem::SetPan(int channel, int value) {
     if (!started_) return 0;
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     if (!ValidChannel(channel, SoundChannels - 1)) {
         Fail(nullptr, DSERR_INVALIDPARAM);
         return 0;
@@ -532,6 +540,7 @@ int SoundSystem::SetPan(int channel, int value) {
 
 int SoundSystem::SetVolume(int channel, int value) {
     if (!started_) return 0;
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     if (!ValidChannel(channel, SoundChannels - 1)) {
         Fail(nullptr, DSERR_INVALIDPARAM);
         return 0;
@@ -560,6 +569,7 @@ int SoundSystem::GetVolumeLimit() { return volumeLimit_; }
 
 void SoundSystem::Fade(int kind, int channel, int steps) {
     if (!started_ || (kind != 1 && kind != 2) || !ValidChannel(channel, SoundChannels - 1)) return;
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     Channel& c = channels_[channel];
     host::LockAudioOutput();
     int32_t start = kind == 1 ? c.volume : voices_[channel].level;
@@ -644,6 +654,9 @@ void SoundSystem::FillHalf(int channel, int half) {
 
 int SoundSystem::PlayStreamFrom(FILE* stream, int channel, int count) {
     if (!started_) return 0;
+    // The routine refills and stops streams: the old one goes and the new one is set up
+    // while it cannot run.
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     if (!stream || !ValidChannel(channel, SoundChannels - 1) || channel < SampleChannels) {
         Fail("Start Playing");
         return 0;
@@ -701,6 +714,7 @@ int SoundSystem::PlayStream(const char* fileName, int channel, int count) {
 }
 
 int SoundSystem::PlayOwnedStream(FILE* f, int channel, int count) {
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     if (!PlayStreamFrom(f, channel, count)) {
         if (streams_[0].file != f && streams_[1].file != f) std::fclose(f);
         return 0;
@@ -819,9 +833,12 @@ void SoundSystem::TimerEntry(void* self) { static_cast<SoundSystem*>(self)->Time
 
 void SoundSystem::TimerRoutine() {
     if (inTimer_.exchange(true)) return;
+    {
+    // The whole run under the lock: the window thread frees nothing that the refills, the
+    // stops and the fades below are using.
+    std::lock_guard<std::recursive_mutex> g(requestLock_);
     for (int ch = 0; ch < SoundChannels; ++ch) {
         Channel& c = channels_[ch];
-        std::lock_guard<std::mutex> g(requestLock_);
         if (c.stopRequest) {
             StopChannelNow(ch);
             c.stopRequest = 0;
@@ -859,6 +876,7 @@ void SoundSystem::TimerRoutine() {
         voices_[ch].level = level;
         ApplyLevel(voices_[ch]);
         host::UnlockAudioOutput();
+    }
     }
     inTimer_ = false;
 }

@@ -196,7 +196,11 @@ private:
     int16_t formatFlags_[FormatCount] = {};
     int16_t format_ = -1;
     int32_t outRate_ = 0;
-    std::mutex requestLock_;   // the stop and play requests change hands under it
+    // Held by the periodic routine for its whole run and by every call of the window thread
+    // that changes or frees what the routine reads (channels, streams, slots): a stream or
+    // sample is never freed while the routine is using it. Recursive: the routine plays the
+    // pending requests through Play.
+    std::recursive_mutex requestLock_;
     int16_t changingFormat_ = -1;
     int waveOutDevices_ = 0;
     int volumeLimit_ = 0;

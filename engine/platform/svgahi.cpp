@@ -163,12 +163,14 @@ int svgahi::GetScreen(ScreenDesc* out) {
     out->width = g_width;
     out->height = g_height;
     out->bytesPerLine = int16_t(BytesPerLine());
+    out->bytesPerPixel = int16_t(g_bytesPerPixel);
     return BytesPerLine();
 }
 
 void svgahi::SetScreen(const ScreenDesc* d) {
     if (!d || !d->address) return;
     g_addr = d->address;
+    g_bytesPerPixel = d->bytesPerPixel == 4 ? 4 : 2;
     SetScreenSize(d->width, d->height, d->bytesPerLine);
 }
 
@@ -177,10 +179,10 @@ void svgahi::GetScreenSize(int* w, int* h, int* bpl) { *w = g_width; *h = g_heig
 void svgahi::SetScreenSize(int w, int h, int bpl) {
     g_width = int16_t(w);
     g_height = int16_t(h);
+    // The depth stays that of the target (SetScreen sets it); a line holds at least the width.
     g_pitch = int16_t(bpl / 2);
-    if (g_pitch < g_width) g_pitch = g_width;
-    // A line of two 16-bit pixels per pixel is a 32-bit page.
-    g_bytesPerPixel = (g_pitch >= 2 * g_width && g_width > 0) ? 4 : 2;
+    const int least = g_width * g_bytesPerPixel / 2;
+    if (g_pitch < least) g_pitch = int16_t(least);
 }
 
 int svgahi::GetPixelformat() { return g_pixelFormat; }
@@ -265,7 +267,7 @@ void Show(const DisplayRec* d, const ScreenDesc& p, bool screenLayout) {
 // Scaled copy of a rectangle between pages of the same depth; colour key: pixels of that
 // value are left out (key < 0: none).
 void CopyRect(const ScreenDesc& dst, const GdiRect& dr, const ScreenDesc& src, const GdiRect& sr, int64_t key) {
-    const int bpp = src.bytesPerLine >= 2 * src.width * 2 ? 4 : 2;
+    const int bpp = src.bytesPerPixel == 4 ? 4 : 2;
     const int dw = dr.right - dr.left, dh = dr.bottom - dr.top, sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     for (int y = 0; y < dh; ++y) {
@@ -503,7 +505,7 @@ int32_t svgahi::BltColorKey(const ScreenDesc* destination, const GdiRect* rect, 
         if (g_logLevel == 1) WriteLog(kLog, "out->SetColorKey Failed! \n ");
         return keyed;
     }
-    if ((src.bytesPerLine >= 4 * src.width) != (dst.bytesPerLine >= 4 * dst.width)) return host::DDERR_INVALIDPARAMS;
+    if ((src.bytesPerPixel == 4) != (dst.bytesPerPixel == 4)) return host::DDERR_INVALIDPARAMS;
     const GdiRect dr = rect ? *rect : GdiRect{0, 0, dst.width, dst.height};
     CopyRect(dst, dr, src, GdiRect{0, 0, src.width, src.height}, int64_t(keyColour));
     return host::DD_OK;

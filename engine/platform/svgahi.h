@@ -19,6 +19,9 @@ struct ScreenDesc {
     int16_t width;
     int16_t height;
     int16_t bytesPerLine;
+    // 2: 16-bit pixels; 4: the engine's 32-bit pages. Said by whoever describes the page:
+    // the line length cannot tell a wide 16-bit page from a 32-bit one.
+    int16_t bytesPerPixel = 2;
 };
 
 // The one display record: window, the four page descriptors and the page state.

@@ -169,7 +169,7 @@ void DrawFadeLevel(const Picture* pic, int xOffset, int yOffset, int level) {
 
 int GdiFont(int font) { return font ? font : g_gdiFont; }
 
-int PageBytesPerPixel(const ScreenDesc& d) { return (d.bytesPerLine / 2 >= 2 * d.width && d.width > 0) ? 4 : 2; }
+int PageBytesPerPixel(const ScreenDesc& d) { return d.bytesPerPixel == 4 ? 4 : 2; }
 
 // The page a null device context stands for: the drawing page in page modes 1 and 2, else
 // the front page.

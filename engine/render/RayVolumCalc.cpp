@@ -619,11 +619,13 @@ void VolCalcMirrorLights(int w, int h) {
             st.RayDir[0] = d[0]; st.RayDir[1] = d[1]; st.RayDir[2] = d[2];
             st.SecondaryOrigin[0] = H[0]; st.SecondaryOrigin[1] = H[1]; st.SecondaryOrigin[2] = H[2];
             const int kind = ObjDissolveDist[hit];
+            // Both directions read the hit point (the bump of a mirror, the normal of a
+            // see-through surface): it is this sample's, not what an earlier trace left.
+            ObjHitX[hit] = H[0]; ObjHitY[hit] = H[1]; ObjHitZ[hit] = H[2];
             // As the first pass chose the secondary ray: bent through kinds 1 to 10, else reflected.
             if (kind < 1 || kind > 10) {
                 MirrorReflectDir();
             } else {
-                ObjHitX[hit] = H[0]; ObjHitY[hit] = H[1]; ObjHitZ[hit] = H[2];
                 CalcShadingVectors(hit, 4);
                 RayDirRefract();
             }

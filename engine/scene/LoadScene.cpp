@@ -23,7 +23,8 @@ namespace {
 
 constexpr int kNameCol = 15;
 
-// Scratch for paths nobody keeps (a light beyond the table, its size channels).
+// Scratch for the channels nobody keeps (an envelope's unused channels, paths of objects
+// beyond the table).
 float g_scratch[6][MaxFrames];
 
 struct Options {
@@ -478,10 +479,14 @@ struct LightFlare {
 bool LightBlock(SceneLine& ln, float falloff) {
     if (LightObjStart == 0) LightObjStart = ObjCount;
     const int l = LightCount < MaxLights ? LightCount : -1;
-    float* px = l >= 0 ? LightPathX[l] : g_scratch[0];
-    float* py = l >= 0 ? LightPathY[l] : g_scratch[1];
-    float* pz = l >= 0 ? LightPathZ[l] : g_scratch[2];
-    float* range = l >= 0 ? LightRangeFrame[l] : g_scratch[3];
+    // Beyond a full light table the block still reads into tables of its own: a flare sphere
+    // takes no light and is built from them, and the envelope reader's scratch channels
+    // (g_scratch) must not overwrite its path or range.
+    static float spare[4][MaxFrames];
+    float* px = l >= 0 ? LightPathX[l] : spare[0];
+    float* py = l >= 0 ? LightPathY[l] : spare[1];
+    float* pz = l >= 0 ? LightPathZ[l] : spare[2];
+    float* range = l >= 0 ? LightRangeFrame[l] : spare[3];
     static float sizeH[MaxFrames], sizeP[MaxFrames], sizeB[MaxFrames];
     ln.Skip(5);
     float* tabs[6] = {px, py, pz, sizeH, sizeP, sizeB};

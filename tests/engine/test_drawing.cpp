@@ -33,15 +33,17 @@ uint16_t C(char letter) {
     return 0;
 }
 
-// A w x h target inside a guard border of kGuard pixels on every side.
+// A w x h target inside a guard border of kGuard pixels on every side, and pad more guard
+// pixels at the right of every line (a line longer than the target is wide).
 class Page {
 public:
-    Page(int w, int h, int bytesPerPixel) : w_(w), h_(h), bpp_(bytesPerPixel), pitch_(w + 2 * kGuard) {
+    Page(int w, int h, int bytesPerPixel, int pad = 0)
+        : w_(w), h_(h), bpp_(bytesPerPixel), pad_(pad), pitch_(w + 2 * kGuard + pad) {
         store_.assign(size_t(pitch_) * size_t(h + 2 * kGuard) * size_t(bpp_) / 4 + 1, kGuardValue);
     }
     ScreenDesc Desc() {
         return ScreenDesc{Base() + (size_t(kGuard) * size_t(pitch_) + kGuard) * size_t(bpp_), int16_t(w_), int16_t(h_),
-                          int16_t(pitch_ * bpp_)};
+                          int16_t(pitch_ * bpp_), int16_t(bpp_)};
     }
     uint32_t At(int x, int y) const {
         const uint8_t* p = Base() + (size_t(y + kGuard) * size_t(pitch_) + size_t(x + kGuard)) * size_t(bpp_);
@@ -74,7 +76,7 @@ public:
     int GuardsHit() const {
         int n = 0;
         for (int y = -kGuard; y < h_ + kGuard; ++y)
-            for (int x = -kGuard; x < w_ + kGuard; ++x) {
+            for (int x = -kGuard; x < w_ + kGuard + pad_; ++x) {
                 if (x >= 0 && x < w_ && y >= 0 && y < h_) continue;
                 n += At(x, y) != (bpp_ == 4 ? kGuardValue : (kGuardValue & 0xFFFF));
             }
@@ -89,7 +91,7 @@ public:
 private:
     uint8_t* Base() { return reinterpret_cast<uint8_t*>(store_.data()); }
     const uint8_t* Base() const { return reinterpret_cast<const uint8_t*>(store_.data()); }
-    int w_, h_, bpp_, pitch_;
+    int w_, h_, bpp_, pad_, pitch_;
     std::vector<uint32_t> store_;
 };
 
@@ -258,16 +260,19 @@ TEST_F(Primitives, CallsLeaveTheirPixelsOnBothDepths) {
          },
          ".WWW....\n........\n........\n........\n..R.....\n.R.R...R\n"},
     };
-    for (int bpp : {2, 4}) {
+    // The third page is a 16-bit one whose lines hold 24 pixels, three times its width: its
+    // line length alone would make it look like a 32-bit page.
+    const struct { int bpp, pad; } depths[] = {{2, 0}, {4, 0}, {2, 12}};
+    for (const auto& d : depths) {
         for (const Case& c : cases) {
-            Page page(8, 6, bpp);
+            Page page(8, 6, d.bpp, d.pad);
             page.Fill(c.background);
             Target(page);
             s.SetTextFont(BuiltInFont);
             c.draw();
             s.SetDrawMode(0);
-            EXPECT_EQ(page.Text(), c.expect) << c.what << " at " << 8 * bpp << " bits";
-            EXPECT_EQ(page.GuardsHit(), 0) << c.what << " at " << 8 * bpp << " bits";
+            EXPECT_EQ(page.Text(), c.expect) << c.what << " at " << 8 * d.bpp << " bits, pad " << d.pad;
+            EXPECT_EQ(page.GuardsHit(), 0) << c.what << " at " << 8 * d.bpp << " bits, pad " << d.pad;
         }
     }
 }

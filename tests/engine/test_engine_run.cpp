@@ -28,7 +28,7 @@ TEST_F(EngineRun, BenchmarkRunsToItsLastFrameAndWritesTheLog) {
         {{"framestep=1", "lengthframe=00007"}, 7},
         {{"framestep=5", "lengthframe=00000"}, 1},             // nothing to run: one frame, no division by 0
         {{"framestep=999", "lengthframe=20000"}, 21},          // beyond the wrapping counter's reach
-        {{"framestep=-3", "lengthframe=00081"}, 3},            // read as -27: backwards, still ends
+        {{"framestep=-3", "lengthframe=00081"}, 1},            // read as -27: the counter wraps to 9973, past the end
         {{"framestep=0", "framespeed=40", "lengthframe=00100"}, 0},   // real time: count checked below
     };
     for (const Case& c : cases) {
@@ -62,6 +62,11 @@ TEST_F(EngineRun, EscEndsTheRunWithoutALog) {
     const Case cases[] = {
         {{"lengthframe=01000"}, "3:ESC", 4, false},
         {{"loop=1", "lengthframe=00005"}, "12:ESC", 13, false},   // the demo loops until Esc
+        // Whatever its settings: real time skipping many frames a step, a step of more than
+        // twice the length, no length at all.
+        {{"loop=1", "framestep=0", "framespeed=40", "lengthframe=00020"}, "150:ESC", 151, false},
+        {{"loop=1", "framestep=50", "lengthframe=00020"}, "30:ESC", 31, false},
+        {{"loop=1", "lengthframe=00000"}, "10:ESC", 11, false},
         // A key pressed while the engine starts is discarded before the first frame.
         {{"lengthframe=00020"}, "0:ESC", 20, true},
     };
@@ -72,6 +77,16 @@ TEST_F(EngineRun, EscEndsTheRunWithoutALog) {
         EXPECT_EQ(HasLog(), c.log) << c.keys;
         EXPECT_EQ(FramesRendered, c.frames) << c.keys;
     }
+}
+
+// The editor's frame keys move the frame counter: Right past the end ends the run with its
+// log, as the frame total of the stepping never would (it stands still in editor mode).
+TEST_F(EngineRun, AnEditorRunMovedPastItsEndWritesTheLog) {
+    WriteConfig({"editor=1", "framestep=0", "lengthframe=00100"});
+    ASSERT_EQ(Run({{"LUMENFALL_KEYS", "2:RIGHT,4:RIGHT,60:ESC"}}), 0);
+    EXPECT_TRUE(HasLog());
+    EXPECT_EQ(FramesRendered, 5u);   // the second Right is read in the fifth frame
+    EXPECT_EQ(RunActive, 0);
 }
 
 TEST_F(EngineRun, DisplayFailuresEndCleanlyWithTheErrorBox) {

@@ -40,13 +40,13 @@ protected:
         uint32_t x = 12345;
         for (uint8_t& b : mem_) { x = x * 1103515245u + 12345u; b = uint8_t(x >> 16); }
         before_ = mem_;
-        std::memset(&rec_, 0, sizeof rec_);
+        rec_ = DisplayRec{};
         rec_.windowed = 1;
         rec_.ddraw = 1;
-        rec_.page[0] = ScreenDesc{At(0, 0), int16_t(w), int16_t(h), int16_t(w * bytes + 2 * kGuard * bytes)};
+        rec_.page[0] = ScreenDesc{At(0, 0), int16_t(w), int16_t(h), int16_t(w * bytes + 2 * kGuard * bytes), int16_t(bytes)};
         win_->SelectDisplay(&rec_);
         target_.assign(size_t(w) * size_t(h) * size_t(bytes), 0x5A);
-        ScreenDesc t{target_.data(), int16_t(w), int16_t(h), int16_t(w * bytes)};
+        ScreenDesc t{target_.data(), int16_t(w), int16_t(h), int16_t(w * bytes), int16_t(bytes)};
         win_->SetScreen(&t);
         win_->SetClip(0, 0, w, h);
     }

@@ -349,10 +349,19 @@ TEST_F(Drawing, TheDisplayIsA32BitPageWithItsPitch) {
     EXPECT_EQ(d.height, 240);
     EXPECT_EQ(pitch_, 320);
     EXPECT_EQ(win_->GetPixelformat(), 16);
+    EXPECT_EQ(d.bytesPerPixel, 4);
+    // The pitch never falls below the width, in the target's own pixels.
     win_->SetScreenSize(320, 200, 480);
     int w, h, bpl;
     win_->GetScreenSize(&w, &h, &bpl);
-    EXPECT_EQ(bpl, 640);   // the pitch never falls below the width
+    EXPECT_EQ(bpl, 1280);
+    std::vector<uint16_t> narrow(320 * 200);
+    ScreenDesc t{reinterpret_cast<uint8_t*>(narrow.data()), 320, 200, 640, 2};
+    win_->SetScreen(&t);
+    win_->SetScreenSize(320, 200, 480);
+    win_->GetScreenSize(&w, &h, &bpl);
+    EXPECT_EQ(bpl, 640);
+    win_->SetScreen(&d);
 }
 
 TEST_F(Drawing, PageFlipsAlternateTheDrawingPage) {

@@ -269,6 +269,35 @@ TEST(SceneLights, FlareSphereOfItsOwn) {
     EXPECT_NEAR(ObjVolWaveScale[1], 3.1415927f / 100.0f, 1e-7);
 }
 
+// A flare sphere takes no light: behind a full light table it is the same sphere, also when
+// its range comes from an envelope, and the scene still loads whole.
+TEST(SceneLights, FlareSphereBehindAFullLightTable) {
+    for (int before : {0, MaxLights}) {
+        SCOPED_TRACE(before);
+        WorkDir dir;
+        TablesGuard guard;
+        SceneText s;
+        s.Object("unten", kPlaneKey);
+        for (int i = 0; i < before; ++i) s.PointLight(std::to_string(i) + " 0 0");
+        s.Light("10 20 30 0 0 0 1 1 1",
+                {"LightColor 100 50 25", "LgtIntensity 2", "LightType 1", "Falloff 0", "LightRange (envelope)", "  1",
+                 "  2", "  100", "  0 0 0 0 0", "  300", "  100 0 0 0 0", "  1", "LensFlare 1", "FlareIntensity 0.2",
+                 "LensFlareFade 16", "ShadowType 1"});
+        LoadText(s.End().str());
+        EXPECT_EQ(LightCount, before);
+        EXPECT_EQ(SceneLoadedWhole, 1);
+        const int o = 1;   // after the plane; the point lights have no flare spheres
+        ASSERT_EQ(ObjCount, 2);
+        EXPECT_EQ(ObjType[o], OBJ_SPHERE);
+        EXPECT_EQ(ObjPosX[o], 10.0f);
+        EXPECT_EQ(ObjPosY[o], 20.0f);
+        EXPECT_EQ(ObjPosZ[o], 30.0f);
+        EXPECT_NEAR(ObjRadius[o], 20.0f, 1e-4);   // flare intensity x the range of frame 0
+        EXPECT_EQ(ObjVolLightIdx[o], -1);
+        EXPECT_EQ(ObjVolColR[o], 100.0f * 2 * 256);
+    }
+}
+
 TEST(SceneLights, RangeEnvelopeHoldsItsLastValue) {
     WorkDir dir;
     TablesGuard guard;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -533,6 +535,100 @@ struct MemorySource {
     }
 };
 }  // namespace
+
+// A sound file whose reads the test holds: once armed, the next read (the periodic routine's
+// refill of a half, on the timer thread) waits at a gate until the test opens it.
+struct GatedFile {
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    bool armed = false, inside = false, open = false;
+    static ssize_t Read(void* c, char* out, size_t n) {
+        GatedFile* g = static_cast<GatedFile*>(c);
+        std::unique_lock<std::mutex> lk(g->m);
+        if (g->armed) {
+            g->armed = false;
+            g->inside = true;
+            g->cv.notify_all();
+            g->cv.wait(lk, [g] { return g->open; });
+        }
+        const size_t k = n < g->bytes.size() - g->pos ? n : g->bytes.size() - g->pos;
+        std::memcpy(out, g->bytes.data() + g->pos, k);
+        g->pos += k;
+        g->inside = false;
+        return ssize_t(k);
+    }
+    static int Seek(void* c, off64_t* offset, int whence) {
+        GatedFile* g = static_cast<GatedFile*>(c);
+        std::lock_guard<std::mutex> lk(g->m);
+        const off64_t to = whence == SEEK_SET ? *offset : whence == SEEK_CUR ? off64_t(g->pos) + *offset : -1;
+        if (to < 0 || to > off64_t(g->bytes.size())) return -1;
+        g->pos = size_t(to);
+        *offset = to;
+        return 0;
+    }
+};
+
+// The window thread frees a sample or replaces a stream while the periodic routine, on its
+// own thread, is refilling a stream: the call waits until the routine is done.
+TEST_F(SoundTest, FreesWaitForTheRunningPeriodicRoutine) {
+    struct Case { const char* what; std::function<void(SoundSystem&, FILE*, int)> call; int channel; };
+    const Case cases[] = {
+        {"FreeSample", [](SoundSystem& s, FILE*, int id) { s.FreeSample(id); }, 0},
+        {"PlayStreamFrom on the refilled channel", [](SoundSystem& s, FILE* other, int) { s.PlayStreamFrom(other, 16, 1); },
+         16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GatedFile gated;
+        gated.bytes = Wav8(1, 8000, std::vector<uint8_t>(40000, 0x90));
+        FILE* f = fopencookie(&gated, "rb", cookie_io_functions_t{GatedFile::Read, nullptr, GatedFile::Seek, nullptr});
+        ASSERT_NE(f, nullptr);
+        std::setvbuf(f, nullptr, _IONBF, 0);   // every read reaches the gate
+        FILE* other = std::fopen(File("o.wav", Wav8(1, 8000, std::vector<uint8_t>(100, 0x70))).c_str(), "rb");
+        ASSERT_NE(other, nullptr);
+        bool insideAtReturn = true;
+        {
+            SoundSystem s;
+            StartOn(s, 0);   // 8000 Hz, 8 bits, mono: the stream's halves are 4000 frames
+            const int id = s.LoadSample(File("p.wav", Wav8(1, 8000, {0xA0, 0xA0})).c_str());
+            ASSERT_EQ(s.Play(0, id, EndlessCount), 1);
+            ASSERT_EQ(s.PlayStreamFrom(f, 16, EndlessCount), 1);
+            {
+                std::lock_guard<std::mutex> lk(gated.m);
+                gated.armed = true;
+            }
+            // Past the first half: the routine's next run refills it and stops at the gate.
+            std::vector<uint8_t> block(4100);
+            ASSERT_TRUE(host::headless::PullAudio(block.data(), int(block.size())));
+            {
+                std::unique_lock<std::mutex> lk(gated.m);
+                ASSERT_TRUE(gated.cv.wait_for(lk, std::chrono::seconds(10), [&] { return gated.inside; }));
+            }
+            bool done = false;
+            std::thread window([&] {
+                c.call(s, other, id);
+                std::lock_guard<std::mutex> lk(gated.m);
+                insideAtReturn = gated.inside;
+                done = true;
+                gated.cv.notify_all();
+            });
+            {
+                // A call that does not wait comes back while the routine stands at the gate.
+                std::unique_lock<std::mutex> lk(gated.m);
+                gated.cv.wait_for(lk, std::chrono::seconds(1), [&] { return done; });
+                gated.open = true;
+                gated.cv.notify_all();
+            }
+            window.join();
+            EXPECT_EQ(s.IsPlaying(c.channel), c.channel == 16 ? 1 : 0);
+        }
+        EXPECT_FALSE(insideAtReturn);
+        std::fclose(other);
+        std::fclose(f);
+    }
+}
 
 // A stream from a callback source plays its data the asked number of times when the source
 // can seek, and once when it cannot go back.
