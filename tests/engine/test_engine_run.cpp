@@ -63,10 +63,10 @@ TEST_F(EngineRun, EscEndsTheRunWithoutALog) {
         {{"lengthframe=01000"}, "3:ESC", 4, false},
         {{"loop=1", "lengthframe=00005"}, "12:ESC", 13, false},   // the demo loops until Esc
         // Whatever its settings: real time skipping many frames a step, a step of more than
-        // twice the length, no length at all.
+        // twice the length, a step backwards (the counter wraps to 9973 first).
         {{"loop=1", "framestep=0", "framespeed=40", "lengthframe=00020"}, "150:ESC", 151, false},
         {{"loop=1", "framestep=50", "lengthframe=00020"}, "30:ESC", 31, false},
-        {{"loop=1", "lengthframe=00000"}, "10:ESC", 11, false},
+        {{"loop=1", "framestep=-3", "lengthframe=00081"}, "10:ESC", 11, false},
         // A key pressed while the engine starts is discarded before the first frame.
         {{"lengthframe=00020"}, "0:ESC", 20, true},
     };
