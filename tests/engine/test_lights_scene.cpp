@@ -101,4 +101,45 @@ TEST_F(LitPlanes, FloorAndCeilingTakeDirectLightAndShadows) {
     }
 }
 
+// A demo effect switches reflection off mid-run. The light preselection then hides no light
+// behind the walls of the last frame that had reflection: here a wall before the eye hides the
+// light in frame 0 and is carried far away (out of reach: its view pyramid is not renewed)
+// for frame 1, where the light shines on a sphere in view. Frame 1 is the same picture as with
+// reflection on or off all along: the scene has no mirror.
+TEST_F(LitPlanes, ReflectionSwitchedOffMidRunHidesNoLightBehindOldWalls) {
+    scenetest::SceneText t;
+    // The wall rides on a null that carries it far to the side after frame 0.
+    t.Null("Carrier", {{"0 0 0 0 0 0 1 1 1", "0 0 0 0 0"}, {"40000 0 0 0 0 0 1 1 1", "1 0 0 0 0"}});
+    t.Object("vorne", {0, 0, 10, 0, 0, 0, 400, 400, 0}, {"ParentObject 1"}, 3);   // a wall: it receives no shadow
+    t.Object("Sphere", {0, 0, 2000, 0, 0, 0, 400, 400, 400});
+    t.PointLight("0 0 1500", 1000);
+    const std::string scene = t.End().str();
+    const struct { int first, second; } runs[] = {{1, 1}, {1, 0}, {0, 0}};
+    std::vector<uint32_t> second[3];
+    int sphere = -1;
+    for (int k = 0; k < 3; ++k) {
+        LoadSceneText(scene, [] {
+            EngineSettings.alias = 0;
+            EngineSettings.volumetric = 0;
+            EngineSettings.depthoffield = 0;
+            EngineSettings.distancefalloff = 3000;
+        });
+        EngineSettings.reflection = runs[k].first;
+        Render(0, 4);
+        EngineSettings.reflection = runs[k].second;
+        second[k] = Render(1, 1);
+        for (int o = 0; o < ObjCount; ++o)
+            if (ObjType[o] == 1) sphere = o;
+        if (k == 1) {
+            ASSERT_GE(sphere, 0);
+            const Samples s = SamplesOn(sphere);
+            EXPECT_GT(s.total, 20);
+            EXPECT_GT(s.lit, s.total / 3) << "the light reaches the sphere's side towards the eye";
+        }
+        Unload();
+    }
+    EXPECT_TRUE(second[1] == second[0]) << "switched off against on all along";
+    EXPECT_TRUE(second[1] == second[2]) << "switched off against off all along";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // the records its eye rays cut, an object inside it lowers them, and no band of light stops
 // short of the ball's outline or reaches beyond the render height.
 #include "lights_test_util.h"
+#include "scene_test_util.h"
 
 #include <cmath>
 #include <cstring>
@@ -33,6 +34,59 @@ protected:
     }
     std::vector<LightRecord> Grid() const { return std::vector<LightRecord>(LightGrid, LightGrid + w_ * h_); }
 };
+
+// A bumped mirror (a wall of the scene) reflects a glow flare: the mirrored pass bends each
+// sample's reflection by the bump at that sample's own mirror point, whatever hit point an
+// earlier trace of the mirror left behind.
+TEST_F(VolumeDemo, ABumpedMirrorBendsEachReflectionAtItsOwnPoint) {
+    scenetest::SceneText t;
+    t.Object("vorne", {0, 0, 300, 0, 0, 0, 1000, 1000, 0}, {"ObjDissolve 0.8"});
+    t.Object("Sphere", {0, 0, -600, 0, 0, 0, 500, 500, 500});   // what the mirror shows
+    t.PointLight("0 0 150", 500, {"LensFlare 1", "FlareIntensity 0.1"});
+    LoadSceneText(t.End().str(), [] {
+        EngineSettings.volumetric = 1;
+        EngineSettings.volumirror = 1;
+        EngineSettings.reflection = 1;
+    });
+    int mirror = -1;
+    for (int o = 0; o < ObjCount; ++o)
+        if (ObjType[o] == 4 && ObjMirror[o] != 0) mirror = o;
+    ASSERT_GE(mirror, 0);
+    ASSERT_EQ(ObjDissolveDist[mirror], 0);   // a mirror, not see-through
+    ObjMatBmn[mirror] = 4;                   // a bump that follows the hit point
+    ObjMatBup2[mirror] = 2.0f;
+    Render(0, 4);
+    ASSERT_NE(MirrorsVisible, 0);
+    // The mirrored pass once more, on a cleared grid, with what some other trace left as the
+    // mirror's hit point.
+    auto mirrored = [&](float hx, float hy, float hz) {
+        for (int i = 0; i < w_ * h_; ++i) LightGrid[i] = LightRecord{0, 0, 0, 0};
+        std::memset(LightLineFlags, 0, sizeof LightLineFlags);
+        ObjHitX[mirror] = hx; ObjHitY[mirror] = hy; ObjHitZ[mirror] = hz;
+        SetFpuRounding();
+        VolSetupSteamTables(0.0f);
+        VolSetupLightParams(InvVolNodes);
+        VolSetupObjParams();
+        VolSetupObjDist();
+        VolCalcMirrorLights(w_, h_);
+        RestoreFpuControl();
+        return Grid();
+    };
+    const std::vector<LightRecord> a = mirrored(0, 0, 300), b = mirrored(-250, 180, 300);
+    int lit = 0, same = 0;
+    for (int i = 0; i < w_ * h_; ++i) {
+        lit += a[size_t(i)].r > 0;
+        same += a[size_t(i)].r == b[size_t(i)].r && a[size_t(i)].g == b[size_t(i)].g && a[size_t(i)].b == b[size_t(i)].b;
+    }
+    EXPECT_GT(lit, 20) << "the flare is seen in the mirror";
+    EXPECT_EQ(same, w_ * h_) << "the mirrored light depends on a hit point left by another trace";
+    // The bump does bend the mirrored rays: without it the glow falls elsewhere.
+    ObjMatBmn[mirror] = 0;
+    const std::vector<LightRecord> flat = mirrored(0, 0, 300);
+    int moved = 0;
+    for (int i = 0; i < w_ * h_; ++i) moved += flat[size_t(i)].r != a[size_t(i)].r;
+    EXPECT_GT(moved, 10);
+}
 
 TEST_F(VolumeDemo, LightBallRaisesItsRecordsAndAnObjectInsideShadowsIt) {
     LoadDemo([] {
