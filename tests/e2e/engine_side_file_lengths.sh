@@ -15,8 +15,9 @@ fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 tex=scn/demo/demo.tex
 GB=$((1 << 30))
 
-# The editor: G picks the object at the centre, Page Up steps its texture, Space applies it.
-EDIT_KEYS="40:0x47,46:0x21,52:0x20,58:ESC"
+# The editor: G picks the object at the centre, Page Down twice and Page Up once step its texture
+# away from where the file left it (at either end of the pool), Space applies it.
+EDIT_KEYS="40:0x47,46:0x22,47:0x22,48:0x21,52:0x20,58:ESC"
 
 fresh() {
     work="$root/$case"
