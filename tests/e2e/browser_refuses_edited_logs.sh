@@ -7,13 +7,7 @@
 set -u
 RUN="${1:?usage: browser_refuses_edited_logs.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
-W=$(lf_copy_run "$RUN")
-T=$(lf_tmpdir)
-cd "$W" || lf_fail "cannot enter $W"
-unset DISPLAY WAYLAND_DISPLAY
-export LUMENFALL_HOST=headless LUMENFALL_SYSTIME="2026-05-04 12:00:00"
-lf_run_length 00040
-mkdir -p data
+lf_headless_copy "$RUN" 00040
 rm -f data/log.blf
 LUMENFALL_CLOCK=step:100000 ./Lumenfall.dat >"$T/engine.out" 2>&1 || lf_fail "engine exited $?"
 [ -f data/log.blf ] || lf_fail "the engine wrote no log"
@@ -27,12 +21,11 @@ browse() {  # log file, box log
     || lf_fail "the browser failed ($?) on $1: $(tail -3 "$T/browser.out")"
 }
 # Every file of the run folder but the log the test writes there.
-folder_sums() { find . -type f ! -path ./data/log.blf -print0 | LC_ALL=C sort -z | xargs -0 sha256sum; }
 
 # The whole log is added; from then on nothing may change.
 browse "$T/whole.blf" "$T/boxes-whole.log"
 [ "$(od -An -tu4 -j20 -N4 data/Database.ldb | tr -d ' ')" -ge 1 ] || lf_fail "the whole log was not added"
-folder_sums >"$T/before.sums"
+lf_folder_sums >"$T/before.sums"
 
 # The log with line n (1-based) replaced by the bytes of a printf format, CR LF added.
 with_line() {  # n, printf format, out
@@ -79,7 +72,7 @@ for c in "${cases[@]}"; do
   grep -qxF "Tallyscope	$text	1" "$T/boxes-$file.log" ||
     lf_fail "$file: no refusal '$text': $(cat "$T/boxes-$file.log")"
   [ "$(wc -l <"$T/boxes-$file.log")" = 1 ] || lf_fail "$file: more than the refusal: $(cat "$T/boxes-$file.log")"
-  folder_sums | cmp -s - "$T/before.sums" ||
-    lf_fail "$file: the run folder changed: $(folder_sums | diff - "$T/before.sums" | head -5)"
+  lf_folder_sums | cmp -s - "$T/before.sums" ||
+    lf_fail "$file: the run folder changed: $(lf_folder_sums | diff - "$T/before.sums" | head -5)"
 done
 echo "browser refuses edited logs: ok"

@@ -6,18 +6,10 @@
 set -u
 RUN="${1:?usage: engine_damaged_pool.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
-W=$(lf_copy_run "$RUN")
-T=$(lf_tmpdir)
-cd "$W" || lf_fail "cannot enter $W"
-unset DISPLAY WAYLAND_DISPLAY
-export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
-lf_run_length 00010
-mkdir -p data
+lf_headless_copy "$RUN" 00010
+export LUMENFALL_CLOCK=step:100000
 cp data/ray.dat "$T/whole.dat"
 size=$(stat -c %s "$T/whole.dat")
-# Every file of the run folder but the log the run writes and the pool the test puts there.
-folder_sums() { find . -type f ! -path ./data/log.blf ! -path ./data/ray.dat -print0 | LC_ALL=C sort -z |
-  xargs -0 sha256sum; }
 run() {  # pool file, box log: the run must end normally with its log
   cp "$1" data/ray.dat
   rm -f data/log.blf "$2"
@@ -30,7 +22,7 @@ run() {  # pool file, box log: the run must end normally with its log
 # must leave.
 run "$T/whole.dat" "$T/boxes-whole.log"
 grep -q 'ray\.dat' "$T/boxes-whole.log" 2>/dev/null && lf_fail "the whole pool was reported: $(cat "$T/boxes-whole.log")"
-folder_sums >"$T/before.sums"
+lf_folder_sums data/ray.dat >"$T/before.sums"
 count=$(od -An -tu2 -j6 -N2 "$T/whole.dat" | tr -d ' ')
 [ "$count" -gt 1 ] || lf_fail "the pool holds $count pictures"
 
@@ -71,7 +63,7 @@ for c in "${cases[@]}"; do
   [ "$(grep -c '' "$T/boxes-$file.log" 2>/dev/null)" = 1 ] || lf_fail "$file: not one box: $(cat "$T/boxes-$file.log" 2>/dev/null)"
   grep -q "^INFO	Loading scene \"scn\\\\demo\\\\demo.lws\":\\\\n$text	1\$" "$T/boxes-$file.log" ||
     lf_fail "$file: no '$text' in the box: $(cat "$T/boxes-$file.log")"
-  folder_sums | cmp -s - "$T/before.sums" ||
-    lf_fail "$file: the run folder changed: $(folder_sums | diff - "$T/before.sums" | head -5)"
+  lf_folder_sums data/ray.dat | cmp -s - "$T/before.sums" ||
+    lf_fail "$file: the run folder changed: $(lf_folder_sums data/ray.dat | diff - "$T/before.sums" | head -5)"
 done
 echo "engine damaged pool: ok"

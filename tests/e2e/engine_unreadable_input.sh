@@ -7,16 +7,8 @@
 set -u
 RUN="${1:?usage: engine_unreadable_input.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
-W=$(lf_copy_run "$RUN")
-T=$(lf_tmpdir)
-cd "$W" || lf_fail "cannot enter $W"
-unset DISPLAY WAYLAND_DISPLAY
-export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
-lf_run_length 00010
-mkdir -p data
-# Every file of the run folder but the log the run writes and the one the test changes.
-folder_sums() { find . -type f ! -path ./data/log.blf ! -path "./$1" -print0 | LC_ALL=C sort -z |
-  xargs -0 sha256sum; }
+lf_headless_copy "$RUN" 00010
+export LUMENFALL_CLOCK=step:100000
 run() {  # box log, frames the run is to log
   rm -f data/log.blf "$1"
   LUMENFALL_BOX_LOG="$1" ./Lumenfall.dat >"$T/engine.out" 2>&1 || lf_fail "the engine exited $?"
@@ -27,11 +19,11 @@ run "$T/boxes-whole.log" 10
 [ ! -s "$T/boxes-whole.log" ] || lf_fail "the whole folder gave a box: $(cat "$T/boxes-whole.log")"
 for f in config.cfg scn/demo/demo.txb scn/demo/demo.cfg Objects/crystal.txt; do
   [ -f "$f" ] || lf_fail "no $f in the run folder"
-  folder_sums "$f" >"$T/before-$(basename "$f").sums"
+  lf_folder_sums "$f" >"$T/before-$(basename "$f").sums"
 done
 same() {  # the file the test changed
-  folder_sums "$1" | cmp -s - "$T/before-$(basename "$1").sums" ||
-    lf_fail "$1: the run folder changed: $(folder_sums "$1" | diff - "$T/before-$(basename "$1").sums" | head -5)"
+  lf_folder_sums "$1" | cmp -s - "$T/before-$(basename "$1").sums" ||
+    lf_fail "$1: the run folder changed: $(lf_folder_sums "$1" | diff - "$T/before-$(basename "$1").sums" | head -5)"
 }
 box_line() {  # box log, text: the log holds exactly that one box
   [ "$(grep -c '' "$1" 2>/dev/null)" = 1 ] && grep -qxF "$2" "$1" || lf_fail "not the box '$2': $(cat "$1" 2>/dev/null)"

@@ -21,6 +21,10 @@
 #   lf_fail MESSAGE              prints "FAIL: MESSAGE" and exits 1
 #   lf_run_length NNNNN          sets the run length (five digits) in config.cfg and the demo
 #                                scene's settings of the current folder
+#   lf_headless_copy RUN NNNNN   a copy of the run folder entered as W, T a scratch folder, the
+#                                headless backend and a fixed date, the run length NNNNN
+#   lf_folder_sums [PATH...]     a hash line per file of the current folder but data/log.blf
+#                                and the paths given
 
 LF_EXIT_COMMANDS=()
 LF_XVFB_PID=""
@@ -178,4 +182,20 @@ lf_run_length() {
     [ -f "$f" ] && sed -i "s/lengthframe=[0-9]\{5\}/lengthframe=$1/" "$f"
   done
   return 0
+}
+
+lf_headless_copy() {
+  W=$(lf_copy_run "$1") || exit 1
+  T=$(lf_tmpdir) || exit 1
+  cd "$W" || lf_fail "cannot enter $W"
+  unset DISPLAY WAYLAND_DISPLAY
+  export LUMENFALL_HOST=headless LUMENFALL_SYSTIME="2026-05-04 12:00:00"
+  lf_run_length "$2"
+  mkdir -p data
+}
+
+lf_folder_sums() {
+  local p skip=()
+  for p in "$@"; do skip+=(! -path "./$p"); done
+  find . -type f ! -path ./data/log.blf "${skip[@]}" -print0 | LC_ALL=C sort -z | xargs -0 sha256sum
 }
