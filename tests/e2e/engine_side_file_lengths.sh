@@ -136,7 +136,8 @@ for entry in $lengths; do
                 fail "peak $(peak_kb "$case") kB against $normal kB of a normal run"
             snapshot "$root/$case.b"
             cmp -s "$root/$case.a" "$root/$case.b" || fail "files changed: $(diff "$root/$case.a" "$root/$case.b")"
-            engine bash -c 'ulimit -v 2097152; exec "$0" "$@"' env
+            # A sanitizer build reserves its shadow memory up front: no address-space limit fits it.
+            [ "${LF_SANITIZE:-0}" = 1 ] || engine bash -c 'ulimit -v 2097152; exec "$0" "$@"' env
         else
             engine env
         fi

@@ -6,6 +6,8 @@
 # the runtime's abort, and no file of the folder changes but the run's results log.
 set -euo pipefail
 run="${1:?run folder}"
+# A sanitizer build reserves its shadow memory up front: no limit of address space fits it.
+[ "${LF_SANITIZE:-0}" != 1 ] || { echo "skipped: address-space limits do not apply to a sanitizer build"; exit 77; }
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
