@@ -1,5 +1,6 @@
 // The bitmap font "data\chars.tff": loaded as the engine loads it, then every code drawn
 // with it; and read again by the file layer's reader into a block of the size it names.
+#include <cstdlib>
 #include <vector>
 
 #include "app/WinMain.h"
@@ -17,6 +18,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LibMemory = new MemoryManager();
     LibMemory->SetMessageMode(0);
     g_draw = new svgahi();
+    // The drawing object holds the library's GDI font: released before the host's font table
+    // goes, so that the leak check at exit sees nothing of it.
+    std::atexit([] {
+        delete g_draw;
+        g_draw = nullptr;
+    });
     ScreenDesc sd{reinterpret_cast<uint8_t*>(g_page.data()), 320, 240, 640};
     g_draw->SetScreen(&sd);
     return 0;
