@@ -191,4 +191,20 @@ inline void RenderFirstPass(int W, int H) {
     frame.Render(false);
 }
 
+// Traces the eye ray of pixel (x, y) of the current frame's line tables over the given
+// objects, as the second pass traces one pixel; the nearest hit is RayHitState.HitObject.
+inline void TracePixelOver(int x, int y, const std::vector<int32_t>& objects) {
+    RayHitStateRec& s = RayHitState;
+    const float c = ColumnScale[x];
+    s.PixelDir[0] = LineStartX[y] + LineSpanX[y] * c;
+    s.PixelDir[1] = LineStartY[y] + LineSpanY[y] * c;
+    s.PixelDir[2] = LineStartZ[y] + LineSpanZ[y] * c;
+    const double l2 = double(s.PixelDir[0]) * s.PixelDir[0] + double(s.PixelDir[1]) * s.PixelDir[1] +
+                      double(s.PixelDir[2]) * s.PixelDir[2];
+    s.PixelDirNorm = float(1.0 / std::sqrt(l2));
+    s.TraceList = objects.data();
+    s.TraceCount = int(objects.size());
+    RayTracePass2(x);
+}
+
 }  // namespace rendertest

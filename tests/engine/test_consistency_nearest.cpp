@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lights_test_util.h"
+#include "render_test_util.h"
 #include "render/raypreselect.h"
 #include "scene_test_util.h"
 
@@ -32,18 +33,8 @@ int DrawnObject(int x, int y, int w) {
 
 // The nearest hit of the pixel's eye ray over the given objects.
 int NearestObject(int x, int y, const std::vector<int32_t>& all) {
-    RayHitStateRec& s = RayHitState;
-    const float c = ColumnScale[x];
-    s.PixelDir[0] = LineStartX[y] + LineSpanX[y] * c;
-    s.PixelDir[1] = LineStartY[y] + LineSpanY[y] * c;
-    s.PixelDir[2] = LineStartZ[y] + LineSpanZ[y] * c;
-    const double l2 = double(s.PixelDir[0]) * s.PixelDir[0] + double(s.PixelDir[1]) * s.PixelDir[1] +
-                      double(s.PixelDir[2]) * s.PixelDir[2];
-    s.PixelDirNorm = float(1.0 / std::sqrt(l2));
-    s.TraceList = all.data();
-    s.TraceCount = int(all.size());
-    RayTracePass2(x);
-    return s.HitObject < 0 ? -2 : s.HitObject;
+    rendertest::TracePixelOver(x, y, all);
+    return RayHitState.HitObject < 0 ? -2 : RayHitState.HitObject;
 }
 
 struct Comparison {

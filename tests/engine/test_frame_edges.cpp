@@ -13,6 +13,7 @@
 
 #include "app/MainLoop.h"
 #include "lights_test_util.h"
+#include "render_test_util.h"
 #include "render/raypreselect.h"
 #include "scene_test_util.h"
 
@@ -173,22 +174,12 @@ int NearestObject(int x, int y) {
         ObjColumnRange[o][0] = -1000000;
         ObjColumnRange[o][1] = 1000000;
     }
-    RayHitStateRec& s = RayHitState;
-    const float c = ColumnScale[x];
-    s.PixelDir[0] = LineStartX[y] + LineSpanX[y] * c;
-    s.PixelDir[1] = LineStartY[y] + LineSpanY[y] * c;
-    s.PixelDir[2] = LineStartZ[y] + LineSpanZ[y] * c;
-    const double l2 = double(s.PixelDir[0]) * s.PixelDir[0] + double(s.PixelDir[1]) * s.PixelDir[1] +
-                      double(s.PixelDir[2]) * s.PixelDir[2];
-    s.PixelDirNorm = float(1.0 / std::sqrt(l2));
-    s.TraceList = all.data();
-    s.TraceCount = int(all.size());
-    RayTracePass2(x);
+    rendertest::TracePixelOver(x, y, all);
     for (size_t i = 0; i < all.size(); ++i) {
         ObjColumnRange[all[i]][0] = saved[2 * i];
         ObjColumnRange[all[i]][1] = saved[2 * i + 1];
     }
-    return s.HitObject < 0 ? -2 : s.HitObject;
+    return RayHitState.HitObject < 0 ? -2 : RayHitState.HitObject;
 }
 
 // scrmode 3 with sizefactor 2 renders 200 columns: 16 bands of 12 end at column 192. A sphere
