@@ -8,8 +8,8 @@
 # limit of address space.
 set -euo pipefail
 run="${1:?run folder}"
-root="$(mktemp -d)"
-trap 'rm -rf "$root"' EXIT
+. "$(dirname "$0")/lib.sh"
+root=$(lf_tmpdir)
 export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 tex=scn/demo/demo.tex
@@ -23,9 +23,7 @@ fresh() {
     work="$root/$case"
     mkdir -p "$work"
     cp -r "$run"/. "$work"/
-    for f in "$work"/config.cfg "$work"/scn/demo/*.cfg; do
-        sed -i "s/lengthframe=[0-9]\{5\}/lengthframe=00003/" "$f"
-    done
+    (cd "$work" && lf_run_length 00003)
 }
 editor_on() {
     sed -i 's/^editor=0/editor=1/; s/^demoeffects=1/demoeffects=0/' "$work/config.cfg"

@@ -6,8 +6,8 @@
 # where the engine takes a value differently for its own use; no run shortens a side file.
 set -euo pipefail
 run="${1:?run folder}"
-root="$(mktemp -d)"
-trap 'rm -rf "$root"' EXIT
+. "$(dirname "$0")/lib.sh"
+root=$(lf_tmpdir)
 export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
 fail() { echo "FAIL: $case: $*" >&2; exit 1; }
 
@@ -17,9 +17,7 @@ fresh() {
     work="$root/$case"
     mkdir -p "$work"
     cp -r "$run"/. "$work"/
-    for f in "$work"/config.cfg "$work"/scn/demo/*.cfg; do
-        sed -i "s/lengthframe=[0-9]\{5\}/lengthframe=00003/" "$f"
-    done
+    (cd "$work" && lf_run_length 00003)
     sides=$(cd "$work" && ls scn/demo/demo.* | grep -v -e '\.lws$' -e '\.cfg$' -e '\.txb$' -e '\.txt$' -e '\.sdf$' \
         -e '\.sides$')
     [ "$(echo "$sides" | wc -l)" = 30 ] || fail "the demo has $(echo "$sides" | wc -l) side files, not 30"

@@ -8,8 +8,8 @@ set -euo pipefail
 run="${1:?run folder}"
 # A sanitizer build reserves its shadow memory up front: no limit of address space fits it.
 [ "${LF_SANITIZE:-0}" != 1 ] || { echo "skipped: address-space limits do not apply to a sanitizer build"; exit 77; }
-root="$(mktemp -d)"
-trap 'rm -rf "$root"' EXIT
+. "$(dirname "$0")/lib.sh"
+root=$(lf_tmpdir)
 export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
 unset DISPLAY WAYLAND_DISPLAY
 LIMIT_KB=1048576
@@ -19,9 +19,7 @@ fresh() {
     work="$root/$case"
     mkdir -p "$work"
     cp -r "$run"/. "$work"/
-    for f in "$work"/config.cfg "$work"/scn/demo/*.cfg; do
-        sed -i "s/lengthframe=[0-9]\{5\}/lengthframe=00003/" "$f"
-    done
+    (cd "$work" && lf_run_length 00003)
 }
 # A hash of every file but the results log, which a run writes, and the browsers' lock
 # beside the database.
