@@ -61,7 +61,7 @@ void SetModalRunner(ModalRunner runner);
 class CDialog {
 public:
     CDialog(int resourceId, CDialog* parent);
-    virtual ~CDialog() = default;
+    virtual ~CDialog();
     CDialog(const CDialog&) = delete;
     CDialog& operator=(const CDialog&) = delete;
 
@@ -98,8 +98,13 @@ public:
     const CControl& Item(int id) const;
     void EnableWindow(int id, bool enable);
     bool IsWindowEnabled(int id) const;
+    // The focus of the window is in one dialog at a time, as in the system: the one whose
+    // SetFocus came last (a page's field as well as the dialog around it). Each dialog keeps
+    // its own control with the focus for when it gets the focus back.
     void SetFocus(int id);
     int GetFocus() const { return FocusId; }
+    // The dialog that took the focus last; null when it has gone.
+    static CDialog* FocusedDialog();
     void CheckDlgButton(int id, int check);
     int IsDlgButtonChecked(int id) const;
     void SetDlgItemText(int id, const std::string& text);

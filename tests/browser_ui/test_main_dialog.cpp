@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "ui/App.h"
+#include "ui/CPUFreqDlg.h"
+#include "ui/CommentDlg.h"
 #include "ui_fixture.h"
 
 using namespace ui_test;
@@ -451,6 +453,108 @@ TEST_F(MainWindow, ReferenceScoreLooksReadOnlyAndReturnInItKeepsTheBrowser) {
     d.SetFocus(IDC_EXIT_SAVE);
     Key(stack, "Return");
     EXPECT_TRUE(d.IsEnded());
+}
+
+// Return in a field that shows numbers or lists presses nothing, wherever the field lies:
+// the main dialog's own, each page's (the sheet's fields are the Results page's numbers and
+// the three lists), the database list's. The rows come from the dialogs' own control lists, so
+// a field added to any of them is walked too. Each field is focused as a user does it: a
+// click on it (on a list also on its first row).
+TEST_F(MainWindow, ReturnInAnyFieldOfAnyPagePressesNothing) {
+    WriteLog();
+    WriteDatabase({Record("ref", 1000, 640, 480, 20, 4)});
+    struct Field {
+        int page;   // -1: the main dialog's own
+        int id;
+        CtlKind kind;
+        bool firstRow;
+    };
+    std::vector<Field> fields;
+    {
+        CMainDLG& d = Open();
+        auto add = [&](int page, const CDialog& dlg) {
+            for (const CControl& c : dlg.Controls) {
+                if (!c.visible || (c.kind != CtlKind::Edit && c.kind != CtlKind::List)) continue;
+                fields.push_back({page, c.id, c.kind, false});
+                if (c.kind == CtlKind::List) fields.push_back({page, c.id, c.kind, true});
+            }
+        };
+        add(-1, d);
+        for (int i = 0; i < d.PropSheet->GetPageCount(); ++i) {
+            d.PropSheet->SetActivePage(i);
+            add(i, *d.PropSheet->GetPage(i));
+        }
+    }
+    // The reference score, the six numbers of the Results page, the three lists of the other
+    // pages and the database list at least.
+    ASSERT_GE(fields.size(), 1u + 6u + 2u * 4u);
+    const std::string before = ReadBytes("Data/Database.ldb");
+    for (const Field& f : fields) {
+        CMainDLG& d = Open();
+        const std::vector<CDialog*> stack{&d};
+        CRect r;
+        if (f.page >= 0) {
+            d.PropSheet->SetActivePage(f.page);
+            const CRect pr = d.PropSheet->PageRect();
+            const CRect cr = d.PropSheet->GetPage(f.page)->Item(f.id).rect;
+            r = CRect(pr.left + cr.left, pr.top + cr.top, pr.left + cr.right, pr.top + cr.bottom);
+        } else {
+            r = d.Item(f.id).rect;
+        }
+        Frames(stack);
+        // A list's first row lies just under its header.
+        const int y = f.firstRow ? r.top + 26 : (r.top + r.bottom) / 2;
+        Click(stack, (r.left + r.right) / 2, y);
+        Frames(stack);
+        Key(stack, "Return");
+        Frames(stack);
+        const std::string what = "page " + std::to_string(f.page) + " control " + std::to_string(f.id) +
+                                 (f.firstRow ? " (first row)" : "");
+        EXPECT_FALSE(d.IsEnded()) << what;
+        EXPECT_FALSE(d.Database->IsModified()) << what;
+        EXPECT_EQ(ReadBytes("Data/Database.ldb"), before) << what;
+        // Return on a button still presses it, also after a field had the focus.
+        const int32_t width = d.TimelineWidth;
+        Click(stack, (d.Item(IDC_ZOOM_IN).rect.left + d.Item(IDC_ZOOM_IN).rect.right) / 2,
+              (d.Item(IDC_ZOOM_IN).rect.top + d.Item(IDC_ZOOM_IN).rect.bottom) / 2);
+        ASSERT_EQ(d.TimelineWidth, width / 2) << what;
+        Key(stack, "Return");
+        EXPECT_EQ(d.TimelineWidth, width / 4) << what;
+    }
+}
+
+// In the small dialogs Return in the field to type into means OK: the comment and the clock
+// are taken. Rows from the dialogs' own fields.
+TEST_F(MainWindow, ReturnInTheFieldOfASmallDialogMeansOK) {
+    CCommentDLG comment(nullptr);
+    comment.SetText("old");
+    CCPUFreqDLG clock(nullptr);
+    clock.Value = 1;
+    struct Row {
+        CDialog* dlg;
+        std::function<bool()> taken;
+    } rows[] = {{&comment, [&] { return comment.GetText() == "old5"; }},
+                {&clock, [&] { return clock.Value == 15; }}};
+    for (const Row& row : rows) {
+        CDialog& dlg = *row.dlg;
+        dlg.SetCreated(true);
+        dlg.OnInitDialog();
+        const std::vector<CDialog*> stack{&dlg};
+        int edits = 0;
+        for (const CControl& c : dlg.Controls) {
+            if (c.kind != CtlKind::Edit) continue;
+            ++edits;
+            Frames(stack, 3);
+            Click(stack, c.rect.right - 4, (c.rect.top + c.rect.bottom) / 2);
+            Key(stack, "End");
+            Type(stack, "5");
+            EXPECT_FALSE(dlg.IsEnded()) << dlg.ResourceId;
+            Key(stack, "Return");
+            EXPECT_TRUE(dlg.IsEnded()) << dlg.ResourceId;
+            EXPECT_TRUE(row.taken()) << dlg.ResourceId;
+        }
+        EXPECT_EQ(edits, 1) << dlg.ResourceId;
+    }
 }
 
 }  // namespace
