@@ -167,9 +167,10 @@ void CDialog::EnableWindow(int id, bool enable) {
 
 bool CDialog::IsWindowEnabled(int id) const { return Item(id).enabled; }
 
-void CDialog::SetFocus(int id) {
+void CDialog::SetFocus(int id, bool selectText) {
     if (id != 0 && !GetDlgItem(id)) return;
     FocusId = id;
+    FocusSelects = selectText;
     g_focusDialog = this;
 }
 

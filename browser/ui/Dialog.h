@@ -101,8 +101,12 @@ public:
     // The focus of the window is in one dialog at a time, as in the system: the one whose
     // SetFocus came last (a page's field as well as the dialog around it). Each dialog keeps
     // its own control with the focus for when it gets the focus back.
-    void SetFocus(int id);
+    // selectText: an edit that takes the focus so has its whole text selected, as when the
+    // dialog opens or the program moves the focus; a click of the user's places the cursor.
+    void SetFocus(int id, bool selectText = true);
     int GetFocus() const { return FocusId; }
+    // The edit with the focus is to select its text when it takes the keyboard.
+    bool FocusSelectsText() const { return FocusSelects; }
     // The dialog that took the focus last; null when it has gone.
     static CDialog* FocusedDialog();
     void CheckDlgButton(int id, int check);
@@ -139,6 +143,7 @@ public:
 
 protected:
     int FocusId = 0;
+    bool FocusSelects = false;
     int ModalResult = -1;
     bool Ended = false;
     bool Created = false;

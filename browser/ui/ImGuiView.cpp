@@ -265,7 +265,7 @@ void DrawList(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
         if (active && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
             (ImGui::IsMouseClicked(0) || ImGui::IsMouseClicked(1))) {
             const int id = c.id;
-            Queue([&dlg, id] { dlg.SetFocus(id); });
+            Queue([&dlg, id] { dlg.SetFocus(id, false); });
         }
         if (active && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && ImGui::IsMouseClicked(1) &&
             list.OnRButtonDownHandler) {
@@ -379,7 +379,7 @@ void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active) {
                 ImGui::BeginDisabled(disabled);
                 if (ImGui::Button(U8(c.text).c_str(), ImVec2(float(r.Width()), float(r.Height())))) {
                     Queue([&dlg, id] {
-                        dlg.SetFocus(id);
+                        dlg.SetFocus(id, false);
                         dlg.OnCommand(id);
                     });
                 }
@@ -394,7 +394,7 @@ void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active) {
                 if (ImGui::Checkbox(U8(c.text).c_str(), &v)) {
                     Queue([&dlg, id, v] {
                         dlg.CheckDlgButton(id, v ? 1 : 0);
-                        dlg.SetFocus(id);
+                        dlg.SetFocus(id, false);
                         dlg.OnCommand(id);
                     });
                 }
@@ -407,9 +407,11 @@ void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active) {
                 ImGui::PushItemWidth(float(r.Width()));
                 // The whole text, in a buffer that grows with the typing.
                 std::string buf = U8(c.text);
-                if (active && dlg.GetFocus() == id && !c.readOnly && !ImGui::IsAnyItemActive())
-                    ImGui::SetKeyboardFocusHere();
+                const bool takesKeyboard = active && dlg.GetFocus() == id && !c.readOnly && !ImGui::IsAnyItemActive();
+                if (takesKeyboard) ImGui::SetKeyboardFocusHere();
                 ImGuiInputTextFlags f = ImGuiInputTextFlags_CallbackResize;
+                // The text offered when the dialog opens is selected: typing replaces it.
+                if (takesKeyboard && dlg.FocusSelectsText()) f |= ImGuiInputTextFlags_AutoSelectAll;
                 // A field that takes no typing shows the dialog's face, as a read-only edit does.
                 if (c.readOnly) {
                     f |= ImGuiInputTextFlags_ReadOnly;
@@ -427,7 +429,7 @@ void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active) {
                 }
                 ImGui::EndDisabled();
                 ImGui::PopItemWidth();
-                if (ImGui::IsItemActivated()) Queue([&dlg, id] { dlg.SetFocus(id); });
+                if (ImGui::IsItemActivated()) Queue([&dlg, id] { dlg.SetFocus(id, false); });
                 ToolTipFor(dlg, id, active);
                 break;
             }
