@@ -173,7 +173,6 @@ TEST_F(CommentPaths, CancelChangesNothingAndTypingReplacesTheText) {
                 ClickStep(454, 46);
             }
             IdleSteps(3);
-            CDialog* comment = path == EditComment ? static_cast<CDialog*>(&dlg_->List->CommentDialog) : nullptr;
             CheckStep([this, what, path, &offered] {
                 CDialog* top = view::TopDialog();
                 CDialog* want = path == EditComment ? static_cast<CDialog*>(&dlg_->List->CommentDialog)
@@ -181,7 +180,6 @@ TEST_F(CommentPaths, CancelChangesNothingAndTypingReplacesTheText) {
                 ASSERT_EQ(top, want) << what;
                 offered = top->GetDlgItemText(IDC_COMMENT);
             });
-            (void)comment;
             if (answer == CancelButton) {
                 TypeStep("changed");
                 ClickInTop(380, 62);
@@ -200,12 +198,13 @@ TEST_F(CommentPaths, CancelChangesNothingAndTypingReplacesTheText) {
             });
             RunMain();
             EXPECT_FALSE(ranOut_) << what;
-            ASSERT_EQ(dlg_->Database->GetEntryCount(), answer == Typed && path != EditComment ? entries + 1 : entries)
+            EXPECT_EQ(dlg_->Database->GetEntryCount(), answer == Typed && path != EditComment ? entries + 1 : entries)
                 << what;
             EXPECT_FALSE(offered.empty()) << what;
             // The entry that the dialog was for: the one added last, or the one edited.
             const CDatabaseEntry* e = dlg_->Database->First();
             while (e && e->Next) e = e->Next;
+            ASSERT_NE(e, nullptr) << what;
             if (answer == Typed) {
                 EXPECT_EQ(e->Comment, "x") << what;
                 EXPECT_TRUE(dlg_->Database->IsModified()) << what;
