@@ -140,6 +140,9 @@ public:
     bool Minimised = false;
     // Shown as a window of its own with its caption even when nothing is under it (boxes).
     bool Floating = false;
+    // Return in a field to type into or in a list presses the default button (1), as in a
+    // small dialog that asks one thing; a dialog that only shows data in its fields clears it.
+    bool ReturnInFieldsIsOK = true;
 
 protected:
     int FocusId = 0;

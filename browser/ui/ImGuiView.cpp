@@ -301,9 +301,10 @@ CDialog& FocusOwner(CDialog& top) {
     return top;
 }
 
-// Return presses the focused button; in the dialog's own field to type into, a check box or
-// nothing, its default button (1). A field that takes no typing, a list, or any field of a
-// page (the numbers and lists of the sheet) presses nothing.
+// Return presses the focused button. A field that takes no typing, and any field of a page
+// (the numbers and lists of the sheet), press nothing; so do a field to type into and a list
+// unless the dialog means OK by Return in them. Otherwise (a check box, no focus) the
+// default button (1).
 void PressReturn(CDialog& top) {
     CDialog& owner = FocusOwner(top);
     const CControl* f = owner.GetDlgItem(owner.GetFocus());
@@ -313,8 +314,8 @@ void PressReturn(CDialog& top) {
         return;
     }
     if (&owner != &top) return;
-    if (f && ((f->kind == CtlKind::Edit && f->readOnly) || f->kind == CtlKind::List || f->kind == CtlKind::Sheet))
-        return;
+    if (f && ((f->kind == CtlKind::Edit && f->readOnly) || f->kind == CtlKind::Sheet)) return;
+    if (f && (f->kind == CtlKind::Edit || f->kind == CtlKind::List) && !top.ReturnInFieldsIsOK) return;
     Queue([&top] { top.OnCommand(1); });
 }
 

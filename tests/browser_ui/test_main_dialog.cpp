@@ -7,6 +7,7 @@
 #include "ui/App.h"
 #include "ui/CPUFreqDlg.h"
 #include "ui/CommentDlg.h"
+#include "ui/FileDialog.h"
 #include "ui_fixture.h"
 
 using namespace ui_test;
@@ -523,37 +524,63 @@ TEST_F(MainWindow, ReturnInAnyFieldOfAnyPagePressesNothing) {
     }
 }
 
-// In the small dialogs Return in the field to type into means OK: the comment and the clock
-// are taken. Rows from the dialogs' own fields.
-TEST_F(MainWindow, ReturnInTheFieldOfASmallDialogMeansOK) {
-    CCommentDLG comment(nullptr);
-    comment.SetText("old");
-    CCPUFreqDLG clock(nullptr);
-    clock.Value = 1;
+// In the small dialogs Return in a field to type into or a list means OK: the comment, the
+// clock, the file typed or picked are taken. Rows from the dialogs' own fields, each on a
+// dialog just opened; an edit gets a "5" typed at its end, a list a click on its second row.
+TEST_F(MainWindow, ReturnInTheFieldsOfASmallDialogMeansOK) {
+    WriteBytes("pick/a.ldb", "x");
     struct Row {
-        CDialog* dlg;
-        std::function<bool()> taken;
-    } rows[] = {{&comment, [&] { return comment.GetText() == "old5"; }},
-                {&clock, [&] { return clock.Value == 15; }}};
+        std::function<std::unique_ptr<CDialog>()> make;
+        std::function<bool(CDialog&, CtlKind)> taken;
+    } rows[] = {
+        {[] {
+             auto d = std::make_unique<CCommentDLG>(nullptr);
+             d->SetText("old");
+             return std::unique_ptr<CDialog>(std::move(d));
+         },
+         [](CDialog& d, CtlKind) { return static_cast<CCommentDLG&>(d).GetText() == "old5"; }},
+        {[] {
+             auto d = std::make_unique<CCPUFreqDLG>(nullptr);
+             d->Value = 1;
+             return std::unique_ptr<CDialog>(std::move(d));
+         },
+         [](CDialog& d, CtlKind) { return static_cast<CCPUFreqDLG&>(d).Value == 15; }},
+        {[this] { return std::unique_ptr<CDialog>(std::make_unique<CFileDialog>(nullptr, "t", Path("pick").string(), "*.ldb")); },
+         [this](CDialog& d, CtlKind k) {
+             return static_cast<CFileDialog&>(d).GetPathName() == Path("pick").string() + (k == CtlKind::List ? "/a.ldb" : "/5");
+         }},
+    };
     for (const Row& row : rows) {
-        CDialog& dlg = *row.dlg;
-        dlg.SetCreated(true);
-        dlg.OnInitDialog();
-        const std::vector<CDialog*> stack{&dlg};
-        int edits = 0;
-        for (const CControl& c : dlg.Controls) {
-            if (c.kind != CtlKind::Edit) continue;
-            ++edits;
+        int fields = 0;
+        for (size_t n = 0;; ++n) {
+            std::unique_ptr<CDialog> dlg = row.make();
+            // The n-th field of the dialog's own.
+            const CControl* field = nullptr;
+            size_t seen = 0;
+            for (const CControl& c : dlg->Controls)
+                if (c.visible && (c.kind == CtlKind::Edit || c.kind == CtlKind::List) && seen++ == n) field = &c;
+            if (!field) break;
+            ++fields;
+            const CRect r = field->rect;
+            const CtlKind kind = field->kind;
+            const std::string what = std::to_string(dlg->ResourceId) + " control " + std::to_string(field->id);
+            dlg->SetCreated(true);
+            dlg->OnInitDialog();
+            const std::vector<CDialog*> stack{dlg.get()};
             Frames(stack, 3);
-            Click(stack, c.rect.right - 4, (c.rect.top + c.rect.bottom) / 2);
-            Key(stack, "End");
-            Type(stack, "5");
-            EXPECT_FALSE(dlg.IsEnded()) << dlg.ResourceId;
+            if (kind == CtlKind::Edit) {
+                Click(stack, r.right - 4, (r.top + r.bottom) / 2);
+                Key(stack, "End");
+                Type(stack, "5");
+            } else {
+                Click(stack, (r.left + r.right) / 2, r.top + 42);
+            }
+            EXPECT_FALSE(dlg->IsEnded()) << what;
             Key(stack, "Return");
-            EXPECT_TRUE(dlg.IsEnded()) << dlg.ResourceId;
-            EXPECT_TRUE(row.taken()) << dlg.ResourceId;
+            EXPECT_TRUE(dlg->IsEnded()) << what;
+            EXPECT_TRUE(row.taken(*dlg, kind)) << what;
         }
-        EXPECT_EQ(edits, 1) << dlg.ResourceId;
+        EXPECT_GE(fields, 1);
     }
 }
 
