@@ -140,9 +140,10 @@ public:
     bool Minimised = false;
     // Shown as a window of its own with its caption even when nothing is under it (boxes).
     bool Floating = false;
-    // Return in a field to type into or in a list presses the default button (1), as in a
-    // small dialog that asks one thing; a dialog that only shows data in its fields clears it.
-    bool ReturnInFieldsIsOK = true;
+    // Return away from a button (in a field to type into, a list, a check box) presses the
+    // default button (1), as in a small dialog that asks one thing; a dialog whose fields only
+    // show data clears it, and there Return presses only the button with the focus.
+    bool ReturnMeansOK = true;
 
 protected:
     int FocusId = 0;

@@ -139,10 +139,16 @@ void DrawScrollBar(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
     ImGui::PushID(c.id);
     const int id = c.id;
     ImGui::SetCursorScreenPos(ImVec2(o.x + r.left, o.y + r.top));
+    // A press anywhere on the bar gives it the focus.
+    auto focus = [&dlg, id] {
+        if (ImGui::IsItemActivated()) Queue([&dlg, id] { dlg.SetFocus(id, false); });
+    };
     if (ImGui::ArrowButton("##l", ImGuiDir_Left)) Queue([&dlg, id] { dlg.OnHScroll(SB_LINELEFT, 0, id); });
+    focus();
     ToolTipFor(dlg, id, active);
     ImGui::SetCursorScreenPos(ImVec2(o.x + r.right - arrow, o.y + r.top));
     if (ImGui::ArrowButton("##r", ImGuiDir_Right)) Queue([&dlg, id] { dlg.OnHScroll(SB_LINERIGHT, 0, id); });
+    focus();
     ToolTipFor(dlg, id, active);
     const float tl = o.x + r.left + arrow + 1, tr = o.x + r.right - arrow - 1, top = o.y + r.top;
     const float track = tr - tl;
@@ -154,6 +160,7 @@ void DrawScrollBar(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
     dl->AddRectFilled(ImVec2(tl, top), ImVec2(tr, top + h), IM_COL32(230, 228, 222, 255));
     ImGui::SetCursorScreenPos(ImVec2(tl, top));
     ImGui::InvisibleButton("##track", ImVec2(track > 1 ? track : 1, h));
+    focus();
     ToolTipFor(dlg, id, active);
     const bool held = ImGui::IsItemActive();
     // A press on the thumb takes hold of it where it was pressed; one beside it pages. The
@@ -301,10 +308,9 @@ CDialog& FocusOwner(CDialog& top) {
     return top;
 }
 
-// Return presses the focused button. A field that takes no typing, and any field of a page
-// (the numbers and lists of the sheet), press nothing; so do a field to type into and a list
-// unless the dialog means OK by Return in them. Otherwise (a check box, no focus) the
-// default button (1).
+// Return presses the focused button. Elsewhere it presses the default button (1) only in a
+// dialog where Return means OK, and never from a field that takes no typing or from a page
+// (the numbers and lists of the sheet).
 void PressReturn(CDialog& top) {
     CDialog& owner = FocusOwner(top);
     const CControl* f = owner.GetDlgItem(owner.GetFocus());
@@ -313,9 +319,8 @@ void PressReturn(CDialog& top) {
         Queue([&owner, id] { owner.OnCommand(id); });
         return;
     }
-    if (&owner != &top) return;
+    if (&owner != &top || !top.ReturnMeansOK) return;
     if (f && ((f->kind == CtlKind::Edit && f->readOnly) || f->kind == CtlKind::Sheet)) return;
-    if (f && (f->kind == CtlKind::Edit || f->kind == CtlKind::List) && !top.ReturnInFieldsIsOK) return;
     Queue([&top] { top.OnCommand(1); });
 }
 

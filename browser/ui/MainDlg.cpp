@@ -61,8 +61,9 @@ std::string FindOnPath(const char* name) {
 CMainDLG::CMainDLG(CDialog* parent, const std::string& workFolder, CSystemProbe* probe)
     : CDialog(IDD_MAIN, parent), WorkFolder(workFolder) {
     LoadDialogResource(IDD_MAIN, *this);
-    // Its fields show data: Return in them (the reference score, the list) is no "Exit and Save".
-    ReturnInFieldsIsOK = false;
+    // Its fields show data: Return in them (the reference score, the list, a check box) is no
+    // "Exit and Save"; only a button with the focus is pressed.
+    ReturnMeansOK = false;
     BaseRecord.Reset();
     RefRecord.Reset();
     try {

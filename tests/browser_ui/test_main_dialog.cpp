@@ -456,9 +456,9 @@ TEST_F(MainWindow, ReferenceScoreLooksReadOnlyAndReturnInItKeepsTheBrowser) {
     EXPECT_TRUE(d.IsEnded());
 }
 
-// Return in a field that shows numbers or lists presses nothing, wherever the field lies:
-// the main dialog's own, each page's (the sheet's fields are the Results page's numbers and
-// the three lists), the database list's. The rows come from the dialogs' own control lists, so
+// Return in a field presses nothing, wherever the field lies: the main dialog's own (the
+// reference score, the database list, the check boxes, the scroll bar), each page's (the
+// Results page's numbers and the three lists). The rows come from the dialogs' own control lists, so
 // a field added to any of them is walked too. Each field is focused as a user does it: a
 // click on it (on a list also on its first row).
 TEST_F(MainWindow, ReturnInAnyFieldOfAnyPagePressesNothing) {
@@ -475,7 +475,10 @@ TEST_F(MainWindow, ReturnInAnyFieldOfAnyPagePressesNothing) {
         CMainDLG& d = Open();
         auto add = [&](int page, const CDialog& dlg) {
             for (const CControl& c : dlg.Controls) {
-                if (!c.visible || (c.kind != CtlKind::Edit && c.kind != CtlKind::List)) continue;
+                // Everything a click reaches but the buttons; the sheet's pages come below.
+                if (!c.visible || c.kind == CtlKind::Button || c.kind == CtlKind::Static ||
+                    c.kind == CtlKind::GroupBox || c.kind == CtlKind::Sheet)
+                    continue;
                 fields.push_back({page, c.id, c.kind, false});
                 if (c.kind == CtlKind::List) fields.push_back({page, c.id, c.kind, true});
             }
@@ -486,12 +489,16 @@ TEST_F(MainWindow, ReturnInAnyFieldOfAnyPagePressesNothing) {
             add(i, *d.PropSheet->GetPage(i));
         }
     }
-    // The reference score, the six numbers of the Results page, the three lists of the other
-    // pages and the database list at least.
-    ASSERT_GE(fields.size(), 1u + 6u + 2u * 4u);
+    // The reference score, three check boxes, the scroll bar, the six numbers of the Results
+    // page, the three lists of the other pages and the database list at least.
+    ASSERT_GE(fields.size(), 1u + 3u + 1u + 6u + 2u * 4u);
     const std::string before = ReadBytes("Data/Database.ldb");
     for (const Field& f : fields) {
         CMainDLG& d = Open();
+        // Mid-timeline, so that "Keep Center" disables no zoom button (which would move the
+        // focus to "Exit", and Return would rightly press it).
+        d.OnHScroll(SB_THUMBTRACK, 4000, IDC_SCROLL);
+        d.SetFocus(0);
         const std::vector<CDialog*> stack{&d};
         CRect r;
         if (f.page >= 0) {
@@ -503,14 +510,18 @@ TEST_F(MainWindow, ReturnInAnyFieldOfAnyPagePressesNothing) {
             r = d.Item(f.id).rect;
         }
         Frames(stack);
-        // A list's first row lies just under its header.
+        // A list's first row lies just under its header; a check box is its box at the left.
         const int y = f.firstRow ? r.top + 26 : (r.top + r.bottom) / 2;
-        Click(stack, (r.left + r.right) / 2, y);
+        Click(stack, f.kind == CtlKind::CheckBox ? r.left + 8 : (r.left + r.right) / 2, y);
         Frames(stack);
         Key(stack, "Return");
         Frames(stack);
         const std::string what = "page " + std::to_string(f.page) + " control " + std::to_string(f.id) +
                                  (f.firstRow ? " (first row)" : "");
+        // The click gave the field the focus (in its own dialog).
+        const CDialog* owner = f.page >= 0 ? static_cast<const CDialog*>(d.PropSheet->GetPage(f.page)) : &d;
+        EXPECT_EQ(CDialog::FocusedDialog(), owner) << what;
+        EXPECT_EQ(owner->GetFocus(), f.id) << what;
         EXPECT_FALSE(d.IsEnded()) << what;
         EXPECT_FALSE(d.Database->IsModified()) << what;
         EXPECT_EQ(ReadBytes("Data/Database.ldb"), before) << what;
