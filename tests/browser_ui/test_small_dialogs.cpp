@@ -213,7 +213,7 @@ TEST_F(CommentPaths, CancelChangesNothingAndTypingReplacesTheText) {
                 if (path == EditComment) EXPECT_EQ(e->Comment, "same") << what;
                 EXPECT_EQ(dlg_->Database->IsModified(), path == AddAnyway) << what;
             }
-            // No box but the window's own, and the file as it was.
+            // The file as it was: nothing was saved.
             EXPECT_EQ(ReadBytes("Data/Database.ldb"), before_) << what;
             dlg_.reset();
         }
