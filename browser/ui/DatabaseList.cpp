@@ -267,6 +267,7 @@ void CDatabaseList::OnEditComment() {
     CommentDialog.SetText(old);
     const int r = CommentDialog.DoModal();
     if (r == -1 || r == 3) throw CError(1, "CDatabaseList::OnEditComment");
+    if (r != IDOK_) return;   // Cancel changes nothing
     if (CommentDialog.GetText() != old) {
         e = Database->GetEntryPtrByID(RefEntryID);
         e->Comment = CommentDialog.GetText();
@@ -283,6 +284,7 @@ void CDatabaseList::OnEditCPUFreq() {
     CPUFreqDialog.Value = old;
     const int r = CPUFreqDialog.DoModal();
     if (r == -1 || r == 3) throw CError(1, "CDatabaseList::OnEditCPUFreq");
+    if (r != IDOK_) return;   // Cancel changes nothing
     if (CPUFreqDialog.Value != old) {
         e = Database->GetEntryPtrByID(RefEntryID);
         e->System.CPUMHz = CPUFreqDialog.Value;

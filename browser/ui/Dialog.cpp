@@ -11,6 +11,7 @@
 namespace {
 
 ModalRunner g_runner;
+CDialog* g_focusDialog = nullptr;
 
 bool ParseInt(const std::string& text, int* out) {
     const char* p = text.c_str();
@@ -73,6 +74,12 @@ void DDX_Text(CDataExchange& dx, int id, float& value) {
 }
 
 CDialog::CDialog(int resourceId, CDialog* parent) : ResourceId(resourceId), Parent(parent) {}
+
+CDialog::~CDialog() {
+    if (g_focusDialog == this) g_focusDialog = nullptr;
+}
+
+CDialog* CDialog::FocusedDialog() { return g_focusDialog; }
 
 int CDialog::DoModal() {
     Ended = false;
@@ -160,8 +167,11 @@ void CDialog::EnableWindow(int id, bool enable) {
 
 bool CDialog::IsWindowEnabled(int id) const { return Item(id).enabled; }
 
-void CDialog::SetFocus(int id) {
-    if (id == 0 || GetDlgItem(id)) FocusId = id;
+void CDialog::SetFocus(int id, bool selectText) {
+    if (id != 0 && !GetDlgItem(id)) return;
+    FocusId = id;
+    FocusSelects = selectText;
+    g_focusDialog = this;
 }
 
 void CDialog::CheckDlgButton(int id, int check) { Item(id).check = check ? 1 : 0; }

@@ -61,7 +61,7 @@ void SetModalRunner(ModalRunner runner);
 class CDialog {
 public:
     CDialog(int resourceId, CDialog* parent);
-    virtual ~CDialog() = default;
+    virtual ~CDialog();
     CDialog(const CDialog&) = delete;
     CDialog& operator=(const CDialog&) = delete;
 
@@ -98,8 +98,17 @@ public:
     const CControl& Item(int id) const;
     void EnableWindow(int id, bool enable);
     bool IsWindowEnabled(int id) const;
-    void SetFocus(int id);
+    // The focus of the window is in one dialog at a time, as in the system: the one whose
+    // SetFocus came last (a page's field as well as the dialog around it). Each dialog keeps
+    // its own control with the focus for when it gets the focus back.
+    // selectText: an edit that takes the focus so has its whole text selected, as when the
+    // dialog opens or the program moves the focus; a click of the user's places the cursor.
+    void SetFocus(int id, bool selectText = true);
     int GetFocus() const { return FocusId; }
+    // The edit with the focus is to select its text when it takes the keyboard.
+    bool FocusSelectsText() const { return FocusSelects; }
+    // The dialog that took the focus last; null when it has gone.
+    static CDialog* FocusedDialog();
     void CheckDlgButton(int id, int check);
     int IsDlgButtonChecked(int id) const;
     void SetDlgItemText(int id, const std::string& text);
@@ -131,9 +140,14 @@ public:
     bool Minimised = false;
     // Shown as a window of its own with its caption even when nothing is under it (boxes).
     bool Floating = false;
+    // Return away from a button (in a field to type into, a list, a check box) presses the
+    // default button (1), as in a small dialog that asks one thing; a dialog whose fields only
+    // show data clears it, and there Return presses only the button with the focus.
+    bool ReturnMeansOK = true;
 
 protected:
     int FocusId = 0;
+    bool FocusSelects = false;
     int ModalResult = -1;
     bool Ended = false;
     bool Created = false;

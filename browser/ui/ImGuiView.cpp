@@ -32,6 +32,11 @@ ImFont* g_scoreFont = nullptr;
 bool g_started = false;
 
 std::vector<CDialog*> g_stack;
+// Where the dialogs of the stack were drawn last, by level.
+struct Origin {
+    const CDialog* dlg;
+    int x, y;
+} g_origins[8] = {};
 std::vector<std::function<void()>> g_actions;   // what the frame's input asked for, run after it
 
 // The popup being tracked: its menu, place and the answer.
@@ -134,10 +139,16 @@ void DrawScrollBar(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
     ImGui::PushID(c.id);
     const int id = c.id;
     ImGui::SetCursorScreenPos(ImVec2(o.x + r.left, o.y + r.top));
+    // A press anywhere on the bar gives it the focus.
+    auto focus = [&dlg, id] {
+        if (ImGui::IsItemActivated()) Queue([&dlg, id] { dlg.SetFocus(id, false); });
+    };
     if (ImGui::ArrowButton("##l", ImGuiDir_Left)) Queue([&dlg, id] { dlg.OnHScroll(SB_LINELEFT, 0, id); });
+    focus();
     ToolTipFor(dlg, id, active);
     ImGui::SetCursorScreenPos(ImVec2(o.x + r.right - arrow, o.y + r.top));
     if (ImGui::ArrowButton("##r", ImGuiDir_Right)) Queue([&dlg, id] { dlg.OnHScroll(SB_LINERIGHT, 0, id); });
+    focus();
     ToolTipFor(dlg, id, active);
     const float tl = o.x + r.left + arrow + 1, tr = o.x + r.right - arrow - 1, top = o.y + r.top;
     const float track = tr - tl;
@@ -149,6 +160,7 @@ void DrawScrollBar(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
     dl->AddRectFilled(ImVec2(tl, top), ImVec2(tr, top + h), IM_COL32(230, 228, 222, 255));
     ImGui::SetCursorScreenPos(ImVec2(tl, top));
     ImGui::InvisibleButton("##track", ImVec2(track > 1 ? track : 1, h));
+    focus();
     ToolTipFor(dlg, id, active);
     const bool held = ImGui::IsItemActive();
     // A press on the thumb takes hold of it where it was pressed; one beside it pages. The
@@ -234,6 +246,14 @@ void DrawList(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
                 if (ImGui::Selectable("##row", selected,
                                       ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap))
                     Queue([&list, i] { list.ClickItem(i); });
+                // A right click selects the row under the pointer first, as the system's list
+                // does, so that the menu that follows acts on it; the check box on the row
+                // counts as the row.
+                if (active && ImGui::IsMouseClicked(1) && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows)) {
+                    const ImVec2 m = ImGui::GetIO().MousePos;
+                    if (m.y >= ImGui::GetItemRectMin().y && m.y < ImGui::GetItemRectMax().y)
+                        Queue([&list, i] { list.ClickItem(i); });
+                }
                 for (int k = 0; k < cols && k < int(row.texts.size()); ++k) {
                     ImGui::TableSetColumnIndex(k);
                     const std::string t = U8(row.texts[size_t(k)]);
@@ -247,6 +267,12 @@ void DrawList(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
                 }
                 ImGui::PopID();
             }
+        }
+        // A click anywhere on the list gives it the focus (Return in it then presses nothing).
+        if (active && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
+            (ImGui::IsMouseClicked(0) || ImGui::IsMouseClicked(1))) {
+            const int id = c.id;
+            Queue([&dlg, id] { dlg.SetFocus(id, false); });
         }
         if (active && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && ImGui::IsMouseClicked(1) &&
             list.OnRButtonDownHandler) {
@@ -268,6 +294,35 @@ void DrawList(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
 }
 
 void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active);
+
+// The dialog of the stack's top that holds the focus: the top itself, or one of the pages
+// of its sheets. The focus may also have been left in a dialog that has ended since; then
+// the top's own control counts.
+CDialog& FocusOwner(CDialog& top) {
+    const CDialog* f = CDialog::FocusedDialog();
+    if (f && f != &top)
+        for (const CControl& c : top.Controls)
+            if (c.kind == CtlKind::Sheet && c.sheet)
+                for (int i = 0; i < c.sheet->GetPageCount(); ++i)
+                    if (c.sheet->GetPage(i) == f) return *c.sheet->GetPage(i);
+    return top;
+}
+
+// Return presses the focused button. Elsewhere it presses the default button (1) only in a
+// dialog where Return means OK, and never from a field that takes no typing or from a page
+// (the numbers and lists of the sheet).
+void PressReturn(CDialog& top) {
+    CDialog& owner = FocusOwner(top);
+    const CControl* f = owner.GetDlgItem(owner.GetFocus());
+    if (f && f->kind == CtlKind::Button && f->enabled) {
+        const int id = f->id;
+        Queue([&owner, id] { owner.OnCommand(id); });
+        return;
+    }
+    if (&owner != &top || !top.ReturnMeansOK) return;
+    if (f && ((f->kind == CtlKind::Edit && f->readOnly) || f->kind == CtlKind::Sheet)) return;
+    Queue([&top] { top.OnCommand(1); });
+}
 
 void DrawSheet(CDialog& dlg, CControl& c, ImVec2 o, bool active) {
     CPropertySheet& sheet = *c.sheet;
@@ -330,7 +385,7 @@ void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active) {
                 ImGui::BeginDisabled(disabled);
                 if (ImGui::Button(U8(c.text).c_str(), ImVec2(float(r.Width()), float(r.Height())))) {
                     Queue([&dlg, id] {
-                        dlg.SetFocus(id);
+                        dlg.SetFocus(id, false);
                         dlg.OnCommand(id);
                     });
                 }
@@ -345,7 +400,7 @@ void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active) {
                 if (ImGui::Checkbox(U8(c.text).c_str(), &v)) {
                     Queue([&dlg, id, v] {
                         dlg.CheckDlgButton(id, v ? 1 : 0);
-                        dlg.SetFocus(id);
+                        dlg.SetFocus(id, false);
                         dlg.OnCommand(id);
                     });
                 }
@@ -358,9 +413,11 @@ void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active) {
                 ImGui::PushItemWidth(float(r.Width()));
                 // The whole text, in a buffer that grows with the typing.
                 std::string buf = U8(c.text);
-                if (active && dlg.GetFocus() == id && !c.readOnly && !ImGui::IsAnyItemActive())
-                    ImGui::SetKeyboardFocusHere();
+                const bool takesKeyboard = active && dlg.GetFocus() == id && !c.readOnly && !ImGui::IsAnyItemActive();
+                if (takesKeyboard) ImGui::SetKeyboardFocusHere();
                 ImGuiInputTextFlags f = ImGuiInputTextFlags_CallbackResize;
+                // The text offered when the dialog opens is selected: typing replaces it.
+                if (takesKeyboard && dlg.FocusSelectsText()) f |= ImGuiInputTextFlags_AutoSelectAll;
                 // A field that takes no typing shows the dialog's face, as a read-only edit does.
                 if (c.readOnly) {
                     f |= ImGuiInputTextFlags_ReadOnly;
@@ -378,7 +435,7 @@ void DrawDialogContents(CDialog& dlg, ImVec2 o, bool active) {
                 }
                 ImGui::EndDisabled();
                 ImGui::PopItemWidth();
-                if (ImGui::IsItemActivated()) Queue([&dlg, id] { dlg.SetFocus(id); });
+                if (ImGui::IsItemActivated()) Queue([&dlg, id] { dlg.SetFocus(id, false); });
                 ToolTipFor(dlg, id, active);
                 break;
             }
@@ -445,6 +502,7 @@ void DrawFrame() {
             origin = ImVec2(ImGui::GetWindowPos().x, ImGui::GetWindowPos().y + title);
         }
         ImGui::PopStyleVar();
+        if (k < sizeof g_origins / sizeof g_origins[0]) g_origins[k] = {&dlg, int(origin.x), int(origin.y)};
         DrawDialogContents(dlg, origin, active);
         if (active && ImGui::IsMousePosValid()) {
             // Every new place of the mouse over the dialog, as the window messages bring it.
@@ -461,12 +519,8 @@ void DrawFrame() {
             if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) Queue([&dlg] { dlg.OnCancel(); });
         }
         if (active && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))) {
-            const CControl* f = dlg.GetDlgItem(dlg.GetFocus());
-            const int id = f && f->kind == CtlKind::Button && f->enabled ? f->id : 1;
-            // Return in a field that takes no typing presses no button.
-            if (!(f && f->kind == CtlKind::Edit && f->readOnly)) Queue([&dlg, id] { dlg.OnCommand(id); });
-        }
+                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
+            PressReturn(dlg);
         anyHover = anyHover || ImGui::IsAnyItemHovered();
         ImGui::End();
     }
@@ -483,6 +537,12 @@ void DrawFrame() {
                     g_menuAnswer = e.id;
                     g_menuDone = true;
                 }
+            // Escape closes a menu without a choice, as the system's menus do.
+            if (!g_menuDone && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+                g_menuAnswer = 0;
+                g_menuDone = true;
+                ImGui::CloseCurrentPopup();
+            }
             ImGui::EndPopup();
         } else {
             g_menuDone = true;
@@ -498,10 +558,13 @@ bool RunActions() {
     return !now.empty();
 }
 
+std::function<void()> g_frameHook;
+
 // Frames until the dialog has ended; a frame only after input or a change.
 void RunUntil(const std::function<bool()>& done) {
     int settle = 2;
     while (!done()) {
+        if (g_frameHook) g_frameHook();
         const bool event = host::ui::Pump(settle == 0, g_tooltipWaiting ? 100 : 1000);
         if (host::ui::TakeCloseRequest() && !g_stack.empty()) {
             CDialog* top = g_stack.back();
@@ -535,7 +598,8 @@ int WindowPopup(const CPopupMenu& menu, int x, int y) {
     g_menuAnswer = 0;
     g_menuDone = false;
     g_menuOpened = false;
-    RunUntil([] { return g_menuDone; });
+    // A menu does not outlive the dialog it was opened over (the close box ends it).
+    RunUntil([] { return g_menuDone || (!g_stack.empty() && g_stack.back()->IsEnded()); });
     g_menu = nullptr;
     g_refocus = true;
     return g_menuAnswer;
@@ -644,6 +708,22 @@ void RenderOnce(bool present) {
 }
 
 bool SavePicture(const std::string& path) { return g_started && host::ui::SavePicture(path); }
+
+void SetFrameHook(std::function<void()> hook) { g_frameHook = std::move(hook); }
+
+bool MenuShown() { return g_menu != nullptr; }
+
+CDialog* TopDialog() { return g_stack.empty() ? nullptr : g_stack.back(); }
+
+bool DialogOrigin(const CDialog* dlg, int* x, int* y) {
+    for (const Origin& o : g_origins)
+        if (o.dlg == dlg && dlg) {
+            *x = o.x;
+            *y = o.y;
+            return true;
+        }
+    return false;
+}
 
 void InstallHeadlessRunner(const std::string& picturePath, const std::vector<int>& commands) {
     SetPopupRunner(nullptr);

@@ -2,6 +2,7 @@
 // menus and the painting of the dialogs. Without a display the same drawing goes to SDL's
 // dummy driver, so the main dialog can still be saved as a picture.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ void RenderStack(const std::vector<CDialog*>& dialogs);
 // input (host::ui's Push functions) is handed over, the frame drawn in memory and what its
 // input asked for carried out, as the modal run does between two frames.
 void StepFrame(const std::vector<CDialog*>& dialogs);
+
+// Called before each turn of the window's runs (modal dialogs, menus), where input is
+// taken: tests hand the window their input there, a step at a time. Null: none.
+void SetFrameHook(std::function<void()> hook);
+// The dialog at the top of the window's modal stack; null when none runs.
+CDialog* TopDialog();
+// A popup menu is being shown.
+bool MenuShown();
+// Where the client area of the dialog was drawn last, in window pixels; false when it was not.
+bool DialogOrigin(const CDialog* dlg, int* x, int* y);
 
 // Draws the dialogs of the modal stack once (in memory when not shown).
 void RenderOnce(bool present);

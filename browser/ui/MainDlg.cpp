@@ -61,6 +61,9 @@ std::string FindOnPath(const char* name) {
 CMainDLG::CMainDLG(CDialog* parent, const std::string& workFolder, CSystemProbe* probe)
     : CDialog(IDD_MAIN, parent), WorkFolder(workFolder) {
     LoadDialogResource(IDD_MAIN, *this);
+    // Its fields show data: Return in them (the reference score, the list, a check box) is no
+    // "Exit and Save"; only a button with the focus is pressed.
+    ReturnMeansOK = false;
     BaseRecord.Reset();
     RefRecord.Reset();
     try {
@@ -279,6 +282,8 @@ void CMainDLG::OnAdd() {
     Comment->SetText(std::string(GetString(213)) + ": " + YourSystem->Date);
     const int r = Comment->DoModal();
     if (r == -1 || r == 3) throw CError(1, "CMainDLG::OnAdd");
+    // Cancel (the button, Escape or the close box) adds nothing.
+    if (r != IDOK_) return;
     BaseRecord.Comment = Comment->GetText();
     Database->AddDatabaseEntry(BaseRecord);
     List->FillList();

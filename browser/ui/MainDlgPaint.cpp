@@ -43,11 +43,12 @@ void CMainDLG::DrawTimeline(CPainter& p, const CBenchData& r, const Pen& pen) {
     const float yScale = float(H.bottom - H.top) / float(FPSScaleTop);
     // The fastest frame gets a small triangle above the plot pointing down at its top edge,
     // the slowest one below it pointing up.
+    // A frame that is both (one frame, or all equally fast) gets both.
     auto mark = [&](int f, int x) {
-        if (!MarkMinMax || (f != r.FastestFrame && f != r.SlowestFrame)) return;
+        if (!MarkMinMax) return;
         for (int i = -6; i <= 0; ++i) {
-            const int yy = f == r.FastestFrame ? H.top + i : H.bottom - i;
-            p.Line(x - std::abs(i), yy, x + std::abs(i - 1), yy, pen);
+            if (f == r.FastestFrame) p.Line(x - std::abs(i), H.top + i, x + std::abs(i - 1), H.top + i, pen);
+            if (f == r.SlowestFrame) p.Line(x - std::abs(i), H.bottom - i, x + std::abs(i - 1), H.bottom - i, pen);
         }
     };
     // The first frame in view is a point of the curve like the others, and is marked too.

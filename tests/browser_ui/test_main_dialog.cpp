@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "ui/App.h"
+#include "ui/CPUFreqDlg.h"
+#include "ui/CommentDlg.h"
+#include "ui/FileDialog.h"
 #include "ui_fixture.h"
 
 using namespace ui_test;
@@ -451,6 +454,145 @@ TEST_F(MainWindow, ReferenceScoreLooksReadOnlyAndReturnInItKeepsTheBrowser) {
     d.SetFocus(IDC_EXIT_SAVE);
     Key(stack, "Return");
     EXPECT_TRUE(d.IsEnded());
+}
+
+// Return in a field presses nothing, wherever the field lies: the main dialog's own (the
+// reference score, the database list, the check boxes, the scroll bar), each page's (the
+// Results page's numbers and the three lists). The rows come from the dialogs' own control lists, so
+// a field added to any of them is walked too. Each field is focused as a user does it: a
+// click on it (on a list also on its first row).
+TEST_F(MainWindow, ReturnInAnyFieldOfAnyPagePressesNothing) {
+    WriteLog();
+    WriteDatabase({Record("ref", 1000, 640, 480, 20, 4)});
+    struct Field {
+        int page;   // -1: the main dialog's own
+        int id;
+        CtlKind kind;
+        bool firstRow;
+    };
+    std::vector<Field> fields;
+    {
+        CMainDLG& d = Open();
+        auto add = [&](int page, const CDialog& dlg) {
+            for (const CControl& c : dlg.Controls) {
+                // Everything a click reaches but the buttons; the sheet's pages come below.
+                if (!c.visible || c.kind == CtlKind::Button || c.kind == CtlKind::Static ||
+                    c.kind == CtlKind::GroupBox || c.kind == CtlKind::Sheet)
+                    continue;
+                fields.push_back({page, c.id, c.kind, false});
+                if (c.kind == CtlKind::List) fields.push_back({page, c.id, c.kind, true});
+            }
+        };
+        add(-1, d);
+        for (int i = 0; i < d.PropSheet->GetPageCount(); ++i) {
+            d.PropSheet->SetActivePage(i);
+            add(i, *d.PropSheet->GetPage(i));
+        }
+    }
+    // The reference score, three check boxes, the scroll bar, the six numbers of the Results
+    // page, the three lists of the other pages and the database list at least.
+    ASSERT_GE(fields.size(), 1u + 3u + 1u + 6u + 2u * 4u);
+    const std::string before = ReadBytes("Data/Database.ldb");
+    for (const Field& f : fields) {
+        CMainDLG& d = Open();
+        // Mid-timeline, so that "Keep Center" disables no zoom button (which would move the
+        // focus to "Exit", and Return would rightly press it).
+        d.OnHScroll(SB_THUMBTRACK, 4000, IDC_SCROLL);
+        d.SetFocus(0);
+        const std::vector<CDialog*> stack{&d};
+        CRect r;
+        if (f.page >= 0) {
+            d.PropSheet->SetActivePage(f.page);
+            const CRect pr = d.PropSheet->PageRect();
+            const CRect cr = d.PropSheet->GetPage(f.page)->Item(f.id).rect;
+            r = CRect(pr.left + cr.left, pr.top + cr.top, pr.left + cr.right, pr.top + cr.bottom);
+        } else {
+            r = d.Item(f.id).rect;
+        }
+        Frames(stack);
+        // A list's first row lies just under its header; a check box is its box at the left.
+        const int y = f.firstRow ? r.top + 26 : (r.top + r.bottom) / 2;
+        Click(stack, f.kind == CtlKind::CheckBox ? r.left + 8 : (r.left + r.right) / 2, y);
+        Frames(stack);
+        Key(stack, "Return");
+        Frames(stack);
+        const std::string what = "page " + std::to_string(f.page) + " control " + std::to_string(f.id) +
+                                 (f.firstRow ? " (first row)" : "");
+        // The click gave the field the focus (in its own dialog).
+        const CDialog* owner = f.page >= 0 ? static_cast<const CDialog*>(d.PropSheet->GetPage(f.page)) : &d;
+        EXPECT_EQ(CDialog::FocusedDialog(), owner) << what;
+        EXPECT_EQ(owner->GetFocus(), f.id) << what;
+        EXPECT_FALSE(d.IsEnded()) << what;
+        EXPECT_FALSE(d.Database->IsModified()) << what;
+        EXPECT_EQ(ReadBytes("Data/Database.ldb"), before) << what;
+        // Return on a button still presses it, also after a field had the focus.
+        const int32_t width = d.TimelineWidth;
+        Click(stack, (d.Item(IDC_ZOOM_IN).rect.left + d.Item(IDC_ZOOM_IN).rect.right) / 2,
+              (d.Item(IDC_ZOOM_IN).rect.top + d.Item(IDC_ZOOM_IN).rect.bottom) / 2);
+        ASSERT_EQ(d.TimelineWidth, width / 2) << what;
+        Key(stack, "Return");
+        EXPECT_EQ(d.TimelineWidth, width / 4) << what;
+    }
+}
+
+// In the small dialogs Return in a field to type into or a list means OK: the comment, the
+// clock, the file typed or picked are taken. Rows from the dialogs' own fields, each on a
+// dialog just opened; an edit gets a "5" typed at its end, a list a click on its second row.
+TEST_F(MainWindow, ReturnInTheFieldsOfASmallDialogMeansOK) {
+    WriteBytes("pick/a.ldb", "x");
+    struct Row {
+        std::function<std::unique_ptr<CDialog>()> make;
+        std::function<bool(CDialog&, CtlKind)> taken;
+    } rows[] = {
+        {[] {
+             auto d = std::make_unique<CCommentDLG>(nullptr);
+             d->SetText("old");
+             return std::unique_ptr<CDialog>(std::move(d));
+         },
+         [](CDialog& d, CtlKind) { return static_cast<CCommentDLG&>(d).GetText() == "old5"; }},
+        {[] {
+             auto d = std::make_unique<CCPUFreqDLG>(nullptr);
+             d->Value = 1;
+             return std::unique_ptr<CDialog>(std::move(d));
+         },
+         [](CDialog& d, CtlKind) { return static_cast<CCPUFreqDLG&>(d).Value == 15; }},
+        {[this] { return std::unique_ptr<CDialog>(std::make_unique<CFileDialog>(nullptr, "t", Path("pick").string(), "*.ldb")); },
+         [this](CDialog& d, CtlKind k) {
+             return static_cast<CFileDialog&>(d).GetPathName() == Path("pick").string() + (k == CtlKind::List ? "/a.ldb" : "/5");
+         }},
+    };
+    for (const Row& row : rows) {
+        int fields = 0;
+        for (size_t n = 0;; ++n) {
+            std::unique_ptr<CDialog> dlg = row.make();
+            // The n-th field of the dialog's own.
+            const CControl* field = nullptr;
+            size_t seen = 0;
+            for (const CControl& c : dlg->Controls)
+                if (c.visible && (c.kind == CtlKind::Edit || c.kind == CtlKind::List) && seen++ == n) field = &c;
+            if (!field) break;
+            ++fields;
+            const CRect r = field->rect;
+            const CtlKind kind = field->kind;
+            const std::string what = std::to_string(dlg->ResourceId) + " control " + std::to_string(field->id);
+            dlg->SetCreated(true);
+            dlg->OnInitDialog();
+            const std::vector<CDialog*> stack{dlg.get()};
+            Frames(stack, 3);
+            if (kind == CtlKind::Edit) {
+                Click(stack, r.right - 4, (r.top + r.bottom) / 2);
+                Key(stack, "End");
+                Type(stack, "5");
+            } else {
+                Click(stack, (r.left + r.right) / 2, r.top + 42);
+            }
+            EXPECT_FALSE(dlg->IsEnded()) << what;
+            Key(stack, "Return");
+            EXPECT_TRUE(dlg->IsEnded()) << what;
+            EXPECT_TRUE(row.taken(*dlg, kind)) << what;
+        }
+        EXPECT_GE(fields, 1);
+    }
 }
 
 }  // namespace

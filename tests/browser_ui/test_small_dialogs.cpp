@@ -109,4 +109,137 @@ TEST_F(CommentWindow, LongCommentIsEditedWhole) {
     EXPECT_EQ(comment.GetText().size(), text.size() + 1);
 }
 
+// Every way to the comment dialog, in the window as the program runs it: "Add to Database",
+// "Add anyway ?" after an equal entry, and "Edit comment" from the list's menu. On each, Cancel
+// (its button, Escape) adds and changes nothing, and the text offered is selected, so that
+// what is typed replaces it.
+class CommentPaths : public ScriptedWindowTest {
+protected:
+    void SetUp() override {
+        ScriptedWindowTest::SetUp();
+        if (IsSkipped()) return;
+        WriteLog();
+        // Passes the filter of the log's run, so the list shows it.
+        WriteDatabase({Record("same", 1200, 640, 480, 20)});
+        before_ = ReadBytes("Data/Database.ldb");
+    }
+    static CRect Rect(int l, int t, int r, int b) { return CRect(l, t, r, b); }
+    void ClickControl(const CRect& r, bool right = false) { ClickStep((r.left + r.right) / 2, (r.top + r.bottom) / 2, right); }
+    std::string before_;
+};
+
+TEST_F(CommentPaths, CancelChangesNothingAndTypingReplacesTheText) {
+    enum Path { Add, AddAnyway, EditComment };
+    enum Answer { CancelButton, Escape, Typed };
+    const char* pathName[] = {"Add", "Add anyway", "Edit comment"};
+    const char* answerName[] = {"Cancel", "Escape", "typed"};
+    for (Path path : {Add, AddAnyway, EditComment})
+        for (Answer answer : {CancelButton, Escape, Typed}) {
+            const std::string what = std::string(pathName[path]) + ", " + answerName[answer];
+            steps_.clear();
+            ranOut_ = false;
+            IdleSteps(3);
+            // Where the main dialog's controls are, once it is set up.
+            const CRect add = Rect(8, 122, 240, 146);
+            int entries = 1;
+            std::string offered;
+            if (path == AddAnyway) {
+                // First the run is added as it is; then it is there already.
+                ClickControl(add);
+                IdleSteps(3);
+                KeyStep("Return");
+                IdleSteps(2);
+                entries = 2;
+            }
+            if (path == Add || path == AddAnyway) ClickControl(add);
+            if (path == AddAnyway) {
+                IdleSteps(3);
+                CheckStep([this, what] {
+                    CDialog* top = view::TopDialog();
+                    ASSERT_TRUE(top && top != dlg_.get() && top != dlg_->Comment.get()) << what;
+                    EXPECT_EQ(BoxTexts().size(), 0u);   // a box of the window, not the host's
+                });
+                KeyStep("Return");   // Yes, the default
+            }
+            if (path == EditComment) {
+                // A right click on the first row: it selects the row, and "Edit comment",
+                // under the pointer in the middle of the menu, is taken.
+                ClickStep(454, 46, true);
+                IdleSteps(3);
+                CheckStep([this, what] {
+                    EXPECT_TRUE(view::MenuShown()) << what;
+                    EXPECT_NE(dlg_->List->RefEntryID, -1) << what;
+                });
+                ClickStep(454, 46);
+            }
+            IdleSteps(3);
+            CheckStep([this, what, path, &offered] {
+                CDialog* top = view::TopDialog();
+                CDialog* want = path == EditComment ? static_cast<CDialog*>(&dlg_->List->CommentDialog)
+                                                    : static_cast<CDialog*>(dlg_->Comment.get());
+                ASSERT_EQ(top, want) << what;
+                offered = top->GetDlgItemText(IDC_COMMENT);
+            });
+            if (answer == CancelButton) {
+                TypeStep("changed");
+                ClickInTop(380, 62);
+            } else if (answer == Escape) {
+                TypeStep("changed");
+                KeyStep("Escape");
+            } else {
+                TypeStep("x");
+                KeyStep("Return");
+            }
+            IdleSteps(2);
+            CheckStep([this, what] { EXPECT_EQ(view::TopDialog(), dlg_.get()) << what; });
+            Step([this] {
+                dlg_->EndDialog(IDCANCEL_);
+                host::ui::PushMouseMove(mx_, my_);
+            });
+            RunMain();
+            EXPECT_FALSE(ranOut_) << what;
+            EXPECT_EQ(dlg_->Database->GetEntryCount(), answer == Typed && path != EditComment ? entries + 1 : entries)
+                << what;
+            EXPECT_FALSE(offered.empty()) << what;
+            // The entry that the dialog was for: the one added last, or the one edited.
+            const CDatabaseEntry* e = dlg_->Database->First();
+            while (e && e->Next) e = e->Next;
+            ASSERT_NE(e, nullptr) << what;
+            if (answer == Typed) {
+                EXPECT_EQ(e->Comment, "x") << what;
+                EXPECT_TRUE(dlg_->Database->IsModified()) << what;
+            } else {
+                EXPECT_NE(e->Comment, "changed") << what;
+                if (path == EditComment) EXPECT_EQ(e->Comment, "same") << what;
+                EXPECT_EQ(dlg_->Database->IsModified(), path == AddAnyway) << what;
+            }
+            // The file as it was: nothing was saved.
+            EXPECT_EQ(ReadBytes("Data/Database.ldb"), before_) << what;
+            dlg_.reset();
+        }
+}
+
+// Escape closes the list's menu without a choice; the browser goes on.
+TEST_F(CommentPaths, EscapeClosesTheListsMenu) {
+    IdleSteps(3);
+    ClickStep(454, 46, true);
+    IdleSteps(3);
+    CheckStep([this] { EXPECT_TRUE(view::MenuShown()); });
+    KeyStep("Escape");
+    IdleSteps(2);
+    CheckStep([this] {
+        EXPECT_FALSE(view::MenuShown());
+        EXPECT_EQ(view::TopDialog(), dlg_.get());
+        EXPECT_FALSE(dlg_->IsEnded());
+    });
+    Step([this] {
+        dlg_->EndDialog(IDCANCEL_);
+        host::ui::PushMouseMove(mx_, my_);
+    });
+    RunMain();
+    EXPECT_FALSE(ranOut_);
+    EXPECT_EQ(dlg_->Database->GetEntryCount(), 1);
+    EXPECT_FALSE(dlg_->Database->IsModified());
+}
+
 }  // namespace

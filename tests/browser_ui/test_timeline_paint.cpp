@@ -130,6 +130,47 @@ TEST_F(TimelinePaint, MinMaxMarksTheFirstFastestAndSlowestFrame) {
     EXPECT_EQ(bottom, 7);
 }
 
+// A frame that is the fastest and the slowest at once (a run of one frame, or of frames all
+// equally fast) gets both triangles, on both curves.
+TEST_F(TimelinePaint, AFrameBothFastestAndSlowestGetsBothMarks) {
+    struct Case {
+        const char* what;
+        std::vector<float> times;
+        int marked;
+    } cases[] = {{"one frame", {40}, 0}, {"all equal", {30, 30, 30, 30, 30}, 0}};
+    for (const Case& c : cases) {
+        CMainDLG& d = Open();
+        d.Database->SetFilterOn(false);
+        d.List->FillList();
+        d.List->ClickItem(0);
+        ASSERT_NE(d.RefID, -1);
+        for (CBenchData* r : {&d.BaseRecord, &d.RefRecord}) {
+            r->FramesRendered = int32_t(c.times.size());
+            for (int i = 0; i < MaxTimelineFrames; ++i) r->Timeline[i] = i < int(c.times.size()) ? c.times[size_t(i)] : 0;
+            r->FindMinMaxFrames();
+            ASSERT_EQ(r->FastestFrame, r->SlowestFrame) << c.what;
+        }
+        d.CheckDlgButton(IDC_MINMAX, 1);
+        d.OnCommand(IDC_MINMAX);
+        const int f = c.marked;
+        ASSERT_EQ(d.BaseRecord.FastestFrame, f) << c.what;
+        const CRect& H = d.PlotRect;
+        const int x = H.left + int(f * double(H.Width()) / d.TimelineWidth + 0.5);
+        const RecordingPainter p = Paint();
+        for (uint32_t colour : {kRed, kBlue}) {
+            int top = 0, bottom = 0;
+            for (const Op& o : p.Lines(colour)) {
+                if (o.y1 != o.y2) continue;
+                const int i = o.y1 - H.top, j = o.y1 - H.bottom;
+                if (i >= -6 && i <= 0 && o.x1 == x + i && o.x2 == x + 1 - i) ++top;
+                if (j >= 0 && j <= 6 && o.x1 == x - j && o.x2 == x + j + 1) ++bottom;
+            }
+            EXPECT_EQ(top, 7) << c.what << " colour " << colour;
+            EXPECT_EQ(bottom, 7) << c.what << " colour " << colour;
+        }
+    }
+}
+
 TEST_F(TimelinePaint, KeepCenterDrawsTheCentreLineInPlaceOfTheMiddleGridLine) {
     CMainDLG& d = Open();
     const uint32_t grid = Rgb(215, 215, 215), centre = Rgb(160, 160, 160);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "model/Error.h"
 #include "host/sdl/ui/ui_window.h"
 #include "ui/Dialog.h"
+#include "ui/FileDialog.h"
 #include "ui/ImGuiView.h"
 #include "ui/MainDlg.h"
 #include "ui/Painter.h"
@@ -246,6 +248,94 @@ protected:
         Frames(stack, 1);
     }
     static uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * W + size_t(x)]; }
+};
+
+// The browser's window with its own runners: the main dialog's modal run, its menus, boxes
+// and small dialogs go as in the program, and the test's input comes a step at a time, one
+// window event per turn of the run, as a hand gives it. When the steps run out, every dialog
+// still open is ended (and the test told so).
+class ScriptedWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        view::InstallRunners();
+        view::SetFrameHook([this] { Turn(); });
+    }
+    void TearDown() override {
+        view::SetFrameHook(nullptr);
+        SetFileDialogInWindow(false);
+        WindowTest::TearDown();
+    }
+    // The main dialog made as the program makes it and run modally over the steps.
+    int RunMain(bool opt1 = true) {
+        dlg_ = std::make_unique<CMainDLG>(nullptr, Work(), &probe_);
+        dlg_->SetOpt1(opt1);
+        return dlg_->DoModal();
+    }
+
+    void Step(std::function<void()> f) { steps_.push_back(std::move(f)); }
+    void MoveStep(int x, int y) {
+        Step([this, x, y] {
+            mx_ = x;
+            my_ = y;
+            host::ui::PushMouseMove(x, y);
+        });
+    }
+    // A click at a point of the main dialog's client area (the window's own).
+    void ClickStep(int x, int y, bool right = false) {
+        MoveStep(x, y);
+        Step([x, y, right] { host::ui::PushMouseButton(true, x, y, right); });
+        Step([x, y, right] { host::ui::PushMouseButton(false, x, y, right); });
+    }
+    // A click at a point of the dialog on top, in its client pixels.
+    void ClickInTop(int cx, int cy) {
+        Step([this, cx, cy] {
+            int ox = 0, oy = 0;
+            CDialog* top = view::TopDialog();
+            EXPECT_TRUE(top && view::DialogOrigin(top, &ox, &oy));
+            mx_ = ox + cx;
+            my_ = oy + cy;
+            host::ui::PushMouseMove(mx_, my_);
+        });
+        Step([this] { host::ui::PushMouseButton(true, mx_, my_); });
+        Step([this] { host::ui::PushMouseButton(false, mx_, my_); });
+    }
+    void KeyStep(const char* name) {
+        Step([name] { ASSERT_TRUE(host::ui::PushKey(name, true)) << name; });
+        Step([name] { host::ui::PushKey(name, false); });
+    }
+    void TypeStep(const char* utf8) {
+        Step([utf8] { ASSERT_TRUE(host::ui::PushText(utf8)); });
+    }
+    // Turns without input, for the window to settle (a new dialog takes the keyboard).
+    void IdleSteps(int n) {
+        for (int i = 0; i < n; ++i) Step([this] { host::ui::PushMouseMove(mx_, my_); });
+    }
+    // A look at the state between two turns.
+    void CheckStep(std::function<void()> f) {
+        Step([this, f] {
+            f();
+            host::ui::PushMouseMove(mx_, my_);
+        });
+    }
+
+    std::deque<std::function<void()>> steps_;
+    bool ranOut_ = false;
+    int mx_ = 1, my_ = 1;
+
+private:
+    void Turn() {
+        if (steps_.empty()) {
+            ranOut_ = true;
+            if (CDialog* top = view::TopDialog()) top->EndDialog(IDCANCEL_);
+            host::ui::PushMouseMove(mx_, my_);
+            return;
+        }
+        std::function<void()> f = std::move(steps_.front());
+        steps_.pop_front();
+        f();
+    }
 };
 
 }  // namespace ui_test

@@ -209,11 +209,11 @@ bool PushMouseMove(int x, int y) {
     return g_window && SDL_PushEvent(&e) == 1;
 }
 
-bool PushMouseButton(bool down, int x, int y) {
+bool PushMouseButton(bool down, int x, int y, bool right) {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     if (g_window) e.button.windowID = SDL_GetWindowID(g_window);
-    e.button.button = SDL_BUTTON_LEFT;
+    e.button.button = right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
     e.button.x = x;

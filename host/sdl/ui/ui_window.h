@@ -37,7 +37,8 @@ bool ReadPixels(uint32_t* out, int width, int height);
 // no devices: tests drive the window with these). Positions are client pixels; keys go by
 // their names ("Return", "Escape", "End", "Home", "Backspace", "A" ...).
 bool PushMouseMove(int x, int y);
-bool PushMouseButton(bool down, int x, int y);
+// right: the right button, otherwise the left one.
+bool PushMouseButton(bool down, int x, int y, bool right = false);
 bool PushKey(const char* name, bool down);
 bool PushText(const char* utf8);
 
