@@ -89,6 +89,40 @@ TEST_F(EngineRun, AnEditorRunMovedPastItsEndWritesTheLog) {
     EXPECT_EQ(RunActive, 0);
 }
 
+// The run ends when the frame counter reaches the end, however it moves: a step back with
+// Left (editor) puts the end further away again, a step backwards wraps the counter past it,
+// or, with a run longer than the counter, never reaches it. A key "N:" is read in frame N + 1.
+TEST_F(EngineRun, TheRunEndsWhenTheFrameCounterReachesTheEnd) {
+    struct Case { std::vector<std::string> records; const char* keys; uint32_t frames; int counter; bool log; };
+    const Case cases[] = {
+        // Left at 70 takes the counter to 20 (21 after the step): 100 more frames to 120.
+        {{"editor=1", "framestep=1", "lengthframe=00120"}, "70:LEFT", 170, 120, true},
+        {{"editor=1", "framestep=1", "lengthframe=00120"}, "60:LEFT,100:LEFT", 220, 120, true},
+        {{"editor=1", "framestep=1", "lengthframe=00120"}, "20:LEFT", 120, 120, true},   // below 50: no move
+        // Step 3: frame 31 starts at 90, Left gives 40, then 43, 46, ... 121.
+        {{"editor=1", "framestep=3", "lengthframe=00120"}, "30:LEFT", 57, 121, true},
+        {{"framestep=3", "lengthframe=00120"}, "30:LEFT", 40, 120, true},              // no editor: Left is no key
+        // Editor standing still: Right, Left, Right, Right reach 100 in the ninth frame.
+        {{"editor=1", "framestep=0", "lengthframe=00100"}, "2:RIGHT,4:LEFT,6:RIGHT,8:RIGHT", 9, 100, true},
+        // Backwards ("-" reads as -3): the counter wraps to 9997, past a short end at once...
+        {{"editor=1", "framestep=-", "lengthframe=00120"}, "", 1, 9997, true},
+        {{"framestep=-", "lengthframe=00120"}, "", 1, 9997, true},
+        // ... but never reaches an end beyond the counter's wrap: the run goes on until Esc.
+        {{"framestep=-", "lengthframe=18700"}, "400:ESC", 401, 10000 - 3 * 401, false},
+        {{"editor=1", "framestep=-", "lengthframe=18700"}, "400:ESC", 401, 10000 - 3 * 401, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig(c.records);
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), 0);
+        std::string name = c.records[1] + " " + c.keys;
+        EXPECT_EQ(FramesRendered, c.frames) << name;
+        EXPECT_EQ(HasLog(), c.log) << name;
+        if (c.log) EXPECT_EQ(uint32_t(std::stoul(Value(Log(), "FramesRendered"))), c.frames) << name;
+        EXPECT_EQ(RunFrame, c.counter) << name;
+    }
+}
+
 TEST_F(EngineRun, DisplayFailuresEndCleanlyWithTheErrorBox) {
     struct Case { const char* fail; const char* answers; const char* text; };
     const Case cases[] = {
