@@ -291,6 +291,46 @@ TEST_F(EngineRun, FrameAndStageTimesFollowTheTimerArithmetic) {
     EXPECT_EQ(Value(log, "AllVGATime"), "1230");
 }
 
+// The fastest and slowest frame times cover every frame of the run. The camera turns from a
+// plane that hides what lies behind it (frames 0 and 1: the hidden-object search runs) past
+// nothing at all to a mirror beside such a plane (the mirror stages run as well): each view
+// takes its own count of clock reads, the fastest and the slowest inside the run.
+TEST_F(EngineRun, FastestAndSlowestFrameTimesCoverEveryFrame) {
+    scenetest::SceneText s;
+    s.Camera({{"0 0 0 0 0 0", 0}, {"0 0 0 90 0 0", 10}, {"0 0 0 180 0 0", 20}, {"0 0 0 270 0 0", 30},
+              {"0 0 0 360 0 0", 40}});
+    s.Object("vorne", {0, 0, 100, 0, 0, 0, 60, 60, 0}, {}, 3);      // ahead: receives no shadow, hides
+    s.Object("hinten", {0, 0, -100, 0, 0, 0, 60, 60, 0}, {}, 3);    // behind: the same
+    s.Object("sphere", {0, 0, -60, 0, 0, 0, 10, 10, 10}, {"ObjDissolve 0.5"});   // and a mirror before it
+    s.End();
+    WriteAll(dir_ / "scn" / "demo" / "demo.lws", s.str());
+    for (const char* length : {"lengthframe=00040", "lengthframe=00001"}) {
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig({"framestep=1", length});
+        ASSERT_EQ(Run(), 0);
+        ASSERT_TRUE(HasLog());
+        ASSERT_GE(FramesRendered, 1u);
+        uint32_t lo = 0xFFFFFFFF, hi = 0;
+        std::string times;
+        for (uint32_t i = 0; i < FramesRendered; ++i) {
+            lo = std::min(lo, Timeline[i] / 100);
+            hi = std::max(hi, Timeline[i] / 100);
+            times += std::to_string(Timeline[i] / 100) + " ";
+        }
+        EXPECT_EQ(MinFrameTime, lo) << times;
+        EXPECT_EQ(MaxFrameTime, hi) << times;
+        EXPECT_EQ(Value(Log(), "MinFrameTime"), std::to_string(lo));
+        EXPECT_EQ(Value(Log(), "MaxFrameTime"), std::to_string(hi));
+        if (FramesRendered == 1) continue;
+        // The run is what it is meant to be: neither extreme at the first two frames or the last.
+        const uint32_t n = FramesRendered;
+        for (uint32_t i : {0u, 1u, n - 1}) {
+            EXPECT_NE(Timeline[i] / 100, lo) << "frame " << i << ": " << times;
+            EXPECT_NE(Timeline[i] / 100, hi) << "frame " << i << ": " << times;
+        }
+    }
+}
+
 TEST_F(EngineRun, ClosingTheWindowEndsTheRunLikeEsc) {
     struct Case { std::vector<std::string> records; uint64_t at; };
     const Case cases[] = {{{"lengthframe=01000"}, 3}, {{"loop=1", "lengthframe=00005"}, 12},
