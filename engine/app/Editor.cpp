@@ -313,11 +313,12 @@ void PickEditMaterial() {
     m.rd2 = Clamp(ObjMatRd2[o], 1, 15);
     m.rd3 = Clamp(ObjMatRd3[o], 1, 15);
     m.bupA = Clamp(TruncInt(ObjMatBup1[o]), 0, 19900);
-    // Stored in tenths and hundredths as floats: rounded, since 0.29 * 100 is 28.99...
-    m.bupB = Clamp(RoundInt(ObjMatBup2[o] * 10.0f), 0, 99);
-    m.pho = Clamp(RoundInt(ObjMatPho[o] * 100.0f), 0, 999);
-    m.dii = Clamp(RoundInt(ObjMatDii[o] * 100.0f), 0, 999);
-    m.rad = Clamp(RoundInt(ObjMatRad[o] * 100.0f), 0, 29000);
+    // Stored in tenths and hundredths as floats: the stored value's exact multiple, truncated
+    // (0.29 is held as 0.28999999..., which gives 28).
+    m.bupB = Clamp(TruncInt(double(ObjMatBup2[o]) * 10.0), 0, 99);
+    m.pho = Clamp(TruncInt(double(ObjMatPho[o]) * 100.0), 0, 999);
+    m.dii = Clamp(TruncInt(double(ObjMatDii[o]) * 100.0), 0, 999);
+    m.rad = Clamp(TruncInt(double(ObjMatRad[o]) * 100.0), 0, 29000);
 }
 
 void ApplyEditMaterial(int o) {

@@ -340,7 +340,9 @@ void MainLoop(host::WindowId window) {
             if (!s.editor) {
                 if (key == 32) MouseLookOff = MouseLookOff ? 0 : 1;
             } else {
+                const int before = RunFrame;
                 EditorKeys(key, HeldKeyFrames, &RunFrame, &framestep);
+                RunFrameTotal += RunFrame - before;
             }
             HeldKeyFrames = key != 0 ? HeldKeyFrames + 1 : 1;
 
@@ -387,7 +389,7 @@ void MainLoop(host::WindowId window) {
             int64_t next;
             if (framestep != 0) {
                 next = int64_t(RunFrame) + framestep;
-                RunFrameTotal += framestep > 0 ? framestep : -int64_t(framestep);
+                RunFrameTotal += framestep;
             } else if (!s.editor) {
                 double t = double(RunMs) / (1000.0 / double(framespeed));
                 next = ToInt(t);
@@ -401,7 +403,10 @@ void MainLoop(host::WindowId window) {
             RunFrame = Wrap(next, MaxFrames);
             // A demo stays within its frames however far a step goes (real time skips
             // frames, a step may exceed the length): one subtraction would not always do.
-            if (s.loop && lengthframe > 0) RunFrame = Wrap(RunFrame, lengthframe);
+            if (s.loop && lengthframe > 0) {
+                RunFrame = Wrap(RunFrame, lengthframe);
+                RunFrameTotal = RunFrame;
+            }
 
             // 18: overlay, screenshot, presentation.
             nw.GetScreen(&sd);
@@ -422,9 +427,9 @@ void MainLoop(host::WindowId window) {
             ++FrameStatsCount;
 
             // 19: end test. A demo runs until Esc. A benchmark ends when the frame counter
-            // reaches lengthframe (also when the editor keys move it there), or when it has
-            // advanced by lengthframe frames, which the counter wrapping at MaxFrames may
-            // never show (a length above MaxFrames, or a step that jumps over the end).
+            // reaches lengthframe, however it got there (steps, real time, the editor keys;
+            // a step back moves the end away again). A counter wrapped at MaxFrames never
+            // shows a longer run's end, so its unwrapped twin is tested too.
             bool end = !s.loop && (RunFrame >= lengthframe || RunFrameTotal >= lengthframe);
             if (end) {
                 key = 27;

@@ -15,7 +15,7 @@ inline constexpr int MaxTimeline = 5000;
 extern int RenderWidth, RenderHeight;       // the run's render size (height after the letterbox)
 extern int DisplayWidth, DisplayHeight;
 extern int RunFrame;
-extern int64_t RunFrameTotal;               // frames advanced in the run, without wrapping
+extern int64_t RunFrameTotal;               // RunFrame as it moves, without the wrap at MaxFrames
 extern int RunActive;
 extern int MouseLookOff;
 extern int ShotIndex;

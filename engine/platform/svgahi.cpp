@@ -729,8 +729,9 @@ void svgahi::PrintfXY(int x, int y, uint16_t colour, uint16_t background, const 
                 g_textX = g_lineX;
             } else if (c == 127) {
                 DrawGlyph(' ', colour, background);
-            } else if ((unsigned char)c >= g_firstCode) {
-                DrawGlyph((unsigned char)c, colour, background);
+            } else if (c >= g_firstCode) {
+                // Codes 128 to 255 are negative here: below every font, so nothing is drawn.
+                DrawGlyph(c, colour, background);
             }
             if (c == 0) break;
             continue;

@@ -339,14 +339,10 @@ int BuildCylinder(const SceneLine& name, char axis, const Key& k) {
         box[2] = ry - hy, box[3] = ry + hy;
         const int allowed = axis == 'x' ? 0x33 : 0x0F;   // x: unten oben vorne hinten; z: unten oben links rechts
         if (side >= 0 && !(allowed & (1 << side))) side = -1;
+        // The listed names are compared over their own length in any case: whatever follows
+        // them (".lwo", "nner") leaves the cylinder inverted.
         for (const char* inv : axis == 'x' ? kInvertedX : kInvertedZ)
-            if (TextAt(name, kNameCol, inv, true) && name.len == kNameCol + (int)std::strlen(inv)) factor = -1.0f;
-        // A name may go on after the listed ones (".lwo" and so on).
-        for (const char* inv : axis == 'x' ? kInvertedX : kInvertedZ) {
-            const int n = (int)std::strlen(inv);
-            if (TextAt(name, kNameCol, inv, true) && (name.At(kNameCol + n) == '.' || name.At(kNameCol + n) == ' '))
-                factor = -1.0f;
-        }
+            if (TextAt(name, kNameCol, inv, false)) factor = -1.0f;
     }
     box[0] = k.x - k.sx * 0.5f, box[1] = k.x + k.sx * 0.5f;
     box[4] = k.z - k.sz * 0.5f, box[5] = k.z + k.sz * 0.5f;

@@ -43,10 +43,17 @@ EditMaterialRec Stored() {
     EditMaterialRec m = StartValues();
     m.tex = 3, m.glo = 4, m.mir = 6, m.bum = 1, m.pht2 = 2, m.dft2 = 5, m.shg = 2;
     m.pht1 = 1, m.dft1 = 1, m.bmn = 2, m.bupA = 300, m.bupB = 7, m.bxy2 = -1, m.bxy1 = 1, m.add = 2;
-    // Stored in hundredths: as floats, 0.23 * 100, 0.27 * 100 and 0.46 * 100 come out a
-    // little below.
     m.pho = 23, m.dii = 27, m.rad = 46;
     m.phm = 16, m.dim = 5, m.ani = 2, m.rd1 = 3, m.rd2 = 4, m.rd3 = 5;
+    return m;
+}
+
+// What G takes from the side files of Stored(): the tenths and hundredths it wrote as floats
+// (7 x 0.1f = 0.69999999, 23 x 0.01f = 0.22999999, 27 x 0.01f = 0.26999998, 46 x 0.01f =
+// 0.45999998) come back truncated, one lower.
+EditMaterialRec Picked() {
+    EditMaterialRec m = Stored();
+    m.bupB = 6, m.pho = 22, m.dii = 26, m.rad = 45;
     return m;
 }
 
@@ -435,10 +442,10 @@ TEST_F(EditorSideFiles, KeyScriptsChangeExactlyThePickedObject) {
          1, 0},
         {"window mode, previous corner is corner 3", 0, nullptr, Spaced({kNumMinus, kNum3, kSpace}),
          [](EditMaterialRec& m) { m.x1 = 1, m.y2 = 127.999f + 1.0f; }, 1, 0},
-        {"G takes the material, rounded", 0, [](SideSet& s) { ExpectApplied(s, 0, Stored()); },
+        {"G takes the material, truncated", 0, [](SideSet& s) { ExpectApplied(s, 0, Stored()); },
          Spaced({0x47, 0x4C, kSpace}),
          [](EditMaterialRec& m) {
-             m = Stored();
+             m = Picked();
              m.phm = 0;   // L after G: 16 -> 0
          },
          1, 0},
@@ -450,7 +457,7 @@ TEST_F(EditorSideFiles, KeyScriptsChangeExactlyThePickedObject) {
          },
          Spaced({0x47, 0x47, kSpace}),
          [](EditMaterialRec& m) {
-             m = Stored();
+             m = Picked();
              m.x1 = 10, m.y2 = 4095.999f, m.tet = 2, m.v[1] = 0, m.u[2] = 0;
          },
          1, 0},
@@ -462,7 +469,7 @@ TEST_F(EditorSideFiles, KeyScriptsChangeExactlyThePickedObject) {
          },
          Spaced({0x47, 0x30, kF1, 0x37, 0x42, kOemMinus, 0x4A, 0x4E, kSpace}),
          [](EditMaterialRec& m) {
-             m = Stored();
+             m = Picked();
              m.ani = 0, m.rd1 = 1, m.dim = 0, m.bmn = 0, m.rad = 0, m.bupB = 0, m.bupA = 0;
          },
          1, 0},
@@ -647,7 +654,35 @@ TEST_F(EditorSideFiles, GReadsTheCentreOfTheShiftedRender) {
     EXPECT_EQ(std::memcmp(&EditMaterial, &start, sizeof start), 0);
     RunScript(base, 0, Script(Spaced({0x47})), {"sizefactor=1"});
     EXPECT_EQ(EditMaterial.tex, 3);
-    EXPECT_EQ(EditMaterial.pho, 23);
+    EXPECT_EQ(EditMaterial.pho, 22);
+}
+
+// G takes the stored tenths and hundredths truncated: a decimal such as 0.29 is held a little
+// below as a float, so it gives 28, and Space then writes 0.28 back.
+TEST_F(EditorSideFiles, GTruncatesTheStoredTenthsAndHundredths) {
+    const SideSet base = Baseline(0);
+    struct Field { const char* ext; int values; int EditMaterialRec::*value; float scale; };
+    const Field fields[] = {{".bup", 2, &EditMaterialRec::bupB, 0.1f},
+                            {".pho", 1, &EditMaterialRec::pho, 0.01f},
+                            {".dii", 1, &EditMaterialRec::dii, 0.01f},
+                            {".rad", 1, &EditMaterialRec::rad, 0.01f}};
+    struct Row { float stored[4]; int picked[4]; };   // in the order of the fields
+    const Row rows[] = {
+        {{0.7f, 0.29f, 0.57f, 2.3f}, {6, 28, 56, 229}},
+        {{9.9f, 0.58f, 1.5f, 1.15f}, {98, 57, 150, 114}},
+        {{0.9f, 9.99f, 0.07f, 290.0f}, {8, 998, 7, 29000}},   // 0.07 is held a little above
+    };
+    for (const Row& r : rows) {
+        SideSet before = base;
+        ExpectApplied(before, 0, Stored());   // textures unlike the working ones: G takes the material
+        for (int f = 0; f < 4; ++f) Set(before[fields[f].ext], fields[f].values, 0, 0, Bits(r.stored[f]));
+        const SideSet after = RunScript(before, 0, Script(Spaced({0x47, kSpace})));
+        for (int f = 0; f < 4; ++f) {
+            SCOPED_TRACE(std::string(fields[f].ext) + " " + std::to_string(r.stored[f]));
+            EXPECT_EQ(EditMaterial.*fields[f].value, r.picked[f]);
+            EXPECT_EQ(Get(after.at(fields[f].ext), fields[f].values, 0), Bits(float(r.picked[f]) * fields[f].scale));
+        }
+    }
 }
 
 TEST_F(EditorSideFiles, HostileValuesGoThroughGSpaceAndFrames) {

@@ -84,6 +84,56 @@ TEST_F(EffectsRun, TwoRunsGiveIdenticalFrames) {
     for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i] == b[i]) << "frame " << i * Step;
 }
 
+// A looping demo plays its titles and fades again on every pass: every frame of every pass
+// shows its effects, and the passes repeat pixel for pixel, effect layers included.
+TEST_F(EffectsRun, ALoopingDemoShowsItsEffectsOnEveryPass) {
+    WriteAll(dir_ / "effects.cfg", Record("pic1 00000  02 03 020") +   // a title fading out, 0 to 19
+                                       Record("eff1 00020     02 010 000 2") +   // darken 20 to 29
+                                       Record("eff2 00030     01 010 000 2") +   // brighten 30 to 39
+                                       Record("end"));
+    // Eight frames a pass: 0, 5, ... 35, then the loop is back at 0.
+    WriteAll(dir_ / "scn/demo/demo.cfg",
+             Record("framestep=5") + Record("startframe=00000") + Record("lengthframe=00040") + Record("end"));
+    const std::string engine = std::string(LF_RUN_DIR) + "/Lumenfall.dat";
+    auto run = [&](int demoeffects) {
+        WriteConfig({"loop=1", "demoeffects=" + std::to_string(demoeffects), "volumetric=0", "animationsave=1"});
+        fs::remove_all(dir_ / "shots");
+        ::setenv("LUMENFALL_KEYS", "40:ESC", 1);   // counted from the loading screens on
+        EXPECT_EQ(std::system(("'" + engine + "' > /dev/null 2>&1").c_str()), 0);
+        ::unsetenv("LUMENFALL_KEYS");
+        std::vector<std::string> frames;
+        for (int i = 0;; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "pic%05d.bmp", i);
+            if (!fs::exists(dir_ / "shots" / name)) break;
+            frames.push_back(ReadAll(dir_ / "shots" / name));
+        }
+        return frames;
+    };
+    run(0);   // the first run of the folder rewrites the side files
+    const std::vector<std::string> plain = run(0);
+    const std::vector<std::string> fx = run(1);
+    ASSERT_GE(fx.size(), 24u);   // three passes at least
+    ASSERT_EQ(plain.size(), fx.size());
+    for (size_t k = 0; k < 8; ++k) EXPECT_NE(fx[k], plain[k]) << "the effects show in frame " << k * 5;
+    // The screenshots are 24-bit pictures of 320 x 240, bottom row first; the frame-rate panel
+    // from row 212 down shows the times, which differ from pass to pass.
+    auto image = [](const std::string& bmp) {
+        const size_t row = 320 * 3, below = 240 - 212;
+        return bmp.size() < 54 + row * 240 ? std::string() : bmp.substr(54 + row * below, row * 212);
+    };
+    ASSERT_FALSE(image(fx[0]).empty());
+    // The first pass renders from an empty history and may differ in a few pixels; from the
+    // second pass on every pass is the one before it.
+    for (size_t k = 0; k < fx.size(); ++k) {
+        const std::string where = "pass " + std::to_string(k / 8 + 1) + ", frame " + std::to_string(k % 8 * 5);
+        EXPECT_TRUE(image(fx[k]) != image(plain[k])) << "the effects show in " << where;
+        if (k < 16) continue;
+        EXPECT_TRUE(image(fx[k]) == image(fx[k - 8])) << where;
+        EXPECT_TRUE(image(plain[k]) == image(plain[k - 8])) << where;
+    }
+}
+
 // The run of a shipped scene as the engine sets it up: the run folder's settings, then the
 // scene's own.
 struct SceneRun {

@@ -89,6 +89,40 @@ TEST_F(EngineRun, AnEditorRunMovedPastItsEndWritesTheLog) {
     EXPECT_EQ(RunActive, 0);
 }
 
+// The run ends when the frame counter reaches the end, however it moves: a step back with
+// Left (editor) puts the end further away again, a step backwards wraps the counter past it,
+// or, with a run longer than the counter, never reaches it. A key "N:" is read in frame N + 1.
+TEST_F(EngineRun, TheRunEndsWhenTheFrameCounterReachesTheEnd) {
+    struct Case { std::vector<std::string> records; const char* keys; uint32_t frames; int counter; bool log; };
+    const Case cases[] = {
+        // Left at 70 takes the counter to 20 (21 after the step): 100 more frames to 120.
+        {{"editor=1", "framestep=1", "lengthframe=00120"}, "70:LEFT", 170, 120, true},
+        {{"editor=1", "framestep=1", "lengthframe=00120"}, "60:LEFT,100:LEFT", 220, 120, true},
+        {{"editor=1", "framestep=1", "lengthframe=00120"}, "20:LEFT", 120, 120, true},   // below 50: no move
+        // Step 3: frame 31 starts at 90, Left gives 40, then 43, 46, ... 121.
+        {{"editor=1", "framestep=3", "lengthframe=00120"}, "30:LEFT", 57, 121, true},
+        {{"framestep=3", "lengthframe=00120"}, "30:LEFT", 40, 120, true},              // no editor: Left is no key
+        // Editor standing still: Right, Left, Right, Right reach 100 in the ninth frame.
+        {{"editor=1", "framestep=0", "lengthframe=00100"}, "2:RIGHT,4:LEFT,6:RIGHT,8:RIGHT", 9, 100, true},
+        // Backwards ("-" reads as -3): the counter wraps to 9997, past a short end at once...
+        {{"editor=1", "framestep=-", "lengthframe=00120"}, "", 1, 9997, true},
+        {{"framestep=-", "lengthframe=00120"}, "", 1, 9997, true},
+        // ... but never reaches an end beyond the counter's wrap: the run goes on until Esc.
+        {{"framestep=-", "lengthframe=18700"}, "400:ESC", 401, 10000 - 3 * 401, false},
+        {{"editor=1", "framestep=-", "lengthframe=18700"}, "400:ESC", 401, 10000 - 3 * 401, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig(c.records);
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), 0);
+        std::string name = c.records[1] + " " + c.keys;
+        EXPECT_EQ(FramesRendered, c.frames) << name;
+        EXPECT_EQ(HasLog(), c.log) << name;
+        if (c.log) EXPECT_EQ(uint32_t(std::stoul(Value(Log(), "FramesRendered"))), c.frames) << name;
+        EXPECT_EQ(RunFrame, c.counter) << name;
+    }
+}
+
 TEST_F(EngineRun, DisplayFailuresEndCleanlyWithTheErrorBox) {
     struct Case { const char* fail; const char* answers; const char* text; };
     const Case cases[] = {
@@ -255,6 +289,46 @@ TEST_F(EngineRun, FrameAndStageTimesFollowTheTimerArithmetic) {
     EXPECT_EQ(Value(log, "   InitVariables"), "1234");
     // Presenting is bracketed by two reads: 123 whole ms a frame.
     EXPECT_EQ(Value(log, "AllVGATime"), "1230");
+}
+
+// The fastest and slowest frame times cover every frame of the run. The camera turns from a
+// plane that hides what lies behind it (frames 0 and 1: the hidden-object search runs) past
+// nothing at all to a mirror beside such a plane (the mirror stages run as well): each view
+// takes its own count of clock reads, the fastest and the slowest inside the run.
+TEST_F(EngineRun, FastestAndSlowestFrameTimesCoverEveryFrame) {
+    scenetest::SceneText s;
+    s.Camera({{"0 0 0 0 0 0", 0}, {"0 0 0 90 0 0", 10}, {"0 0 0 180 0 0", 20}, {"0 0 0 270 0 0", 30},
+              {"0 0 0 360 0 0", 40}});
+    s.Object("vorne", {0, 0, 100, 0, 0, 0, 60, 60, 0}, {}, 3);      // ahead: receives no shadow, hides
+    s.Object("hinten", {0, 0, -100, 0, 0, 0, 60, 60, 0}, {}, 3);    // behind: the same
+    s.Object("sphere", {0, 0, -60, 0, 0, 0, 10, 10, 10}, {"ObjDissolve 0.5"});   // and a mirror before it
+    s.End();
+    WriteAll(dir_ / "scn" / "demo" / "demo.lws", s.str());
+    for (const char* length : {"lengthframe=00040", "lengthframe=00001"}) {
+        fs::remove(dir_ / "data" / "log.blf");
+        WriteConfig({"framestep=1", length});
+        ASSERT_EQ(Run(), 0);
+        ASSERT_TRUE(HasLog());
+        ASSERT_GE(FramesRendered, 1u);
+        uint32_t lo = 0xFFFFFFFF, hi = 0;
+        std::string times;
+        for (uint32_t i = 0; i < FramesRendered; ++i) {
+            lo = std::min(lo, Timeline[i] / 100);
+            hi = std::max(hi, Timeline[i] / 100);
+            times += std::to_string(Timeline[i] / 100) + " ";
+        }
+        EXPECT_EQ(MinFrameTime, lo) << times;
+        EXPECT_EQ(MaxFrameTime, hi) << times;
+        EXPECT_EQ(Value(Log(), "MinFrameTime"), std::to_string(lo));
+        EXPECT_EQ(Value(Log(), "MaxFrameTime"), std::to_string(hi));
+        if (FramesRendered == 1) continue;
+        // The run is what it is meant to be: neither extreme at the first two frames or the last.
+        const uint32_t n = FramesRendered;
+        for (uint32_t i : {0u, 1u, n - 1}) {
+            EXPECT_NE(Timeline[i] / 100, lo) << "frame " << i << ": " << times;
+            EXPECT_NE(Timeline[i] / 100, hi) << "frame " << i << ": " << times;
+        }
+    }
 }
 
 TEST_F(EngineRun, ClosingTheWindowEndsTheRunLikeEsc) {

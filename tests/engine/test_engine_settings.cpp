@@ -25,6 +25,7 @@ int32_t Field(const char* name) {
     if (n == "editor") return s.editor;
     if (n == "screenhalf") return s.screenhalf;
     if (n == "splineaccuracy") return s.splineaccuracy;
+    if (n == "obj ma size") return s.obj_ma_size;
     if (n == "startframe") return s.startframe;
     if (n == "lengthframe") return s.lengthframe;
     if (n == "gridsize") return s.gridsize;
@@ -54,6 +55,9 @@ TEST_F(Settings, RecordsSetTheirFields) {
         {Record("zoomfaktor=999"), {{"zoomfaktor", 400}}},
         {Record("motionblur=500"), {{"motionblur", 128}}},
         {Record("splineaccuracy=0"), {{"splineaccuracy", 1}}},
+        {Record("splineaccuracy=3"), {{"splineaccuracy", 3}}},
+        {Record("obj ma size=040"), {{"obj ma size", 40}}},
+        {Record("obj ma size=7"), {{"obj ma size", 7}}},
         // "scrmode" is compared as written, in lower case: an upper-case record sets nothing,
         // and the screen mode stays unset (taken as 0).
         {Record("scrmode=3"), {{"scrmode", 3}}},

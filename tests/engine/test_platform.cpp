@@ -450,6 +450,38 @@ TEST_F(Drawing, CharactersOutsideTheFontTakeNoRoom) {
     win_->SetTextStep(6, 0);
 }
 
+TEST_F(Drawing, FormatCodesFrom128DrawNothingAndTakeNoRoom) {
+    // A font of all 256 codes, the built-in glyphs for 32 to 126 and solid blocks elsewhere:
+    // a code read as unsigned would find a glyph here.
+    static uint8_t font[20 + 256 * 8];
+    std::memcpy(font, BuiltInFont, 20);
+    const uint32_t length = 256 * 8;
+    std::memcpy(font + 4, &length, 4);
+    const int16_t header[5] = {256, 0, 255, 8, 8};   // count, first, last, width, height
+    std::memcpy(font + 8, header, sizeof header);
+    int16_t builtIn[3];
+    std::memcpy(builtIn, BuiltInFont + 8, sizeof builtIn);   // its count, first and last code
+    for (int code = 0; code < 256; ++code)
+        for (int r = 0; r < 8; ++r)
+            font[20 + code * 8 + r] = code >= 32 && code <= 126 && code >= builtIn[1] && code <= builtIn[2]
+                                          ? BuiltInFont[20 + (code - builtIn[1]) * 8 + r]
+                                          : uint8_t(0xFF);
+    win_->SetTextFont(font);
+    win_->SetTextStep(6, 0);
+    auto draw = [&](const std::string& text) {
+        std::memset(page_, 0, size_t(pitch_) * 240 * 4);
+        win_->PrintfXY(0, 0, 0xFFFF, 0xFFFF, text.c_str());
+        return Cells(0, 0, 40, 8);
+    };
+    const std::string expect = draw("AC");
+    for (int code = 128; code < 256; ++code)
+        EXPECT_EQ(draw(std::string("A") + char(code) + "C"), expect) << "code " << code;
+    // Below 32 a code of the font is drawn in place: the font would show the others too.
+    for (int code : {1, 7, 31}) EXPECT_NE(draw(std::string("A") + char(code) + "C"), expect) << "code " << code;
+    win_->SetTextFont(BuiltInFont);
+    win_->SetTextStep(6, 0);
+}
+
 TEST_F(Drawing, BackgroundAndClipping) {
     win_->PrintfXY(0, 0, 0xFFFF, 0x001F, "A");
     EXPECT_EQ(page_[0], 0x000000F8u);                 // background painted blue

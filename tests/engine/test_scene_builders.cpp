@@ -115,6 +115,34 @@ TEST_F(Builders, NamesGiveTypeBoxPositionNormalAndFactor) {
     EXPECT_TRUE(SceneReported("no known orientation"));
 }
 
+// Which cylinder names are inverted: the listed names along x and z match over their own
+// length in any case, whatever follows; along y the letters after the axis are read as written.
+TEST(CylinderNames, InvertedNamesMatchOverTheirOwnLengthInAnyCase) {
+    WorkDir dir;
+    TablesGuard guard;
+    struct Case { const char* name; float factor; };
+    const Case cases[] = {
+        {"cylinder x I.lwo", -1}, {"cylinder x inner.lwo", -1}, {"cylinder x i", -1}, {"cylinder x ii", -1},
+        {"cylinder x", 1}, {"cylinder x.lwo", 1}, {"cylinder x oben", 1}, {"cylinder x oben i", -1},
+        {"cylinder x Unten I", -1}, {"cylinder x OBEN Inner.lwo", -1}, {"cylinder x vorne i2", -1},
+        {"cylinder x hinteni", 1},                                // not a listed name: no blank before "i"
+        {"cylinder z I.lwo", -1}, {"cylinder z iNNER", -1}, {"cylinder z hinten I", -1},
+        {"cylinder z links i", 1},                                // links cuts along z but is not listed
+        {"cylinder z unten i.lwo", -1}, {"cylinder z", 1},
+        {"cylinder y i", -1}, {"cylinder y inner", -1}, {"cylinder y I", 1}, {"cylinder y linksi", -1},
+        {"cylinder y links", 1},
+    };
+    SceneText s;
+    for (const Case& c : cases) s.Object(c.name, {0, 0, 0, 0, 0, 0, 2, 2, 2});
+    s.End();
+    LoadText(s.str());
+    ASSERT_EQ(ObjCount, int(sizeof cases / sizeof cases[0]));
+    for (int i = 0; i < ObjCount; ++i) {
+        EXPECT_EQ(ObjType[i], cases[i].name[9] == 'x' ? 7 : cases[i].name[9] == 'y' ? 6 : 5) << cases[i].name;
+        EXPECT_EQ(ObjFactor[i], cases[i].factor) << cases[i].name;
+    }
+}
+
 TEST_F(Builders, PlaneTermsInnerBoxAndTextureScale) {
     // unten: inner box a quarter of the scale each side; texture scale = window / extent.
     const float* in = ObjInnerBox[0];

@@ -86,6 +86,40 @@ TEST(KeyFrames, SmoothingWindowLimitedBySettings) {
     ResetEngineSettings();
 }
 
+// The moving average by hand: a step from 0 to 10 at frame 50 under a window of 4 at every
+// frame, with every splineaccuracy-th frame of the window from its first on, the window cut to
+// "obj ma size". Weights 4 - |n - j|.
+TEST(KeyFrames, SmoothingTakesEveryStepthFrameOfTheWindowUpToTheLimit) {
+    struct Case { int accuracy, limit, frame; double value; };
+    const Case cases[] = {
+        {1, 100, 50, 100.0 / 16}, {1, 100, 49, 60.0 / 16},   // j 46..54, weights 0 1 2 3 4 3 2 1 0
+        {2, 100, 50, 60.0 / 8},   {2, 100, 49, 20.0 / 8},    // j 46 48 50 52 54 / 45 47 49 51 53
+        {2, 100, 51, 60.0 / 8},                              // j 47 49 51 53 55
+        {3, 100, 50, 20.0 / 5},   {3, 100, 49, 20.0 / 5},    // j 46 49 52, weights 0 3 2 / 45 48 51
+        {5, 100, 50, 30.0 / 3},   {5, 100, 48, 0.0},         // j 46 51 / 44 49: weights 0 3, 0 3
+        {1, 2, 50, 30.0 / 4},     {1, 2, 49, 10.0 / 4},      // window 2: j 48..52, weights 0 1 2 1 0
+        {1, 3, 50, 60.0 / 9},     {1, 3, 49, 30.0 / 9},      // window 3
+        {2, 3, 50, 20.0 / 4},     {2, 3, 49, 20.0 / 4},      // window 3, j 47 49 51 53 / 46 48 50 52
+        {1, 4, 50, 100.0 / 16},   {1, 99, 50, 100.0 / 16},   // a limit at or above the window: no cut
+    };
+    for (const Case& c : cases) {
+        ResetEngineSettings();
+        EngineSettings.splineaccuracy = c.accuracy;
+        EngineSettings.obj_ma_size = c.limit;
+        for (int f = 0; f < MaxFrames; ++f) {
+            g_a[f] = f < 50 ? 0.0f : 10.0f;
+            KeyFrameFlags[f] = 4;
+        }
+        float* t[1] = {g_a};
+        ExpandKeys(t, 1);
+        EXPECT_FLOAT_EQ(g_a[c.frame], float(c.value))
+            << "splineaccuracy " << c.accuracy << ", obj ma size " << c.limit << ", frame " << c.frame;
+        EXPECT_EQ(g_a[10], 0.0f);
+        EXPECT_EQ(g_a[90], 10.0f);
+    }
+    ResetEngineSettings();
+}
+
 TEST(KeyFrames, EnvelopeSplineAndLinearKeys) {
     ClearKeyScratch();
     Block b("  2\r\n  1\r\n  0 0 0 0 0\r\n  3\r\n  100 0 0 0 0\r\n");

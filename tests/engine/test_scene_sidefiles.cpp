@@ -127,6 +127,41 @@ TEST_F(SideFiles, SavingAfterLoadingGivesTheFilesBack) {
     for (const auto& e : fs::directory_iterator("scn/sf")) EXPECT_EQ(e.path().extension() == ".tmp", false);
 }
 
+// The files of two values per object hold the second table's value first: ".bup" is
+// ObjMatBup2 then ObjMatBup1, and so on. Written by hand, every value its own.
+TEST_F(SideFiles, PairFilesHoldTheirValuesSecondTableFirst) {
+    std::vector<uint8_t> bup, bxy, pht, dft;
+    for (int i = 0; i < ObjCount; ++i) {
+        Put32(bup, FloatBits(0.5f + float(i)));     // ObjMatBup2: bump value B in tenths
+        Put32(bup, FloatBits(100.0f * float(i + 1)));   // ObjMatBup1: bump value A
+        Put32(bxy, FloatBits(-1.0f));               // ObjMatBxy2
+        Put32(bxy, FloatBits(i % 2 ? 1.0f : -0.5f));   // ObjMatBxy1
+        Put32(pht, uint32_t(i + 2));                // ObjMatPht2: the second texture
+        Put32(pht, uint32_t(i % 2));                // ObjMatPht1: the flag
+        Put32(dft, uint32_t(i + 3));
+        Put32(dft, uint32_t((i + 1) % 2));
+    }
+    Write(".bup", bup);
+    Write(".bxy", bxy);
+    Write(".pht", pht);
+    Write(".dft", dft);
+    LoadSceneSideFiles();
+    for (int i = 0; i < ObjCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ObjMatBup2[i], 0.5f + float(i));
+        EXPECT_EQ(ObjMatBup1[i], 100.0f * float(i + 1));
+        EXPECT_EQ(ObjMatBxy2[i], -1.0f);
+        EXPECT_EQ(ObjMatBxy1[i], i % 2 ? 1.0f : -0.5f);
+        EXPECT_EQ(ObjMatPht2[i], i + 2);
+        EXPECT_EQ(ObjMatPht1[i], i % 2);
+        EXPECT_EQ(ObjMatDft2[i], i + 3);
+        EXPECT_EQ(ObjMatDft1[i], (i + 1) % 2);
+        // The second textures are the working slots.
+        EXPECT_EQ(ObjActTexture[i][ACT_PHT], i + 2);
+        EXPECT_EQ(ObjActTexture[i][ACT_DFT], i + 3);
+    }
+}
+
 TEST_F(SideFiles, ShortFilesLeaveTheObjectsTheyDoNotReachAsTheyWere) {
     std::vector<uint8_t> pho, dim, tx2;
     Put32(pho, FloatBits(0.5f));

@@ -253,7 +253,8 @@ TEST_F(SvgaLog, ColoursInPixelFormat15ComeOutAsThatColour) {
         {"pixel", [&](uint16_t c) { w.PutPixel(1, 1, c); }},
         {"line", [&](uint16_t c) { w.Line(0, 1, 5, 1, c); }},
         {"rectangle", [&](uint16_t c) { w.Rectangle(1, 1, 4, 4, c); }},
-        {"text", [&](uint16_t c) { w.PrintfXY(0, 0, c, 0xFFFF, "\xDB"); }},   // the full block, no background
+        // The full block, no background; as an argument, since a format's codes from 128 on draw nothing.
+        {"text", [&](uint16_t c) { w.PrintfXY(0, 0, c, 0xFFFF, "%s", "\xDB"); }},
         {"clear", [&](uint16_t c) { w.ClearScreen(c); }},
         {"bands", [&](uint16_t c) { w.ClearBands(c); }},
     };
