@@ -121,7 +121,10 @@ bool SaveScreenshot(int index, int width, int height, std::string* failure) {
     char name[32];
     std::snprintf(name, sizeof name, "shots\\pic%05d.bmp", index);
     auto fail = [&](int error) {
-        if (failure) *failure = "\"" + host::ResolvePath(name) + "\": " + std::strerror(error ? error : EIO);
+        if (failure) {
+            failure->assign(1, '"');
+            failure->append(host::ResolvePath(name)).append("\": ").append(std::strerror(error ? error : EIO));
+        }
         return false;
     };
     // Taken once and kept: the frame path allocates nothing after the first screenshot.
