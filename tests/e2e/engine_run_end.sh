@@ -51,118 +51,135 @@ browser_finds_no_log() {
     lf_fail "$case_name: the browser did not say that there is no log: $(cat boxes.browser 2>/dev/null)"
   [ "$(sums)" = "$before" ] || lf_fail "$case_name: the browser changed a file (the database?)"
 }
+# LF_CASE=name runs that case alone (esc, demo-editor, fixed-log, shots, side-file,
+# mesh-names, encodings).
+want() { [ -z "${LF_CASE:-}" ] || [ "$LF_CASE" = "$1" ]; }
 same_files() {
   [ "$(sums "$@")" = "$before" ] || lf_fail "$case_name: files changed: $(diff <(echo "$before") <(sums "$@"))"
 }
 
 # ---- a benchmark ended with Esc: no earlier log is left ----
-fresh "esc"
-lf_run_length 00100
-before=$(sums)
-LUMENFALL_KEYS="2:ESC" run_engine
-[ ! -e data/log.blf ] || lf_fail "esc: the earlier run's log is still there, to be taken for this run"
-same_files
-browser_finds_no_log "esc"
-
-# ---- demo and editor runs ended with Esc keep the last benchmark's log ----
-for mode in loop editor; do
-  fresh "$mode"
+if want esc; then
+  fresh "esc"
   lf_run_length 00100
-  sed -i "s/^$mode=0/$mode=1/" config.cfg
-  grep -q "^$mode=1" config.cfg || lf_fail "$mode: no $mode record to set"
   before=$(sums)
   LUMENFALL_KEYS="2:ESC" run_engine
-  cmp -s data/log.blf "$T/old.blf" || lf_fail "$mode: the last benchmark's log was changed or removed"
+  [ ! -e data/log.blf ] || lf_fail "esc: the earlier run's log is still there, to be taken for this run"
   same_files
-done
+  browser_finds_no_log "esc"
+fi
+
+# ---- demo and editor runs ended with Esc keep the last benchmark's log ----
+if want demo-editor; then
+  for mode in loop editor; do
+    fresh "$mode"
+    lf_run_length 00100
+    sed -i "s/^$mode=0/$mode=1/" config.cfg
+    grep -q "^$mode=1" config.cfg || lf_fail "$mode: no $mode record to set"
+    before=$(sums)
+    LUMENFALL_KEYS="2:ESC" run_engine
+    cmp -s data/log.blf "$T/old.blf" || lf_fail "$mode: the last benchmark's log was changed or removed"
+    same_files
+  done
+fi
 
 # ---- an earlier log that cannot be removed: the benchmark does not start ----
-fresh "fixed log"
-if chattr +i data/log.blf 2>/dev/null; then
-  lf_on_exit "chattr -i '$W/data/log.blf'"
-  reason="Operation not permitted"
-  name="data/log.blf"
-else
-  # No immutable files here: a link to a file no one may remove stands in for it.
-  rm data/log.blf && ln -s /proc/version data/log.blf
-  reason=$(python3 -c 'import os
-try: os.unlink("/proc/version")
-except OSError as e: print(os.strerror(e.errno))')
-  name="/proc/version"
-fi
-before=$(sums)
-run_engine
-box_says ERROR "The benchmark does not run:" "\"$name\": $reason" "It would be taken for the result of this run."
-[ "$(boxes ERROR)" = 1 ] || lf_fail "fixed log: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
-[ "$(boxes INFO)" = 0 ] || lf_fail "fixed log: the scene was loaded: $(cat boxes.engine)"
-same_files
-chattr -i data/log.blf 2>/dev/null
-[ -L data/log.blf ] || cmp -s data/log.blf "$T/old.blf" || lf_fail "fixed log: the log changed"
-
-# ---- screenshots that cannot be written: one box, the run goes on ----
-fresh "shots"
-lf_run_length 00020
-sed -i 's/^animationsave=0/animationsave=1/' config.cfg
-printf 'not a folder' >shots
-before=$(sums)
-run_engine
-box_says ERROR 'Screenshot not saved:\n"shots/pic00000.bmp": Not a directory' "The run goes on without saving screenshots."
-[ "$(boxes ERROR)" = 1 ] || lf_fail "shots: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
-[ -f data/log.blf ] && ! cmp -s data/log.blf "$T/old.blf" || lf_fail "shots: the run wrote no log of its own"
-same_files
-
-# ---- a side file that cannot be saved: a box with the file and the reason ----
-fresh "side file"
-if chattr +i scn/demo 2>/dev/null; then
-  chattr -i scn/demo
-  rm scn/demo/demo.tex   # written whole at the end of the run
-  chattr +i scn/demo
-  lf_on_exit "chattr -i '$W/scn/demo'"
+if want fixed-log; then
+  fresh "fixed log"
+  if chattr +i data/log.blf 2>/dev/null; then
+    lf_on_exit "chattr -i '$W/data/log.blf'"
+    reason="Operation not permitted"
+    name="data/log.blf"
+  else
+    # No immutable files here: a link to a file no one may remove stands in for it.
+    rm data/log.blf && ln -s /proc/version data/log.blf
+    reason=$(python3 -c 'import os
+  try: os.unlink("/proc/version")
+  except OSError as e: print(os.strerror(e.errno))')
+    name="/proc/version"
+  fi
   before=$(sums)
   run_engine
-  box_says ERROR 'Side files of scene "scn\demo\demo.lws" not saved' '"scn\demo\demo.tex": Operation not permitted'
-  [ "$(boxes ERROR)" = 1 ] || lf_fail "side file: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
-  [ -f data/log.blf ] || lf_fail "side file: no log"
+  box_says ERROR "The benchmark does not run:" "\"$name\": $reason" "It would be taken for the result of this run."
+  [ "$(boxes ERROR)" = 1 ] || lf_fail "fixed log: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
+  [ "$(boxes INFO)" = 0 ] || lf_fail "fixed log: the scene was loaded: $(cat boxes.engine)"
   same_files
-  chattr -i scn/demo
-else
-  echo "(no immutable folders here: the unsaved side file is not tried)"
+  chattr -i data/log.blf 2>/dev/null
+  [ -L data/log.blf ] || cmp -s data/log.blf "$T/old.blf" || lf_fail "fixed log: the log changed"
+fi
+
+# ---- screenshots that cannot be written: one box, the run goes on ----
+if want shots; then
+  fresh "shots"
+  lf_run_length 00020
+  sed -i 's/^animationsave=0/animationsave=1/' config.cfg
+  printf 'not a folder' >shots
+  before=$(sums)
+  run_engine
+  box_says ERROR 'Screenshot not saved:\n"shots/pic00000.bmp": Not a directory' "The run goes on without saving screenshots."
+  [ "$(boxes ERROR)" = 1 ] || lf_fail "shots: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
+  [ -f data/log.blf ] && ! cmp -s data/log.blf "$T/old.blf" || lf_fail "shots: the run wrote no log of its own"
+  same_files
+fi
+
+# ---- a side file that cannot be saved: a box with the file and the reason ----
+if want side-file; then
+  fresh "side file"
+  if chattr +i scn/demo 2>/dev/null; then
+    chattr -i scn/demo
+    rm scn/demo/demo.tex   # written whole at the end of the run
+    chattr +i scn/demo
+    lf_on_exit "chattr -i '$W/scn/demo'"
+    before=$(sums)
+    run_engine
+    box_says ERROR 'Side files of scene "scn\demo\demo.lws" not saved' '"scn\demo\demo.tex": Operation not permitted'
+    [ "$(boxes ERROR)" = 1 ] || lf_fail "side file: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
+    [ -f data/log.blf ] || lf_fail "side file: no log"
+    same_files
+    chattr -i scn/demo
+  else
+    echo "(no immutable folders here: the unsaved side file is not tried)"
+  fi
 fi
 
 # ---- mesh names: a blank is built, a path is refused and keeps the side files ----
-fresh "mesh blank"
-sed -i 's/poly_crystal\.lwo/poly_my crystal.lwo/' scn/demo/demo.lws
-mv Objects/crystal.txt "Objects/my crystal.txt"
-before=$(sums)
-run_engine
-! grep -q "loaded only in part\|not a usable mesh name" boxes.engine 2>/dev/null ||
-  lf_fail "mesh blank: the name was refused: $(cat boxes.engine)"
-[ -f data/log.blf ] || lf_fail "mesh blank: no log"
-same_files
+if want mesh-names; then
+  fresh "mesh blank"
+  sed -i 's/poly_crystal\.lwo/poly_my crystal.lwo/' scn/demo/demo.lws
+  mv Objects/crystal.txt "Objects/my crystal.txt"
+  before=$(sums)
+  run_engine
+  ! grep -q "loaded only in part\|not a usable mesh name" boxes.engine 2>/dev/null ||
+    lf_fail "mesh blank: the name was refused: $(cat boxes.engine)"
+  [ -f data/log.blf ] || lf_fail "mesh blank: no log"
+  same_files
 
-fresh "mesh path"
-sed -i 's/poly_crystal\.lwo/poly_sub\\crystal.lwo/' scn/demo/demo.lws
-mkdir Objects/sub && cp Objects/crystal.txt Objects/sub/
-before=$(sums)
-run_engine
-box_says INFO 'Scene "scn\demo\demo.lws" loaded only in part' 'not a usable mesh name' 'side files are left as they are'
-same_files
+  fresh "mesh path"
+  sed -i 's/poly_crystal\.lwo/poly_sub\\crystal.lwo/' scn/demo/demo.lws
+  mkdir Objects/sub && cp Objects/crystal.txt Objects/sub/
+  before=$(sums)
+  run_engine
+  box_says INFO 'Scene "scn\demo\demo.lws" loaded only in part' 'not a usable mesh name' 'side files are left as they are'
+  same_files
+fi
 
 # ---- config.cfg with a UTF-8 mark is read; in UTF-16 it is said ----
-fresh "utf-8 mark"
-# The mark before the first record, the screen mode's.
-{ printf '\xef\xbb\xbf'; grep '^scrmode=' config.cfg; grep -v '^scrmode=' config.cfg; } >config.new
-mv config.new config.cfg
-before=$(sums)
-run_engine
-! grep -q "scrmode\|config.cfg" boxes.engine 2>/dev/null || lf_fail "utf-8 mark: $(cat boxes.engine)"
-grep -q "^Screen_X_Size=640" data/log.blf || lf_fail "utf-8 mark: the screen mode of config.cfg was not used"
-same_files
+if want encodings; then
+  fresh "utf-8 mark"
+  # The mark before the first record, the screen mode's.
+  { printf '\xef\xbb\xbf'; grep '^scrmode=' config.cfg; grep -v '^scrmode=' config.cfg; } >config.new
+  mv config.new config.cfg
+  before=$(sums)
+  run_engine
+  ! grep -q "scrmode\|config.cfg" boxes.engine 2>/dev/null || lf_fail "utf-8 mark: $(cat boxes.engine)"
+  grep -q "^Screen_X_Size=640" data/log.blf || lf_fail "utf-8 mark: the screen mode of config.cfg was not used"
+  same_files
 
-fresh "utf-16"
-iconv -f latin1 -t UTF-16 config.cfg >config.new && mv config.new config.cfg
-before=$(sums)
-run_engine
-box_says INFO "config.cfg is not in the expected encoding (it is UTF-16 text; 8-bit text is read)"
-same_files
+  fresh "utf-16"
+  iconv -f latin1 -t UTF-16 config.cfg >config.new && mv config.new config.cfg
+  before=$(sums)
+  run_engine
+  box_says INFO "config.cfg is not in the expected encoding (it is UTF-16 text; 8-bit text is read)"
+  same_files
+fi
 echo "engine run end: ok"
