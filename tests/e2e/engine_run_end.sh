@@ -120,6 +120,18 @@ if want shots; then
   [ "$(boxes ERROR)" = 1 ] || lf_fail "shots: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
   [ -f data/log.blf ] && ! cmp -s data/log.blf "$T/old.blf" || lf_fail "shots: the run wrote no log of its own"
   same_files
+  # A full disk: the first screenshot's name links to a device that takes no byte.
+  fresh "shots full"
+  lf_run_length 00020
+  sed -i 's/^animationsave=0/animationsave=1/' config.cfg
+  mkdir shots && ln -s /dev/full shots/pic00000.bmp
+  before=$(sums)
+  run_engine
+  box_says ERROR 'Screenshot not saved:\n"shots/pic00000.bmp": ' "The run goes on without saving screenshots."
+  [ "$(boxes ERROR)" = 1 ] || lf_fail "shots full: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
+  [ "$(ls shots)" = pic00000.bmp ] && [ -L shots/pic00000.bmp ] || lf_fail "shots full: shots holds $(ls -l shots)"
+  [ -f data/log.blf ] || lf_fail "shots full: the run wrote no log"
+  same_files
 fi
 
 # ---- a side file that cannot be saved: a box with the file and the reason ----
@@ -138,8 +150,17 @@ if want side-file; then
     same_files
     chattr -i scn/demo
   else
-    echo "(no immutable folders here: the unsaved side file is not tried)"
+    echo "(no immutable folders here: the side file that cannot be written is not tried)"
   fi
+  # A pipe of a side file's name is the user's: it is not replaced, and that is said too.
+  fresh "side file pipe"
+  rm scn/demo/demo.pho && mkfifo scn/demo/demo.pho
+  before=$(sums)
+  run_engine
+  box_says ERROR 'Side files of scene "scn\demo\demo.lws" not saved' '"scn\demo\demo.pho": not a regular file'
+  [ "$(boxes ERROR)" = 1 ] || lf_fail "side file pipe: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
+  [ -p scn/demo/demo.pho ] || lf_fail "side file pipe: the pipe was replaced"
+  same_files
 fi
 
 # ---- mesh names: a blank is built, a path is refused and keeps the side files ----
