@@ -333,13 +333,15 @@ bool ReadRecords(const char* name, bool sceneOnly) {
     }
     std::rewind(f);
     // Records are 8-bit text. A UTF-8 mark before the first one is skipped; a file in UTF-16
-    // (its mark, or NUL bytes among its first characters) holds no record that could be
-    // read: it is said, and taken as missing.
+    // (its mark, or NUL bytes in every other place of its first characters) holds no record
+    // that could be read: it is said, and taken as missing.
     unsigned char head[256];
     const size_t got = std::fread(head, 1, sizeof head, f);
     const bool bom8 = got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+    size_t nuls = 0;
+    for (size_t i = 0; i < got; ++i) nuls += head[i] == 0;
     const bool wide = (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) ||
-                      std::memchr(head, 0, got) != nullptr;
+                      (got >= 2 && nuls * 4 >= got);
     if (wide && !bom8) {
         std::fclose(f);
         char text[240];

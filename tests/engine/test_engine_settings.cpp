@@ -326,6 +326,7 @@ TEST_F(Settings, EncodingsOfTheSettingsFile) {
     } cases[] = {
         {"plain", records, 2, nullptr},
         {"UTF-8 mark", "\xEF\xBB\xBF" + records, 2, nullptr},
+        {"a stray NUL after the records", records + std::string(1, '\0'), 2, nullptr},
         {"UTF-16 LE mark", "\xFF\xFE" + wide(records, false), 1, note.c_str()},
         {"UTF-16 BE mark", "\xFE\xFF" + wide(records, true), 1, note.c_str()},
         {"UTF-16 without a mark", wide(records, false), 1, note.c_str()},
