@@ -333,7 +333,7 @@ bool ReadRecords(const char* name, bool sceneOnly) {
     }
     std::rewind(f);
     // Records are 8-bit text. A UTF-8 mark before the first one is skipped; a file in UTF-16
-    // (its mark, or NUL bytes in every other place of its first characters) holds no record
+    // (its mark, or NUL bytes in a quarter or more of its first characters) holds no record
     // that could be read: it is said, and taken as missing.
     unsigned char head[256];
     const size_t got = std::fread(head, 1, sizeof head, f);
