@@ -241,6 +241,10 @@ void MainLoop(host::WindowId window) {
     MouseKeyboard& input = *LibInput;
 
     // ---- set-up ----
+    // A benchmark's result is the log it writes: from its start on no earlier log is left to
+    // be taken for it, whether it ends with Esc, over an empty scene or at its last frame.
+    const bool benchmark = !s.loop && !s.editor;
+    if (benchmark && !StartBenchmarkRun()) return;
     ReadEffectScript();
     ExpandEffectScript();
     LightShadeThreshold = 0.0f;
@@ -299,13 +303,21 @@ void MainLoop(host::WindowId window) {
     FrameStatsCount = 1;
     RunActive = 1;
     RunMs = 0;
-    WarmUp();
+    // A benchmark over no object has no result: its box comes at once, not after a run in black.
+    const bool nothing = benchmark && ObjCount <= 0 && !s.bspmode;
+    if (nothing) {
+        FinishBenchmarkRun();
+        RunActive = 0;
+    } else {
+        WarmUp();
+    }
 
     int key = 0;
-    if (!s.bspmode) {
+    if (!s.bspmode && !nothing) {
         const int64_t runStart = ReadTimer();
         ReadTimer();   // the previous-frame mark
         const int lengthframe = s.lengthframe;
+        bool shotsFailed = false;
         while (key != 27) {
             // 1-3: messages, keys and mouse.
             input.HideMouse();
@@ -414,8 +426,15 @@ void MainLoop(host::WindowId window) {
             pitch = sd.bytesPerLine >> 2;
             DrawFrameStats(page, pitch, rw, DisplayHeight, FrameStatsCount, int64_t(AllStageTime), FrameMs,
                            FrameHundredths);
-            if (s.animationsave) {
-                SaveScreenshot(ShotIndex, DisplayWidth, DisplayHeight);
+            if (s.animationsave && !shotsFailed) {
+                std::string failure;
+                if (!SaveScreenshot(ShotIndex, DisplayWidth, DisplayHeight, &failure)) {
+                    // Said once; the run goes on, its result does not depend on the pictures.
+                    shotsFailed = true;
+                    const std::string text = "Screenshot not saved:\n" + failure +
+                                             "\nThe run goes on without saving screenshots.";
+                    host::MessageBox(InfoBoxWindow, text.c_str(), "ERROR", host::MB_OK | host::MB_ICONHAND);
+                }
                 ++ShotIndex;
             }
             if (RunActive) {
@@ -445,7 +464,8 @@ void MainLoop(host::WindowId window) {
     KeyStateRec.key = 0;
     // A scene that loaded only in part numbers its objects differently from its side files:
     // they stay as they are. A whole one gives its values back (unchanged ones byte for byte).
-    if (SceneLoadedWhole) SaveSceneSideFiles();
+    // A scene without objects has no values to give back.
+    if (SceneLoadedWhole && ObjCount > 0) SaveSceneSideFiles();
     FreeProcedurals();
     FreeTextures();
     // The pictures and pools go with the run too: the memory manager and the file layer

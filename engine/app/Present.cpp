@@ -1,5 +1,8 @@
 #include "app/Present.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -112,32 +115,42 @@ void ScreenshotHeader(uint8_t h[54], int width, int height) {
     Put32(h + 42, 76200);
 }
 
-void SaveScreenshot(int index, int width, int height) {
-    if (width <= 0 || height <= 0) return;
+bool SaveScreenshot(int index, int width, int height, std::string* failure) {
+    if (width <= 0 || height <= 0) return true;
     const size_t bytes = size_t(width) * size_t(height) * 3;
+    char name[32];
+    std::snprintf(name, sizeof name, "shots\\pic%05d.bmp", index);
+    auto fail = [&](int error) {
+        if (failure) {
+            failure->assign(1, '"');
+            failure->append(host::ResolvePath(name)).append("\": ").append(std::strerror(error ? error : EIO));
+        }
+        return false;
+    };
     // Taken once and kept: the frame path allocates nothing after the first screenshot.
     if (!g_shotBuffer || g_shotBytes < bytes) {
         if (g_shotBuffer) LibMemory->Free(g_shotBuffer);
         g_shotBuffer = static_cast<uint8_t*>(LibMemory->Alloc(uint32_t(bytes)));
         g_shotBytes = g_shotBuffer ? bytes : 0;
-        if (!g_shotBuffer) { ErrorCode = 0; return; }
+        if (!g_shotBuffer) {
+            ErrorCode = 0;
+            return fail(ENOMEM);
+        }
     }
     ScreenDesc sd;
     LibNormalWin->GetScreen(&sd);
-    if (!sd.address || sd.width < width || sd.height < height) return;
+    if (!sd.address || sd.width < width || sd.height < height) return true;
     const size_t pitch = size_t(sd.bytesPerLine >> 2);
-    char name[32];
-    std::snprintf(name, sizeof name, "shots\\pic%05d.bmp", index);
     FILE* f = host::OpenFile(name, "wb");
     if (!f) {
         // A run folder without "shots" gets one: the frames are what the user asked for.
         host::MakeParentDirs(name);
+        errno = 0;
         f = host::OpenFile(name, "wb");
-        if (!f) return;
+        if (!f) return fail(errno);
     }
     uint8_t header[54];
     ScreenshotHeader(header, width, height);
-    std::fwrite(header, 1, 54, f);
     uint8_t* out = g_shotBuffer;
     const uint32_t* px = reinterpret_cast<const uint32_t*>(sd.address);
     for (int y = height - 1; y >= 0; --y) {
@@ -149,6 +162,17 @@ void SaveScreenshot(int index, int width, int height) {
             *out++ = uint8_t(c >> 16);
         }
     }
-    std::fwrite(g_shotBuffer, 1, bytes, f);
-    std::fclose(f);
+    errno = 0;
+    bool ok = std::fwrite(header, 1, 54, f) == 54 && std::fwrite(g_shotBuffer, 1, bytes, f) == bytes;
+    int error = errno;
+    ok = std::fflush(f) == 0 && ok;
+    if (!error) error = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!error) error = errno;
+    if (ok) return true;
+    // A cut picture is no screenshot: it is not left to be taken for one.
+    const std::string path = host::ResolvePath(name);
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+    return fail(error);
 }

@@ -129,6 +129,27 @@ bool WriteResultsLog(std::string* failure) {
     return false;
 }
 
+bool RemoveEarlierLog(std::string* failure) {
+    const std::string path = host::ResolvePath("data\\log.blf");
+    const std::string target = host::SaveTarget(path);
+    // A link that loops names no file: there is no log to read, and none to remove.
+    if (target.empty()) return true;
+    struct stat st{};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (unlink(target.c_str()) == 0 || errno == ENOENT) return true;
+    if (failure) *failure = "\"" + target + "\": " + std::strerror(errno);
+    return false;
+}
+
+bool StartBenchmarkRun() {
+    std::string failure;
+    if (RemoveEarlierLog(&failure)) return true;
+    const std::string text = "The benchmark does not run:\nthe results log of an earlier run cannot be removed, " +
+                             failure + ".\nIt would be taken for the result of this run.";
+    host::MessageBox(InfoBoxWindow, text.c_str(), "ERROR", host::MB_OK | host::MB_ICONHAND);
+    return false;
+}
+
 bool FinishBenchmarkRun() {
     std::string text;
     if (ObjCount <= 0) {

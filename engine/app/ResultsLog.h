@@ -9,6 +9,14 @@ std::string FormatResultsLog();
 // log first. False when it could not be written; failure then names the file and the
 // system's reason (nothing is reported here).
 bool WriteResultsLog(std::string* failure = nullptr);
+// Removes the log of an earlier run (through a link, the file it names). True when no such
+// file is left; a folder or another non-file of that name is not a log and stays. False,
+// with failure naming the file and the system's reason, when it cannot be removed.
+bool RemoveEarlierLog(std::string* failure = nullptr);
+// The start of a benchmark run: whatever ends the run, no earlier run's log may stay to be
+// taken for its result. False, after an "ERROR" box that says why, when the earlier log
+// cannot be removed: the run does not start.
+bool StartBenchmarkRun();
 // The end of a benchmark run: the log when the scene has an object, else no log and an
 // "ERROR" box that says why (a run over nothing would enter the database as a result); a
 // log that cannot be written is said in the same way.

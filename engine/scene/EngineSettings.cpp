@@ -332,6 +332,26 @@ bool ReadRecords(const char* name, bool sceneOnly) {
         return false;
     }
     std::rewind(f);
+    // Records are 8-bit text. A UTF-8 mark before the first one is skipped; a file in UTF-16
+    // (its mark, or NUL bytes in a quarter or more of its first characters) holds no record
+    // that could be read: it is said, and taken as missing.
+    unsigned char head[256];
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    const bool bom8 = got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+    size_t nuls = 0;
+    for (size_t i = 0; i < got; ++i) nuls += head[i] == 0;
+    const bool wide = (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) ||
+                      (got >= 2 && nuls * 4 >= got);
+    if (wide && !bom8) {
+        std::fclose(f);
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "%s is not in the expected encoding (it is UTF-16 text; 8-bit text is read): it is taken as missing",
+                      name);
+        SetNote((std::string(kFileNote) + name).c_str(), text);
+        return false;
+    }
+    std::fseek(f, bom8 ? 3 : 0, SEEK_SET);
     const std::vector<Key> keys = Keys();
     std::vector<std::string> setBy(keys.size());
     ForEachRecord(f, lineFile, [&](const char* rec) {

@@ -1,5 +1,6 @@
 #include "scene/LoadScene.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -434,10 +435,13 @@ int BuildVolume(const Key& k, const Options& o) {
 bool MeshFileName(const SceneLine& ln, std::string& out) {
     std::string name;
     for (int col = 20; col < ln.len && ln.buf[col] != '.'; ++col) name += ln.buf[col];
+    out = "Objects\\" + name + ".txt";
+    // Any name whose file opens is built, blanks and letters of any code included; a name
+    // that would leave the folder "Objects" (a separator; ".." cannot come before the first
+    // ".") or holds control characters is not.
     if (name.empty() || name.size() > 200) return false;
     for (char ch : name)
-        if (!std::isalnum((unsigned char)ch) && ch != '_' && ch != '-') return false;
-    out = "Objects\\" + name + ".txt";
+        if (ch == '/' || ch == '\\' || (unsigned char)ch < 0x20 || ch == 0x7F) return false;
     return true;
 }
 
@@ -570,8 +574,10 @@ bool LightBlock(SceneLine& ln, float falloff) {
     if (fl.fade & 16) {
         // A flare sphere of its own, with the key y as written in the scene.
         if (!(fl.intensity * range[0] > 0.0f)) {
-            SceneReport("flare sphere of size 0 not built");
-            return false;
+            // A sphere of no size has only infinite terms. An empty object holds its place,
+            // so that every later object keeps its number and its side-file records.
+            SceneReport("flare sphere of size 0 not built: an empty object holds its place");
+            return AddNullObject(px[0], -py[0], pz[0]) >= 0;
         }
         const int o = AddSphere(px[0], -py[0], pz[0], 0, 0, 0, fl.intensity * range[0], 0.0f, OBJ_SPHERE, 0, 0, 0);
         if (o < 0) return false;
@@ -629,7 +635,13 @@ bool NullObjectBlock(SceneLine& ln) {
         tabs[0] = ObjFrameX[o], tabs[1] = ObjFrameY[o], tabs[2] = ObjFrameZ[o];
     }
     const int n = ReadMotion(ln, tabs, 3);
-    if (n != 1) ExpandKeys(tabs, 3);
+    if (n == 0 && o >= 0) {
+        // No key gives no value: the object stays where it was made.
+        SceneReport("null object %d without keys: it stays at the origin", o);
+        for (float* t : tabs) std::fill(t, t + MaxFrames, 0.0f);
+    } else if (n != 1) {
+        ExpandKeys(tabs, 3);
+    }
     ln.Skip(2);
     if (LineStarts(ln.buf, "unseenbyrays")) {
         if (o >= 0) ObjUnseenByRays[o] = 1;
@@ -668,8 +680,9 @@ void EndPass() {
     for (int l = 0; l < LightCount; ++l) {
         if (LightFlareObj[l] != -1 && !(LightFlareIntensity[l] * LightRange[l] > 0.0f)) {
             // A sphere of no size has no inside to glow in, only infinite terms.
-            SceneReport("light %d: lens flare of size 0, no flare sphere", l);
+            SceneReport("light %d: lens flare of size 0, no flare sphere: an empty object holds its place", l);
             LightFlareObj[l] = -1;
+            AddNullObject(LightPosX[l], -LightPosY[l], LightPosZ[l]);
         }
         if (LightFlareObj[l] != -1) {
             // The sphere keeps y in the key sense, the light in the ray sense.
@@ -838,7 +851,8 @@ void LoadScene(float falloff) {
                 else {
                     std::string file;
                     if (!MeshFileName(name, file)) {
-                        SceneReport("object \"%s\": not a usable mesh name", name.buf + kNameCol);
+                        ScenePartial("object \"%s\": not a usable mesh name (empty, a path or control "
+                                     "characters): not built", name.buf + kNameCol);
                     } else if (FILE* f = host::OpenFile(file.c_str(), "rb")) {
                         m = LoadPolyMesh(key.x, key.y, key.z, key.h, key.p, key.b, rx, ry, rz, f, file.c_str());
                         std::fclose(f);

@@ -208,7 +208,11 @@ int LoadPolyMesh(float x, float y, float z, float h, float p, float b, float rx,
     ln.Next();
     ln.Next();
     const int F = TruncInt(FirstNumber(ln.buf));
-    if (ln.eof || F < 0 || F > MaxMeshFaces) {
+    if (ln.eof) {
+        ScenePartial("%s holds no faces (it ends before its face count): not built", what);
+        return -1;
+    }
+    if (F < 0 || F > MaxMeshFaces) {
         ScenePartial("%s: face count %d not usable (0 to %d): not built", what, F, MaxMeshFaces);
         return -1;
     }

@@ -272,9 +272,13 @@ bool CopyTail(int in, int out, uint64_t from, uint64_t end) {
 // Replaces a side file by head followed by what the file now holds past head's length
 // (keepTail), through a temporary file beside it renamed over it: a crash leaves the old
 // file or the new one, never a mix. Memory stays at the buffer's size whatever the file's.
-bool ReplaceSideFile(const std::string& name, const std::vector<uint8_t>& head, bool keepTail) {
+// error receives the system's reason of a failure.
+bool ReplaceSideFile(const std::string& name, const std::vector<uint8_t>& head, bool keepTail, int& error) {
     host::AtomicFile out;
-    if (!out.Open(name.c_str())) return false;
+    if (!out.Open(name.c_str())) {
+        error = out.Error() ? out.Error() : errno ? errno : EIO;
+        return false;
+    }
     // Written through the descriptor only, so the stream holds nothing of its own to flush.
     const int fd = fileno(out.File());
     bool ok = WriteAll(fd, head.data(), head.size());
@@ -286,13 +290,17 @@ bool ReplaceSideFile(const std::string& name, const std::vector<uint8_t>& head, 
         if (in >= 0) close(in);
     }
     if (!ok) {
+        error = errno ? errno : EIO;
         out.Abort();
         return false;
     }
-    return out.Commit();
+    if (out.Commit()) return true;
+    error = out.Error() ? out.Error() : errno ? errno : EIO;
+    return false;
 }
 
-void SaveOne(const char* ext, const std::vector<bool>& edited) {
+// A file that is not saved is said, and its line (file and reason) added to failures.
+void SaveOne(const char* ext, const std::vector<bool>& edited, std::string& failures) {
     const SideFile& f = File(ext);
     const std::string name = SideName(ext);
     const Loaded& keep = LoadedOf(FileIndex(ext), name);
@@ -306,6 +314,7 @@ void SaveOne(const char* ext, const std::vector<bool>& edited) {
     if (!exists && stat(host::ResolvePath(name.c_str()).c_str(), &st) == 0) {
         // A folder or a pipe of that name is the user's: it stays.
         SceneReport("side file \"%s\" is not a regular file: it is left as it is", name.c_str());
+        failures += "\n\"" + name + "\": not a regular file";
         return;
     }
     if (!exists) out = keep.found ? keep.head : std::vector<uint8_t>();
@@ -339,8 +348,13 @@ void SaveOne(const char* ext, const std::vector<bool>& edited) {
     // A file that already holds these bytes is not touched; past them it is kept as it is
     // (values of objects past the scene's last one stay: a run never shortens a side file).
     if (exists && out == before) return;
-    if (!ReplaceSideFile(name, out, exists))
-        SceneReport("side file \"%s\" could not be written; the old one stands", name.c_str());
+    errno = 0;
+    int error = 0;
+    if (!ReplaceSideFile(name, out, exists, error)) {
+        SceneReport("side file \"%s\" could not be written (%s); the old one stands", name.c_str(),
+                    std::strerror(error));
+        failures += "\n\"" + name + "\": " + std::strerror(error);
+    }
 }
 
 // Texture numbers index 512-entry tables; a number outside them becomes picture 0, and an
@@ -455,15 +469,21 @@ void SaveSceneSideFiles() {
         host::MessageBox(InfoBoxWindow, text, "ERROR", host::MB_OK | host::MB_ICONHAND);
         return;
     }
+    // Every file that is not saved is said in one box at the end of the run: the standard
+    // error alone would lose the run's edits without a word.
+    std::string failures;
     for (const char* ext : kSaveOrder) {
         try {
-            SaveOne(ext, edited);
+            SaveOne(ext, edited, failures);
         } catch (const std::bad_alloc&) {
-            std::snprintf(text, sizeof text, "side file \"%s%s\" could not be written: not enough memory; the old one stands",
-                          SceneStem(), ext);
-            host::MessageBox(InfoBoxWindow, text, "ERROR", host::MB_OK | host::MB_ICONHAND);
+            std::snprintf(text, sizeof text, "\n\"%s%s\": not enough memory", SceneStem(), ext);
+            failures += text;
         }
     }
+    if (failures.empty()) return;
+    const std::string box = std::string("Side files of scene \"") + EngineSettings.scene +
+                            "\" not saved (the old ones stand; what the run changed in them is lost):" + failures;
+    host::MessageBox(InfoBoxWindow, box.c_str(), "ERROR", host::MB_OK | host::MB_ICONHAND);
 }
 
 void SetupTextureAxes(int i) {

@@ -72,6 +72,7 @@ if mount -t tmpfs -o size=4m tmpfs "$W/data" 2>/dev/null; then
   browser_finds_no_log "full"
 else
   rmdir data && mv data.orig data
-  echo "(no small file system can be mounted here: the full disk is not tried)"
+  echo "(no small file system can be mounted here: the full disk is not tried; engine_run_end.sh tries the
+  earlier log's removal without one)"
 fi
 echo "ok"

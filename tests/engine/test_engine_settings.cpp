@@ -310,3 +310,40 @@ TEST_F(Settings, TheSceneFileReplacesTheNotesOfItsKeys) {
     EXPECT_STREQ(SettingNote(1), "config.cfg: \"gridsize=5\" is not 1, 4, 8 or 16: 4 is used");
     EXPECT_STREQ(SettingNote(2), "scn\\x\\x.cfg: \"startframe=-0001\" is outside 0 to 9999: 0 is used");
 }
+
+// A UTF-8 mark before the first record is skipped; a file in UTF-16 is said to be in another
+// encoding and taken as missing, so the next file's records stand.
+TEST_F(Settings, EncodingsOfTheSettingsFile) {
+    const std::string records = Record("scrmode=2") + Record("zoomfaktor=150");
+    auto wide = [](const std::string& s, bool big) {
+        std::string o;
+        for (char c : s) o += big ? std::string{'\0', c} : std::string{c, '\0'};
+        return o;
+    };
+    const std::string note =
+        "config.cfg is not in the expected encoding (it is UTF-16 text; 8-bit text is read): it is taken as missing";
+    struct Case {
+        const char* what;
+        std::string text;
+        int scrmode;
+        const char* note;
+    } cases[] = {
+        {"plain", records, 2, nullptr},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + records, 2, nullptr},
+        {"a stray NUL after the records", records + std::string(1, '\0'), 2, nullptr},
+        {"UTF-16 LE mark", "\xFF\xFE" + wide(records, false), 1, note.c_str()},
+        {"UTF-16 BE mark", "\xFE\xFF" + wide(records, true), 1, note.c_str()},
+        {"UTF-16 without a mark", wide(records, false), 1, note.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(dir_ / "config.cfg", c.text);
+        WriteAll(dir_ / "scn" / "demo" / "demo.txb", Record("scrmode=1"));
+        ResetEngineSettings();
+        ReadConfig();
+        EXPECT_EQ(EngineSettings.scrmode, c.scrmode);
+        if (c.scrmode == 2) EXPECT_EQ(EngineSettings.zoomfaktor, 150);
+        ASSERT_EQ(SettingNoteCount(), c.note ? 1 : 0) << SettingNote(0);
+        if (c.note) EXPECT_EQ(SettingNote(0), std::string(c.note));
+    }
+}

@@ -220,6 +220,40 @@ TEST_F(Present, ScreenshotSizesAndNames) {
     EXPECT_TRUE(fs::exists(dir_ / "shots" / "pic123456.bmp"));
 }
 
+// A screenshot that cannot be written whole is a failure naming the file and the reason;
+// no cut picture is left, and what the user made of that name stays.
+TEST_F(Present, ScreenshotsThatCannotBeWritten) {
+    struct Row {
+        const char* what;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"written", nullptr},
+        {"\"shots\" is a file", "Not a directory"},
+        {"a full disk", "No space left on device"},
+    };
+    Open(320, 240);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::error_code ec;
+        fs::remove_all(dir_ / "shots", ec);
+        if (r.reason && std::strcmp(r.reason, "Not a directory") == 0) WriteAll(dir_ / "shots", "mine");
+        if (r.reason && std::strcmp(r.reason, "No space left on device") == 0) {
+            fs::create_directory(dir_ / "shots");
+            fs::create_symlink("/dev/full", dir_ / "shots" / "pic00003.bmp");
+        }
+        std::string failure;
+        EXPECT_EQ(SaveScreenshot(3, 320, 240, &failure), r.reason == nullptr);
+        if (!r.reason) {
+            EXPECT_EQ(fs::file_size(dir_ / "shots" / "pic00003.bmp"), 230454u);
+            continue;
+        }
+        EXPECT_EQ(failure, std::string("\"shots/pic00003.bmp\": ") + r.reason);
+        if (fs::is_directory(dir_ / "shots")) EXPECT_TRUE(fs::is_symlink(dir_ / "shots" / "pic00003.bmp"));
+        else EXPECT_EQ(ReadAll(dir_ / "shots"), "mine");
+    }
+}
+
 TEST_F(Present, PresentingShowsTheDrawingPageWithTheChannelShifts) {
     struct Case { int32_t shifts[4]; uint32_t in; uint32_t shown; };
     const Case cases[] = {

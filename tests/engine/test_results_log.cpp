@@ -100,3 +100,62 @@ TEST(ResultsLog, TheUnnamedStageCountsOnlyInTheTotal) {
     EXPECT_EQ(LogValue(log, "AllFrameTime"), "1234");
     EXPECT_EQ(log.find("=1234\r\n"), log.find("AllFrameTime=") + 12);
 }
+
+namespace {
+
+class EarlierLog : public RunFolder {};
+
+// The earlier log goes through whatever names it; what is not a file is not a log and stays.
+TEST_F(EarlierLog, RemovedWhereItIsAFile) {
+    struct Row {
+        const char* what;
+        bool link, folder;
+    };
+    const Row rows[] = {{"none", false, false}, {"a file", false, false}, {"a link", true, false}, {"a folder", false, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const fs::path log = dir_ / "data" / "log.blf", kept = dir_ / "kept.blf";
+        std::error_code ec;
+        fs::remove_all(log, ec);
+        fs::remove(kept, ec);
+        if (r.link) {
+            WriteAll(kept, "[Beamtide LogFile]\r\n");
+            fs::create_symlink(kept, log);
+        } else if (r.folder) {
+            fs::create_directory(log);
+        } else if (std::strcmp(r.what, "none") != 0) {
+            WriteAll(log, "[Beamtide LogFile]\r\n");
+        }
+        std::string failure;
+        EXPECT_TRUE(RemoveEarlierLog(&failure)) << failure;
+        EXPECT_EQ(fs::is_symlink(log), r.link);   // a link stays, the file it names goes
+        EXPECT_FALSE(fs::exists(kept));
+        EXPECT_EQ(fs::is_directory(log), r.folder);
+    }
+}
+
+// A benchmark that starts leaves no earlier log, however it ends; demo and editor runs keep it.
+TEST_F(EarlierLog, OnlyABenchmarkRemovesIt) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> records;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"benchmark ended with Esc", {}, false},
+        {"benchmark without objects", {"scene:scn\\none\\none.lws"}, false},
+        {"demo ended with Esc", {"loop=1"}, true},
+        {"editor ended with Esc", {"editor=1"}, true},
+    };
+    const std::string earlier = "[Beamtide LogFile]\r\nDate=2001-01-01\r\n";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        WriteConfig(r.records);
+        WriteAll(dir_ / "data" / "log.blf", earlier);
+        Run({{"LUMENFALL_KEYS", "2:ESC"}, {"LUMENFALL_CLOCK", "step:100000"}});
+        if (r.kept) EXPECT_EQ(Log(), earlier);
+        else EXPECT_FALSE(HasLog());
+    }
+}
+
+}  // namespace

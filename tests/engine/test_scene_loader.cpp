@@ -468,7 +468,9 @@ TEST(SceneBadInput, ForeignScenesLoadWithoutBuildingObjects) {
         SCOPED_TRACE(f);
         fs::copy_file(dirName + "/" + f, dir.path() / "foreign.lws");
         Load("foreign.lws");
-        EXPECT_EQ(ObjCount, 0);   // ".lwo" names match no kind; the zero-size flare is not built
+        // ".lwo" names match no kind; a zero-size flare is not built, an empty object holds its place.
+        EXPECT_LE(ObjCount, LightCount);
+        for (int i = 0; i < ObjCount; ++i) EXPECT_EQ(ObjType[i], OBJ_NULL);
         EXPECT_EQ(MeshCount, 0);
         EXPECT_LE(LightCount, 1);
         for (int l = 0; l < LightCount; ++l) EXPECT_EQ(LightFlareObj[l], -1);
@@ -564,6 +566,65 @@ TEST(SceneBadInput, DamagedCopiesOfTheDemoSceneStayInsideTheTables) {
             ASSERT_TRUE(LightFlareObj[l] < ObjCount);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace scenetest;
+
+// A flare sphere of size 0 is not built, but an empty object takes its number: every later
+// object keeps the number its side-file records are kept under, and the scene loads whole.
+TEST(SceneLights, FlareSpheresOfSizeZeroKeepTheNumbering) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> flare;   // the zero-sized light's flare lines
+    };
+    const Row rows[] = {
+        {"a flare sphere of its own", {"LensFlare 1", "FlareIntensity 0", "LensFlareFade 16"}},
+        {"a light's lens flare", {"LensFlare 1", "FlareIntensity 0"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        WorkDir dir;
+        TablesGuard guard;
+        SceneText s;
+        s.Object("unten", kPlaneKey);
+        s.PointLight("1 2 3", 100, r.flare);
+        s.PointLight("4 5 6", 100, {"LensFlare 1", "FlareIntensity 0.1"});
+        s.Object("unten", {7, 8, 9, 0, 0, 0, 10, 0, 10});
+        LoadText(s.End().str());
+        EXPECT_EQ(SceneLoadedWhole, 1);
+        EXPECT_TRUE(SceneReported("an empty object holds its place")) << SceneLastReport();
+        // The own flare sphere stands where the light block is; a lens flare's sphere after all objects.
+        const bool own = r.flare.size() == 3;
+        const int empty = own ? 1 : 2, plane = own ? 2 : 1;
+        ASSERT_EQ(ObjCount, 4);
+        EXPECT_EQ(ObjType[empty], OBJ_NULL);
+        EXPECT_EQ(ObjPosX[plane], 7.0f);
+        const int light = own ? 0 : 1;   // the flare of the second light
+        EXPECT_EQ(LightFlareObj[light], 3);
+        EXPECT_EQ(ObjType[3], OBJ_SPHERE);
+        EXPECT_EQ(ObjPosX[3], 4.0f);
+    }
+}
+
+// A null object without keys has a defined path: where it was made, for every frame.
+TEST(SceneNulls, WithoutKeysItStaysAtTheOrigin) {
+    WorkDir dir;
+    TablesGuard guard;
+    SceneText s;
+    s.Null("N", {});
+    LoadText(s.End().str());
+    ASSERT_EQ(ObjCount, 1);
+    ASSERT_TRUE(ObjFrameX[0] && ObjFrameY[0] && ObjFrameZ[0]);
+    for (int f = 0; f < MaxFrames; ++f) {
+        ASSERT_EQ(ObjFrameX[0][f], 0.0f) << f;
+        ASSERT_EQ(ObjFrameY[0][f], 0.0f) << f;
+        ASSERT_EQ(ObjFrameZ[0][f], 0.0f) << f;
+    }
+    EXPECT_TRUE(SceneReported("null object 0 without keys: it stays at the origin")) << SceneLastReport();
 }
 
 }  // namespace

@@ -350,3 +350,63 @@ TEST(SceneMeshes, ShippedMeshesAreWoundLikeTheBuiltInSolids) {
     EXPECT_EQ(Winding(1), builtIn) << "cube";
     for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(Winding(2 + int(k)), builtIn) << names[k];
 }
+
+namespace {
+
+using namespace scenetest;
+
+// A mesh name is read as written, up to its first '.': any name whose file opens is built.
+// Only a name that would leave the mesh folder or holds control characters is refused, and
+// the scene then counts as loaded in part (its side files stay as they are).
+TEST(SceneMeshes, NamesAsTheyAreRead) {
+    struct Row {
+        const char* name;   // after "poly_"
+        const char* file;   // the file that would be read, made for every row
+        bool built;
+    };
+    const Row rows[] = {
+        {"my gem", "Objects/my gem.txt", true},
+        {"gem(2)", "Objects/gem(2).txt", true},
+        {"a+b", "Objects/a+b.txt", true},
+        {"\xE9t\xE9", "Objects/\xE9t\xE9.txt", true},            // Latin-1
+        {"\xC3\xA9t\xC3\xA9", "Objects/\xC3\xA9t\xC3\xA9.txt", true},  // UTF-8
+        {"../x", "Objects/.txt", false},                         // the name ends at the first '.'
+        {"a/b", "Objects/a/b.txt", false},
+        {"a\\b", "Objects/a/b.txt", false},
+        {"a\tb", "Objects/a\tb.txt", false},
+    };
+    const std::string mesh = MeshFile({"0 1 2 2"}, {"0 0 0", "1 0 0", "0 1 0"});
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        WorkDir dir;
+        TablesGuard guard;
+        WriteText(r.file, mesh);
+        SceneText s;
+        s.Object(std::string("poly_") + r.name, {0, 0, 0, 0, 0, 0, 2, 2, 2});
+        s.Object("unten", {0, -1, 0, 0, 0, 0, 10, 0, 10});
+        LoadText(s.End().str());
+        EXPECT_EQ(MeshCount, r.built ? 1 : 0);
+        EXPECT_EQ(ObjCount, r.built ? 3 : 1);   // pivot, face and the plane; or the plane
+        EXPECT_EQ(SceneLoadedWhole, r.built ? 1 : 0);
+        EXPECT_EQ(SceneReported("not a usable mesh name"), !r.built) << SceneLastReport();
+    }
+}
+
+// A mesh file that ends before its face count says so, not "face count 0".
+TEST(SceneMeshes, EmptyFileSaysItHoldsNoFaces) {
+    for (const char* text : {"", "mesh\r\n"}) {
+        SCOPED_TRACE(text);
+        WorkDir dir;
+        TablesGuard guard;
+        WriteText("Objects/hollow.txt", text);
+        SceneText s;
+        s.Object("poly_hollow", {0, 0, 0, 0, 0, 0, 2, 2, 2});
+        LoadText(s.End().str());
+        EXPECT_EQ(MeshCount, 0);
+        EXPECT_TRUE(SceneReported("mesh file \"Objects\\hollow.txt\" holds no faces")) << SceneLastReport();
+        EXPECT_FALSE(SceneReported("not usable"));
+        EXPECT_EQ(SceneLoadedWhole, 0);
+    }
+}
+
+}  // namespace
