@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The engine, headless, in every screen mode, with and without the letterbox, under each size
-# factor: the browser takes every log it writes ("-opt1" adds the run: status 0, one entry
+# factor, under the stepped clock and the real one: the browser takes every log it writes ("-opt1" adds the run: status 0, one entry
 # more, no box), with the size the log gives, so that its rule of the sizes a run writes is
 # the engine's own.
 set -u
@@ -18,15 +18,20 @@ widths=(320 512 640 800 1024 1280 1600)
 heights=(240 384 480 600 768 1024 1200)
 boxed=(180 288 360 448 576 768 900)
 n=0
-for mode in 0 1 2 3 4 5 6; do
-  for half in 0 1; do
+# Every mode with both letterbox settings under the stepped clock, then two under the real
+# one, whose frames and stages take what they take.
+for run in 0-0 0-1 1-0 1-1 2-0 2-1 3-0 3-1 4-0 4-1 5-0 5-1 6-0 6-1 2-1-real 0-0-real; do
+  IFS=- read -r mode half real <<<"$run"
+  clock=step:100000
+  [ -n "$real" ] && clock=
+  {
     factor=$(((mode + half) % 3))
     set_record "scrmode=" "scrmode=$mode"
     set_record "screenhalf=" "screenhalf=$half"
     set_record "sizefactor=" "sizefactor=$factor"
     rm -f data/log.blf
-    what="mode $mode, letterbox $half, size factor $factor"
-    LUMENFALL_CLOCK=step:100000 ./Lumenfall.dat >"$T/engine.out" 2>&1 || lf_fail "$what: engine exited $?"
+    what="mode $mode, letterbox $half, size factor $factor${real:+, real clock}"
+    LUMENFALL_CLOCK=$clock ./Lumenfall.dat >"$T/engine.out" 2>&1 || lf_fail "$what: engine exited $?"
     [ -f data/log.blf ] || lf_fail "$what: the engine wrote no log"
     h=${heights[$mode]}
     [ "$half" = 1 ] && h=${boxed[$mode]}
@@ -42,6 +47,6 @@ for mode in 0 1 2 3 4 5 6; do
     [ ! -s "$T/boxes.log" ] || lf_fail "$what: $(cat "$T/boxes.log")"
     n=$((n + 1))
     [ "$(entries)" = "$n" ] || lf_fail "$what: the run was not added ($(entries) entries)"
-  done
+  }
 done
 echo "browser takes every mode: ok"
