@@ -176,14 +176,36 @@ void CDatabase::Serialize(Archive& ar) {
         CInfo(2, GetString(IDS_UNSUPPORTED_VERSION)).Report();
         return;
     }
-    if (count < 0) throw ArchiveError("negative number of entries");
-    LoadVersion01xx(ar, count);
+    // A count below the entries the file holds (a negative one among them) is damage like a
+    // file that ends early: every entry that reads whole is taken, and the file is kept.
+    LoadVersion01xx(ar, count < 0 ? 0 : count);
+    if (ar.Remaining() == 0) return;
+    const int32_t counted = count < 0 ? 0 : count;
+    int32_t more = 0;
+    std::string rest;
+    try {
+        while (ar.Remaining() > 0) {
+            ReadEntries(ar, 1, counted + more);
+            ++more;
+        }
+    } catch (const ArchiveError& e) {
+        if (e.FileAccess) throw;
+        rest = std::string(", then: ") + e.what();
+    }
+    throw ArchiveError("its count of entries is " + std::to_string(count) + ", but it holds more: " +
+                       std::to_string(more) + (more == 1 ? " more entry was read" : " more entries were read") +
+                       rest);
 }
 
 void CDatabase::LoadVersion01xx(Archive& ar, int32_t count) {
+    if (VersionMinor(Version) == 0) return;
+    if (VersionMinor(Version) < kCurrentMinor) Converted = true;  // also for a file without entries
+    ReadEntries(ar, count, 0);
+}
+
+void CDatabase::ReadEntries(Archive& ar, int32_t count, int32_t first) {
     const int v = VersionMinor(Version);
     if (v == 0) return;
-    if (v < kCurrentMinor) Converted = true;  // also for a file without entries
     CBenchData r;
     for (int32_t n = 0; n < count; ++n) {
         r.Reset();
@@ -225,11 +247,19 @@ void CDatabase::LoadVersion01xx(Archive& ar, int32_t count) {
         r.Comment = ar.ReadString();
         r.Date = ar.ReadString();
         if (v <= 5) ar.ReadString();
-        // A negative count of frames is as impossible as one above the timeline.
+        // A negative count of frames is as impossible as one above the timeline. Where the
+        // entry's timeline ends is then unknown: the entries before it are what can be read.
+        const std::string entry = "entry " + std::to_string(first + n + 1);
         if (r.FramesRendered > MaxTimelineFrames || r.FramesRendered < 0)
-            throw CError(1, "CDatabase::LoadVersion01xx");
+            throw ArchiveError(entry + " has FramesRendered=" + std::to_string(r.FramesRendered) + ", at most " +
+                               std::to_string(MaxTimelineFrames) + " can be");
         ar.ReadFloats(r.Timeline, size_t(r.FramesRendered));
-        ConvertDatabase(r);
+        try {
+            ConvertDatabase(r);
+        } catch (const CError& e) {
+            if (e.Context != "CDatabase::ConvertDatabase #01") throw;
+            throw ArchiveError(entry + " has a frame time of 0 and cannot be converted");
+        }
         CSystemData named = r.System;
         bool ruled = false;
         if (y.Vendor == "GenuineIntel") ruled = CSystemAnalyse::NameIntelCPU(named);
@@ -300,6 +330,12 @@ void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
         std::fclose(f);
         if (ownFile) KeepOldFile = true;
         throw CError(0, path);
+    } catch (CError& e) {
+        // Whatever else ends the program while the file is read names the file.
+        std::fclose(f);
+        if (ownFile) KeepOldFile = true;
+        e.Reason += std::string(e.Reason.empty() ? "" : "\n") + "The database " + path + " was being read.";
+        throw;
     } catch (...) {
         std::fclose(f);
         throw;
@@ -685,13 +721,9 @@ int32_t CDatabase::ImportFile(const std::string& path, bool importDuplicates) {
         ReadFromFile(resolved, false);
     } catch (const CInfo& info) {
         info.Report();
-    } catch (const CError& e) {
-        // A damaged entry ends the import, not the program: the user may have unsaved work.
-        if (e.Context != "CDatabase::LoadVersion01xx" && e.Context != "CDatabase::ConvertDatabase #01") {
-            Importing = false;
-            throw;
-        }
-        CInfo(0, resolved + " (damaged entry)").Report();
+    } catch (...) {
+        Importing = false;
+        throw;
     }
     if (Converted && ImportedCount != 0) AppMessageBox(ConversionText(), host::MB_OK | host::MB_ICONASTERISK);
     Importing = false;

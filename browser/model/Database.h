@@ -91,6 +91,9 @@ private:
     };
     enum class Merge { Done, Unreadable, TooMany };
     void ReadFromFile(const std::string& path, bool ownFile);
+    // Reads count entries of the layout of Version and adds each; first is the number of
+    // entries of the file before them. An entry that cannot be read is an ArchiveError.
+    void ReadEntries(Archive& ar, int32_t count, int32_t first);
     void UnlinkAndDelete(CDatabaseEntry* entry);
     // The stamp of the file at path now (not present when it cannot be examined).
     static FileStamp StampOf(const std::string& path);

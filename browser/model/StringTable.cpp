@@ -175,6 +175,12 @@ const StringEntry kStrings[] = {
     {312, "%s \"%s\" of the log is not a time a run can take: more than 0 and at most 36000000000 ms (10000 "
           "frames of an hour)."},
     {313, "%s \"%s\" of the log is not a time a run writes: a number of ms from 0 to 4294967295."},
+    {314, "%s \"%s\" of the log is not a value a run writes: %s."},
+    {315, "Screen_Y_Size \"%s\" of the log is not a height the engine renders at the width %d: %d, or %d "
+          "letterboxed."},
+    {316, "%s \"%s\" of the log is not the %s frame time of its timeline: %s ms."},
+    {317, "The main stages of the log add up to %.0f ms, more than its AllFrameTime=%.0f."},
+    {318, "The log has no %s line: a run writes %s."},
     {57344, "Tallyscope"},
 };
 

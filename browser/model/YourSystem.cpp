@@ -1,5 +1,6 @@
 #include "YourSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -29,14 +30,31 @@ std::string Reason(int id, ...) {
     return buf;
 }
 
-// The stages are timed inside each frame, so their total can exceed the frames' own sum
-// only by the truncation of each line and of the total (and the float sums behind them);
-// below it lie the few clock reads between the stages. A total under half of the frames
-// belongs to some other run.
+// The stages are timed inside each frame, one after the other, and each stage's time is
+// truncated to hundredths as the frame's is: the stages of a frame never add up to more than
+// the frame, only the float sums the engine keeps them in can carry them past it, by at most
+// one part in 2^24 per frame added (twice that here). Below the frames lie the few clock
+// reads outside the stages; a total under half of the frames belongs to some other run.
 bool TotalAgrees(double allFrameTime, double timelineSum, int frames) {
-    const double slack = 0.01 * frames + 1.0 + 0.001 * timelineSum;
-    return allFrameTime <= timelineSum + slack && allFrameTime >= 0.5 * timelineSum;
+    const double slack = timelineSum * double(frames + 2) * std::ldexp(1.0, -23);
+    return allFrameTime <= std::floor(timelineSum + slack) && allFrameTime >= 0.5 * timelineSum;
 }
+
+// The engine's screen modes (width, height, letterboxed height); the log has the rendered
+// size before the size factor halves it, so a run logs one of these pairs and nothing else.
+struct ScreenMode {
+    int width, height, letterboxed;
+};
+constexpr ScreenMode kScreenModes[] = {
+    {320, 240, 180}, {512, 384, 288}, {640, 480, 360}, {800, 600, 448}, {1024, 768, 576}, {1280, 1024, 768},
+    {1600, 1200, 900},
+};
+
+// The frames the engine keeps in the timeline: the fastest and slowest frame it logs are
+// taken over all frames of the run, also those after the timeline was full.
+constexpr int kEngineTimelineFrames = 5000;
+// The fastest frame time the engine starts from: no frame was faster than that.
+constexpr int64_t kEngineFastestStart = 999999;
 
 // The most a run writes. The engine's frame counter could log frames of half a day; no run
 // has one of an hour. The total is bounded by the most frames a log holds, each that long;
@@ -110,23 +128,46 @@ std::string CYourSystem::ExtractValueStr(const std::string& line) {
 }
 
 void CYourSystem::ReadSettings(const std::string& line) {
+    // What each value can be in a log: the settings a run takes as on or off, the blur passes
+    // of the depth of field, the one depth the engine logs, the widths of its screen modes
+    // (the height is checked with the width, once the log is read).
     struct Key {
         const char* key;
         int32_t CBenchSettings::* field;
+        int lo, hi;
+        const char* range;
     };
     static const Key kKeys[] = {
-        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size}, {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size},
-        {"Screen_Bitdepth=", &CBenchSettings::Screen_Bitdepth}, {"Shadows=", &CBenchSettings::Shadows},
-        {"Reflections=", &CBenchSettings::Reflections},       {"VolumeLights=", &CBenchSettings::VolumeLights},
-        {"AntiAlias=", &CBenchSettings::AntiAlias},           {"DepthOfField=", &CBenchSettings::DepthOfField},
-        {"Radiosity=", &CBenchSettings::Radiosity},
+        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size, 320, 1600, "320, 512, 640, 800, 1024, 1280 or 1600"},
+        {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size, 0, 0, nullptr},
+        {"Screen_Bitdepth=", &CBenchSettings::Screen_Bitdepth, 32, 32, "32"},
+        {"Shadows=", &CBenchSettings::Shadows, 0, 1, "0 or 1"},
+        {"Reflections=", &CBenchSettings::Reflections, 0, 1, "0 or 1"},
+        {"VolumeLights=", &CBenchSettings::VolumeLights, 0, 1, "0 or 1"},
+        {"AntiAlias=", &CBenchSettings::AntiAlias, 0, 1, "0 or 1"},
+        {"DepthOfField=", &CBenchSettings::DepthOfField, 0, 9, "0 to 9"},
+        {"Radiosity=", &CBenchSettings::Radiosity, 0, 1, "0 or 1"},
     };
     static const char* kContext = "CYourSystem::ReadSettings";
     for (const Key& k : kKeys) {
         if (StartsWith(line, k.key)) {
             const std::string value = ExtractValueStr(line);
-            CheckText(kContext, std::string(k.key, std::strlen(k.key) - 1).c_str(), value);
-            Settings.*k.field = AtoI(value.c_str());
+            const std::string field(k.key, std::strlen(k.key) - 1);
+            CheckText(kContext, field.c_str(), value);
+            const int32_t v = AtoI(value.c_str());
+            Settings.*k.field = v;
+            if (k.field == &CBenchSettings::Screen_Y_Size) {
+                ScreenYText = value;
+                return;
+            }
+            // The engine writes each as a plain decimal number.
+            bool ok = std::to_string(v) == value && v >= k.lo && v <= k.hi;
+            if (ok && k.field == &CBenchSettings::Screen_X_Size) {
+                ok = false;
+                for (const ScreenMode& m : kScreenModes) ok = ok || m.width == v;
+                ScreenXText = value;
+            }
+            if (!ok) throw CError(1, kContext, Reason(IDS_LOG_BAD_SETTING, field.c_str(), Shown(value).c_str(), k.range));
             return;
         }
     }
@@ -140,11 +181,17 @@ void CYourSystem::ReadSettings(const std::string& line) {
 void CYourSystem::AnalyseResults(const std::string& line) {
     static const char* kContext = "CYourSystem::AnalyseResults";
     if (StartsWith(line, "MinFrameTime=")) {
-        MinFrameTime = Time(kContext, "MinFrameTime", ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
+        MinText = ExtractValueStr(line);
+        MinFrameTime = Time(kContext, "MinFrameTime", MinText, kMaxCountMs, IDS_LOG_BAD_TIME);
+        LoggedMin = AtoF(MinText.c_str());
     } else if (StartsWith(line, "MaxFrameTime=")) {
-        MaxFrameTime = Time(kContext, "MaxFrameTime", ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
+        MaxText = ExtractValueStr(line);
+        MaxFrameTime = Time(kContext, "MaxFrameTime", MaxText, kMaxCountMs, IDS_LOG_BAD_TIME);
+        LoggedMax = AtoF(MaxText.c_str());
     } else if (StartsWith(line, "AllFrameTime=")) {
-        AllFrameTime = Time(kContext, "AllFrameTime", ExtractValueStr(line), kMaxTotalMs, IDS_LOG_BAD_TOTAL);
+        const std::string value = ExtractValueStr(line);
+        AllFrameTime = Time(kContext, "AllFrameTime", value, kMaxTotalMs, IDS_LOG_BAD_TOTAL);
+        LoggedTotal = AtoF(value.c_str());
     } else if (StartsWith(line, "AllVGATime=")) {
         AllVGATime = Time(kContext, "AllVGATime", ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
     } else if (StartsWith(line, "FramesRendered=")) {
@@ -163,7 +210,9 @@ void CYourSystem::ReadDetailedResults(const std::string& line) {
     for (int row = 0; row < MainStageCount; ++row) {
         std::string key = std::string(MainStageNames[row]) + "=";
         if (StartsWith(line, key.c_str())) {
-            MainStage(row) = Time(kContext, MainStageNames[row], ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
+            const std::string value = ExtractValueStr(line);
+            MainStage(row) = Time(kContext, MainStageNames[row], value, kMaxCountMs, IDS_LOG_BAD_TIME);
+            LoggedStages[row] = AtoF(value.c_str());
             return;
         }
     }
@@ -181,6 +230,13 @@ void CYourSystem::ReadDetailedResults(const std::string& line) {
 
 bool CYourSystem::ReadData(const std::string& workFolder) {
     System = Analyse->Analyse();
+    ScreenXText.clear();
+    ScreenYText.clear();
+    MinText.clear();
+    MaxText.clear();
+    LoggedMin = LoggedMax = -1.0;
+    LoggedTotal = 0.0;
+    for (double& t : LoggedStages) t = 0.0;
 
     const std::string name = workFolder + "\\Data\\log.blf";
     const std::string path = host::ResolvePath(name.c_str());
@@ -192,6 +248,8 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     static const char* kValueContext = "CYourSystem::ReadData #05";
     std::string section;
     int timelineCount = 0;
+    // The frame times in the hundredths the log writes them in, summed exactly.
+    int64_t sumHundredths = 0, fastest = 0, slowest = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string line = StripLeadingSpaces(lines[i]);
         // A last line without its line feed: the file was cut there.
@@ -225,6 +283,10 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
                 CheckText(kValueContext, ("Frame time " + std::to_string(timelineCount + 1)).c_str(), line);
             if (!IsTime(line, kMaxFrameMs))
                 throw CError(1, kValueContext, Reason(IDS_LOG_BAD_FRAME_TIME, timelineCount + 1, Shown(line).c_str()));
+            const int64_t h = std::llround(AtoF(line.c_str()) * 100.0);
+            fastest = timelineCount == 0 ? h : std::min(fastest, h);
+            slowest = timelineCount == 0 ? h : std::max(slowest, h);
+            sumHundredths += h;
             Timeline[timelineCount++] = ToFloat(line);
         }
     }
@@ -232,10 +294,55 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
         throw CError(1, "CYourSystem::ReadData #02",
                      Reason(IDS_LOG_TOO_FEW_FRAMES, timelineCount, int(FramesRendered)));
     if (!CalcFPS()) throw CError(1, "CYourSystem::ReadData #03", GetString(IDS_LOG_ZERO_TIME));
-    double sum = 0.0;
-    for (int i = 0; i < FramesRendered; ++i) sum += double(Timeline[i]);
-    if (!TotalAgrees(double(AllFrameTime), sum, FramesRendered))
-        throw CError(1, "CYourSystem::ReadData #04", Reason(IDS_LOG_TOTAL_DISAGREES, sum, double(AllFrameTime)));
+    CheckScreenSize();
+    CheckExtremes(fastest / 100, slowest / 100);
+    const double sum = double(sumHundredths) / 100.0;
+    if (!TotalAgrees(LoggedTotal, sum, FramesRendered))
+        throw CError(1, "CYourSystem::ReadData #04", Reason(IDS_LOG_TOTAL_DISAGREES, sum, LoggedTotal));
+    // The total is the sum of all fifteen stages, truncated once; each logged stage is its
+    // own sum truncated, so the logged ones never add up to more than the total.
+    double stages = 0.0;
+    for (double t : LoggedStages) stages += t;
+    if (stages > LoggedTotal)
+        throw CError(1, "CYourSystem::ReadData #04", Reason(IDS_LOG_STAGES_EXCEED, stages, LoggedTotal));
     Score = ComputeScore();
     return true;
+}
+
+void CYourSystem::CheckScreenSize() const {
+    // Only a width of a mode passes ReadSettings; a log without one has no mode at all. A
+    // value that is there is never empty (ExtractValueStr refuses that).
+    static const char* kContext = "CYourSystem::ReadData #06";
+    static const char* kWidths = "320, 512, 640, 800, 1024, 1280 or 1600";
+    if (ScreenXText.empty()) throw CError(1, kContext, Reason(IDS_LOG_MISSING_SETTING, "Screen_X_Size", kWidths));
+    for (const ScreenMode& m : kScreenModes) {
+        if (ScreenXText != std::to_string(m.width)) continue;
+        if (ScreenYText == std::to_string(m.height) || ScreenYText == std::to_string(m.letterboxed)) return;
+        if (ScreenYText.empty()) {
+            const std::string heights = std::to_string(m.height) + " or " + std::to_string(m.letterboxed);
+            throw CError(1, kContext, Reason(IDS_LOG_MISSING_SETTING, "Screen_Y_Size", heights.c_str()));
+        }
+        throw CError(1, kContext, Reason(IDS_LOG_BAD_SCREEN, Shown(ScreenYText).c_str(), m.width, m.height,
+                                         m.letterboxed));
+    }
+    throw CError(1, kContext, Reason(IDS_LOG_BAD_SETTING, "Screen_X_Size", Shown(ScreenXText).c_str(), kWidths));
+}
+
+void CYourSystem::CheckExtremes(int64_t fastestMs, int64_t slowestMs) const {
+    // The engine logs the whole milliseconds of its fastest and slowest frame. Once the
+    // timeline is full the run may go on: faster and slower frames than the timeline's then
+    // count too.
+    static const char* kContext = "CYourSystem::ReadData #07";
+    const bool full = FramesRendered >= kEngineTimelineFrames;
+    const int64_t min = std::min(fastestMs, kEngineFastestStart);
+    const bool minOk = full ? LoggedMin >= 0.0 && LoggedMin <= double(min) : LoggedMin == double(min);
+    const bool maxOk = full ? LoggedMax >= double(slowestMs) : LoggedMax == double(slowestMs);
+    const std::string minWant = (full ? "at most " : "") + std::to_string(min);
+    const std::string maxWant = (full ? "at least " : "") + std::to_string(slowestMs);
+    if (!minOk)
+        throw CError(1, kContext,
+                     Reason(IDS_LOG_BAD_EXTREME, "MinFrameTime", Shown(MinText).c_str(), "fastest", minWant.c_str()));
+    if (!maxOk)
+        throw CError(1, kContext,
+                     Reason(IDS_LOG_BAD_EXTREME, "MaxFrameTime", Shown(MaxText).c_str(), "slowest", maxWant.c_str()));
 }

@@ -1,6 +1,7 @@
 // The result record of this machine: the last benchmark run, read from the results log,
 // with this machine's description from the system analysis.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "BenchData.h"
@@ -23,5 +24,14 @@ public:
     static std::string ExtractValueStr(const std::string& line);
 
 private:
+    // A screen size no mode of the engine renders, and a fastest or slowest frame time that is
+    // not the timeline's, throw CError.
+    void CheckScreenSize() const;
+    void CheckExtremes(int64_t fastestMs, int64_t slowestMs) const;
+    // The values as the log writes them, kept for the checks that need the whole log: each
+    // must be one a run of the engine writes.
+    std::string ScreenXText, ScreenYText, MinText, MaxText;
+    double LoggedMin = -1.0, LoggedMax = -1.0, LoggedTotal = 0.0;
+    double LoggedStages[MainStageCount] = {};
     CSystemAnalyse* Analyse;
 };

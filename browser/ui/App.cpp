@@ -22,12 +22,15 @@ int CApp::InitInstance(const std::string& commandLine) {
         if (r == -1 || r == 3) throw CError(1, "CApp::InitInstance #02");
     } catch (const CError& e) {
         e.Report();
+        return 1;
     } catch (const std::bad_alloc& e) {
         const std::string what = e.what();
         CError(0, what.empty() ? std::string(GetString(IDS_NO_DESCRIPTION)) : what.substr(0, 256)).Report();
+        return 1;
     } catch (const std::exception& e) {
         // Whatever else goes wrong reaches the user as the internal error it is.
         CError(1, std::string(e.what()).substr(0, 256)).Report();
+        return 1;
     }
     return 0;
 }

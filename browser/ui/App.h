@@ -8,7 +8,8 @@
 
 class CApp {
 public:
-    // commandLine: the text after the program's name. Always 0: the program ends afterwards.
+    // commandLine: the text after the program's name. The program ends afterwards, with 0, or
+    // with 1 when it ended on an error it reported (a refused results log, say).
     int InitInstance(const std::string& commandLine);
     void ExitInstance();
 

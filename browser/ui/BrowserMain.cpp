@@ -40,10 +40,10 @@ int Run(int argc, char** argv) {
         view::InstallHeadlessRunner(shot && *shot ? shot : "Tallyscope.png", Commands(cmds ? cmds : "1048,1"));
     }
     CApp app;
-    app.InitInstance(CommandLineOf(argc, argv));
+    const int rc = app.InitInstance(CommandLineOf(argc, argv));
     app.ExitInstance();
     view::Stop();
-    return 0;
+    return rc;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 namespace log_fixture {
 
 // 640 x 480, four frames of 30, 50, 40 and 40 ms: 160 ms in all, 25 frames per second.
-// Main stage k (in log order) took 10 * (k + 1) ms; the n-th sub-stage line 100 + n ms.
+// Main stage k (in log order) took k + 1 ms (105 ms of the total); the n-th sub-stage line
+// 100 + n ms.
 inline std::vector<std::string> KnownLog() {
     return {
         "[Beamtide LogFile]",
@@ -26,14 +27,14 @@ inline std::vector<std::string> KnownLog() {
         "ActSceneName=demo",
         "",
         "[Results]",
-        "MinFrameTime=29",
-        "MaxFrameTime=51",
+        "MinFrameTime=30",
+        "MaxFrameTime=50",
         "AllFrameTime=160",
         "AllVGATime=12",
         "FramesRendered=4",
         "",
         "[detailed Results]",
-        "ClearBuffer=10",
+        "ClearBuffer=1",
         "   InitVariables=100",
         "   SetupLineValues=101",
         "   SetupRayBox=102",
@@ -43,54 +44,54 @@ inline std::vector<std::string> KnownLog() {
         "   CalcTextureAdd=106",
         "   SetAreaLightData=107",
         "   SetAreaRadioLightData=108",
-        "PreselectObjects=20",
+        "PreselectObjects=2",
         "   SetupNormBoxes=109",
         "   SetupBspViewPyramidPositions=110",
         "   GenActTexture=111",
         "   GenxyzDummy=112",
         "   SortShadowsTables=113",
         "   GenObjectVisibility=114",
-        "PreselectVisibility=30",
+        "PreselectVisibility=3",
         "   BspSetupTable=115",
         "   BspRemoveUnseen=116",
         "   BspSearchHidden=117",
         "   BspUpdateLRTopTable=118",
-        "PreselectMirrorObjects=40",
+        "PreselectMirrorObjects=4",
         "   PreselectMirrorInitTables=119",
         "   CheckCalcMirr=120",
         "   SetupPlaneCutBoxes=121",
         "   FlushMirrBspTable=122",
         "   SetupObjMirrorTable=123",
         "   MirrorSelectTables=124",
-        "PreselectLights=50",
+        "PreselectLights=5",
         "   LightSelectInit=125",
         "   LightSelectShadows=126",
         "   InitObjOkTable=127",
         "   LightShadowInitTables=128",
         "   SetupShadowAllTable=129",
         "   SetupShadowObjObjTable=130",
-        "RenderingPass1=60",
+        "RenderingPass1=6",
         "   SetupExcludeTable=131",
         "   RaySetupxyzNull=132",
         "   RayRenderPass1=133",
-        "RenderingPass2=70",
-        "AntiAliasing=80",
-        "DepthOfField=90",
-        "ObjectGlow=100",
+        "RenderingPass2=7",
+        "AntiAliasing=8",
+        "DepthOfField=9",
+        "ObjectGlow=10",
         "   RayInitObjectGlow=134",
         "   RayCalcObjectGlow=135",
-        "VolumetricMirror=110",
+        "VolumetricMirror=11",
         "   VolSetupSteamTables=136",
         "   VolSetupLightParams=137",
         "   VolSetupObjParams=138",
         "   VolSetupObjDist=139",
         "   VolCalcMirrorLights=140",
-        "Volumetric=120",
+        "Volumetric=12",
         "   VolSetupObjParams2=141",
         "   VolSetupVerticalInit=142",
         "   VolCalcLights=143",
-        "LightSmoothing=130",
-        "PaintVolumetric=140",
+        "LightSmoothing=13",
+        "PaintVolumetric=14",
         "",
         "[Timeline]",
         "30.00",
@@ -132,9 +133,14 @@ inline std::vector<std::string> InsertBefore(std::vector<std::string> lines, con
     return lines;
 }
 
-// A log of n frames of the given time each (ms with two decimals).
+// A log of n frames of the given time each (ms with two decimals), the fastest and slowest
+// frame its whole milliseconds.
 inline std::vector<std::string> LogOfFrames(int n, const char* frameTime, const char* allFrameTime) {
     std::vector<std::string> lines = KnownLog();
+    const std::string ms = std::string(frameTime).substr(0, std::string(frameTime).find('.'));
+    // The engine's fastest frame starts at 999999 ms.
+    lines = Replace(lines, "MinFrameTime=", "MinFrameTime=" + (ms.size() > 6 ? std::string("999999") : ms));
+    lines = Replace(lines, "MaxFrameTime=", "MaxFrameTime=" + ms);
     lines = Replace(lines, "FramesRendered=", "FramesRendered=" + std::to_string(n));
     lines = Replace(lines, "AllFrameTime=", std::string("AllFrameTime=") + allFrameTime);
     size_t t = Find(lines, "[Timeline]") + 1;

@@ -251,10 +251,12 @@ TEST_F(DatabaseImportTest, BadFilesEndTheImportNotTheProgram) {
         std::string box;
     } cases[] = {
         {"an entry of too many frames", FileBytes("Database-File V1.12", 2, {EntryBytes(*good, 12), tooMany}), 1,
-         "Couldn't read: " + ImportPath() + " (damaged entry) !"},
+         "Couldn't read: " + ImportPath() + " (entry 2 has FramesRendered=10001, at most 10000 can be) !"},
         {"an old entry without frame rates",
          FileBytes("Database-File V1.08", 2, {EntryBytes(*good, 8), EntryBytes(*zero, 8)}), 1,
-         "Couldn't read: " + ImportPath() + " (damaged entry) !"},
+         "Couldn't read: " + ImportPath() + " (entry 2 has a frame time of 0 and cannot be converted) !"},
+        {"more entries than counted", FileBytes("Database-File V1.12", 0, {EntryBytes(*good, 12)}), 1,
+         "Couldn't read: " + ImportPath() + " (its count of entries is 0, but it holds more: 1 more entry was read) !"},
         {"a cut file", FileBytes("Database-File V1.12", 2, {EntryBytes(*good, 12)}), 1,
          "Couldn't read: " + ImportPath() + " (unexpected end of file) !"},
         {"an unknown version", FileBytes("Database-File V2.00", 1, {EntryBytes(*good, 12)}), 0,

@@ -295,11 +295,20 @@ TEST_F(DatabaseFileTest, BadFilesAreReportedAndNeverLost) {
     longText->Comment = std::string(300, 'x');
     const std::string withLong = FileBytes("Database-File V1.12", 1, {EntryBytes(*longText, 12)});
     const size_t commentAt = withLong.find(std::string(300, 'x')) - 3;  // 0xFF and 16 bits before it
+    const std::string ea = EntryBytes(*a, 12), eb = EntryBytes(*b, 12), ec = EntryBytes(*SampleRecord(2, 3), 12),
+                      ed = EntryBytes(*SampleRecord(3, 3), 12);
+    auto Frames = [](std::string entry, int32_t frames) {
+        std::memcpy(&entry[84], &frames, 4);
+        return entry;
+    };
+    auto z = SampleRecord(4, 2);
+    z->Timeline[0] = 0;
+    const std::string zero = EntryBytes(*z, 10);
     struct Case {
         const char* what;
         std::string file;
         int entries;
-        const char* box;  // the start of the one box shown
+        std::string box;  // the start of the one box shown
     } cases[] = {
         {"cut inside the version", good.substr(0, 10), 0, "Couldn't read: "},
         {"cut inside the count", good.substr(0, 22), 0, "Couldn't read: "},
@@ -308,7 +317,29 @@ TEST_F(DatabaseFileTest, BadFilesAreReportedAndNeverLost) {
         {"cut right after the first entry", good.substr(0, firstEnd), 1, "Couldn't read: "},
         {"count beyond the entries present", FileBytes("Database-File V1.12", 2000000000, {EntryBytes(*a, 12)}), 1,
          "Couldn't read: "},
-        {"negative count", FileBytes("Database-File V1.12", -1, {EntryBytes(*a, 12)}), 0, "Couldn't read: "},
+        {"negative count", FileBytes("Database-File V1.12", -1, {EntryBytes(*a, 12)}), 1,
+         "Couldn't read: " + DbPath() + " (its count of entries is -1, but it holds more: 1 more entry was read) !"},
+        // A count below the entries held: every entry is read, the file is damage all the same.
+        {"count 2 short", FileBytes("Database-File V1.12", 2, {ea, eb, ec, ed}), 4,
+         "Couldn't read: " + DbPath() + " (its count of entries is 2, but it holds more: 2 more entries were read) !"},
+        {"count 0", FileBytes("Database-File V1.12", 0, {ea, eb}), 2,
+         "Couldn't read: " + DbPath() + " (its count of entries is 0, but it holds more: 2 more entries were read) !"},
+        {"count 1 short, then a cut entry", FileBytes("Database-File V1.12", 1, {ea, eb, ec.substr(0, 100)}), 2,
+         "Couldn't read: " + DbPath() +
+             " (its count of entries is 1, but it holds more: 1 more entry was read, then: unexpected end of file) !"},
+        {"bytes after the last entry", FileBytes("Database-File V1.12", 2, {ea, eb}) + "x", 2,
+         "Couldn't read: " + DbPath() +
+             " (its count of entries is 2, but it holds more: 0 more entries were read, then: unexpected end of "
+             "file) !"},
+        // An entry whose timeline length cannot be: the entries before it are what can be read.
+        {"FramesRendered above 10000", FileBytes("Database-File V1.12", 3, {ea, Frames(eb, 10001), ec}), 1,
+         "Couldn't read: " + DbPath() + " (entry 2 has FramesRendered=10001, at most 10000 can be) !"},
+        {"FramesRendered negative", FileBytes("Database-File V1.12", 3, {ea, eb, Frames(ec, -1)}), 2,
+         "Couldn't read: " + DbPath() + " (entry 3 has FramesRendered=-1, at most 10000 can be) !"},
+        {"FramesRendered of 2000000000", FileBytes("Database-File V1.12", 1, {Frames(ea, 2000000000)}), 0,
+         "Couldn't read: " + DbPath() + " (entry 1 has FramesRendered=2000000000, at most 10000 can be) !"},
+        {"an old entry without frame rates", FileBytes("Database-File V1.10", 2, {EntryBytes(*a, 10), zero}), 1,
+         "Couldn't read: " + DbPath() + " (entry 2 has a frame time of 0 and cannot be converted) !"},
         {"a later version", FileBytes("Database-File V1.13", 1, {EntryBytes(*a, 12)}), 0,
          "Database: Not supported version of database file !"},
         {"a version in another case", FileBytes("database-file v1.12", 1, {EntryBytes(*a, 12)}), 0,
@@ -366,39 +397,11 @@ TEST_F(DatabaseFileTest, EveryTruncationOfAFileIsHandled) {
     }
 }
 
-TEST_F(DatabaseFileTest, ImpossibleFrameCountsAreFatalAtStart) {
-    for (int frames : {10001, -1, 2000000000}) {
-        auto r = SampleRecord(0, 3);
-        std::string entry = EntryBytes(*r, 12);
-        const int32_t f = frames;
-        std::memcpy(&entry[84], &f, 4);
-        WriteDb(FileBytes("Database-File V1.12", 1, {entry}));
-        db_ = std::make_unique<CDatabase>(&analyse_);
-        try {
-            db_->LoadDatabase(Work());
-            ADD_FAILURE() << frames;
-        } catch (const CError& e) {
-            EXPECT_EQ(e.Kind, 1);
-            EXPECT_EQ(e.Context, "CDatabase::LoadVersion01xx");
-            EXPECT_EQ(e.Text(), "Internal error: CDatabase::LoadVersion01xx !");
-        }
-        EXPECT_FALSE(db_->IsLoading());
-    }
-    // An old entry whose timeline gives no frame rates.
-    auto z = SampleRecord(0, 2);
-    z->Timeline[0] = 0;
-    WriteDb(FileBytes("Database-File V1.10", 1, {EntryBytes(*z, 10)}));
-    db_ = std::make_unique<CDatabase>(&analyse_);
-    try {
-        db_->LoadDatabase(Work());
-        ADD_FAILURE();
-    } catch (const CError& e) {
-        EXPECT_EQ(e.Context, "CDatabase::ConvertDatabase #01");
-    }
-    // 10000 frames are fine.
+TEST_F(DatabaseFileTest, TenThousandFramesAreAnEntry) {
     auto full = SampleRecord(0, 10000);
     WriteDb(FileBytes("Database-File V1.12", 1, {EntryBytes(*full, 12)}));
     Reload();
     ASSERT_EQ(db_->GetEntryCount(), 1);
     EXPECT_EQ(db_->First()->Timeline[9999], full->Timeline[9999]);
+    EXPECT_TRUE(browser_test::Boxes().empty());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -54,10 +55,10 @@ TEST_F(LogReaderTest, ReadsEverySectionOfAKnownLog) {
     EXPECT_EQ(r.AllFrameTime, 160.0f);
     EXPECT_EQ(r.AllVGATime, 12.0f);
     EXPECT_EQ(r.FramesRendered, 4);
-    for (int row = 0; row < MainStageCount; ++row) EXPECT_EQ(r.MainStage(row), 10.0f * (row + 1)) << row;
-    EXPECT_EQ(r.DepthOfField, 90.0f);
-    EXPECT_EQ(r.Volumetric, 120.0f);        // not the VolumetricMirror line
-    EXPECT_EQ(r.VolumetricMirror, 110.0f);
+    for (int row = 0; row < MainStageCount; ++row) EXPECT_EQ(r.MainStage(row), float(row + 1)) << row;
+    EXPECT_EQ(r.DepthOfField, 9.0f);
+    EXPECT_EQ(r.Volumetric, 12.0f);        // not the VolumetricMirror line
+    EXPECT_EQ(r.VolumetricMirror, 11.0f);
     int n = 0;
     for (int row = 0; row < MainStageCount; ++row) {
         for (int col = 0; col < SubStageColumns; ++col) {
@@ -153,13 +154,10 @@ TEST_F(LogReaderTest, TolerantCasesReadAsTheFormatSays) {
         std::vector<std::string> lines;
         std::function<void(const CYourSystem&)> check;
     } cases[] = {
-        {"keys indented by spaces", Replace(KnownLog(), "Screen_X_Size=", "     Screen_X_Size=800"),
+        {"keys indented by spaces",
+         Replace(Replace(KnownLog(), "Screen_X_Size=", "     Screen_X_Size=800"), "Screen_Y_Size=",
+                 "  Screen_Y_Size=600"),
          [](const CYourSystem& r) { EXPECT_EQ(r.Settings.Screen_X_Size, 800); }},
-        {"keys indented by a tab are not keys", Replace(KnownLog(), "Screen_X_Size=", "\tScreen_X_Size=800"),
-         [](const CYourSystem& r) {
-             EXPECT_EQ(r.Settings.Screen_X_Size, -1);
-             EXPECT_EQ(r.Score, -11);  // -1 * 480 * 25 / 1000 + 0.5, truncated
-         }},
         {"scene name of one space", Replace(KnownLog(), "ActSceneName=", "ActSceneName= "),
          [](const CYourSystem& r) { EXPECT_EQ(r.Settings.ActSceneName, " "); }},
         {"empty lines inside the timeline", InsertBefore(KnownLog(), "50.00", {"", "", ""}),
@@ -168,19 +166,11 @@ TEST_F(LogReaderTest, TolerantCasesReadAsTheFormatSays) {
          [](const CYourSystem& r) { EXPECT_EQ(r.Date, "2004-07-03"); }},
         {"date kept as written", Replace(KnownLog(), "Date=", "Date=2004-13-99 x"),
          [](const CYourSystem& r) { EXPECT_EQ(r.Date, "2004-13-99 x"); }},
-        {"no settings section", Remove(KnownLog(), "[Settings]"),
-         [](const CYourSystem& r) {
-             EXPECT_EQ(r.Settings.Screen_X_Size, -1);
-             EXPECT_EQ(r.Settings.ActSceneName, "N/A");
-             EXPECT_EQ(r.AvgFPS, 25.0f);
-         }},
         {"no detailed section", Remove(KnownLog(), "[detailed Results]"),
          [](const CYourSystem& r) {
              EXPECT_EQ(r.ClearBuffer, 0.0f);
              EXPECT_EQ(r.Score, 7680);
          }},
-        {"a section name in another case", Replace(KnownLog(), "[Settings]", "[settings]"),
-         [](const CYourSystem& r) { EXPECT_EQ(r.Settings.Screen_X_Size, -1); }},
         {"10000 frames", LogOfFrames(10000, "40.00", "400000"),
          [](const CYourSystem& r) {
              EXPECT_EQ(r.FramesRendered, 10000);
@@ -249,27 +239,34 @@ TEST_F(LogReaderTest, ALogCutInsideItsTimelineIsRefused) {
     }
 }
 
-// The stage total and the frame times of a log measure the same frames: 160 ms here.
-TEST_F(LogReaderTest, TheTotalTimeMustAgreeWithTheFrameTimes) {
+// The stage total and the frame times of a log measure the same frames: 160 ms here, of
+// which the logged main stages took 105 ms.
+TEST_F(LogReaderTest, TheTotalTimeMustAgreeWithTheFrameTimesAndTheStages) {
+    const std::string frames = "The frame times of the log add up to 160.00 ms, its AllFrameTime=";
+    const std::string stages = "The main stages of the log add up to 105 ms, more than its AllFrameTime=";
     struct Case {
         const char* allFrameTime;
-        bool accepted;
+        std::string reason;  // empty: accepted
     } cases[] = {
-        {"160", true},   {"161", true},   // the truncations of the lines and of the total
-        {"158", true},   {"80", true},    // stages lie inside the frames
-        {"162", false},  {"320", false},  // more stage time than the frames took
-        {"79", false},   {"1", false},    // far less: the total of some other run
+        {"160", ""}, {"158", ""},  // stages lie inside the frames, a little less than them
+        {"105", ""},               // the unlogged stage took nothing
+        {"161", frames + "161 does not agree."},  // more stage time than the frames took
+        {"320", frames + "320 does not agree."},
+        {"104", stages + "104."},  // less than the stages it sums
+        {"81", stages + "81."},    // just above half of the frames
+        {"79", frames + "79 does not agree."},  // far less: the total of some other run
+        {"1", frames + "1 does not agree."},
     };
     for (const Case& c : cases) {
         record_ = std::make_unique<CYourSystem>(analyse_.get());
         WriteLog(Join(Replace(KnownLog(), "AllFrameTime=", std::string("AllFrameTime=") + c.allFrameTime)));
         try {
             EXPECT_TRUE(Read()) << c.allFrameTime;
-            EXPECT_TRUE(c.accepted) << c.allFrameTime;
+            EXPECT_EQ(c.reason, "") << c.allFrameTime;
+            EXPECT_EQ(record_->Score, int32_t(640.0 * 480.0 * 4000.0 / std::atof(c.allFrameTime) * 0.001 + 0.5))
+                << c.allFrameTime;
         } catch (const CError& e) {
-            EXPECT_FALSE(c.accepted) << c.allFrameTime << ": " << e.Text();
-            EXPECT_EQ(e.Text(), "Internal error: CYourSystem::ReadData #04 !\nThe frame times of the log add up to "
-                                "160.00 ms, its AllFrameTime=" + std::string(c.allFrameTime) + " does not agree.");
+            EXPECT_EQ(e.Text(), "Internal error: CYourSystem::ReadData #04 !\n" + c.reason) << c.allFrameTime;
         }
     }
 }
@@ -400,8 +397,10 @@ TEST_F(LogReaderTest, TheEdgesOfARealRunStillRead) {
          Replace(Replace(KnownLog(), "   RayRenderPass1=", "   RayRenderPass1=4294967295"), "AllVGATime=",
                  "AllVGATime=4294967295"),
          [](const CYourSystem& r) { EXPECT_EQ(r.AllVGATime, 4294967295.0f); }},
-        {"a fastest frame of 0 ms", Replace(KnownLog(), "MinFrameTime=", "MinFrameTime=0"),
-         [](const CYourSystem& r) { EXPECT_EQ(r.MinFrameTime, 30.0f); }},
+        {"a fastest frame of less than 1 ms",
+         Replace(Replace(Replace(KnownLog(), "MinFrameTime=", "MinFrameTime=0"), "30.00", "0.50"), "AllFrameTime=",
+                 "AllFrameTime=130"),
+         [](const CYourSystem& r) { EXPECT_EQ(r.MinFrameTime, 0.5f); }},
         {"a scene name outside ASCII", Replace(KnownLog(), "ActSceneName=", "ActSceneName=\xe4trium"),
          [](const CYourSystem& r) { EXPECT_EQ(r.Settings.ActSceneName, "\xe4trium"); }},
     };
@@ -413,6 +412,125 @@ TEST_F(LogReaderTest, TheEdgesOfARealRunStillRead) {
             c.check(*record_);
         } catch (const CError& e) {
             ADD_FAILURE() << c.what << ": " << e.Text();
+        }
+    }
+}
+
+// The settings and the fastest and slowest frame as a run writes them, and nothing else: the
+// sizes of the engine's screen modes, with the letterbox or without (the size factor does not
+// show in the log), its one depth, on or off, the blur passes of the depth of field.
+TEST_F(LogReaderTest, SettingsNoRunWritesAreRefusedAsWritten) {
+    const std::string widths = "320, 512, 640, 800, 1024, 1280 or 1600.";
+    const std::string settings = "Internal error: CYourSystem::ReadSettings !\n";
+    const std::string size = "Internal error: CYourSystem::ReadData #06 !\n";
+    const std::string extreme = "Internal error: CYourSystem::ReadData #07 !\n";
+    struct Case {
+        std::vector<std::string> lines;
+        std::string text;
+    } cases[] = {
+        {Replace(KnownLog(), "Screen_X_Size=", "Screen_X_Size=6400"),
+         settings + "Screen_X_Size \"6400\" of the log is not a value a run writes: " + widths},
+        {Replace(KnownLog(), "Screen_X_Size=", "Screen_X_Size=2147483647"),
+         settings + "Screen_X_Size \"2147483647\" of the log is not a value a run writes: " + widths},
+        {Replace(KnownLog(), "Screen_X_Size=", "Screen_X_Size=-320"),
+         settings + "Screen_X_Size \"-320\" of the log is not a value a run writes: " + widths},
+        {Replace(Replace(KnownLog(), "Screen_X_Size=", "Screen_X_Size=-320"), "Screen_Y_Size=", "Screen_Y_Size=-360"),
+         settings + "Screen_X_Size \"-320\" of the log is not a value a run writes: " + widths},
+        {Replace(KnownLog(), "Screen_X_Size=", "Screen_X_Size=0640"),
+         settings + "Screen_X_Size \"0640\" of the log is not a value a run writes: " + widths},
+        {Replace(KnownLog(), "Screen_X_Size=", "Screen_X_Size=640 "),
+         settings + "Screen_X_Size \"640 \" of the log is not a value a run writes: " + widths},
+        {Replace(KnownLog(), "Screen_Y_Size=", "Screen_Y_Size=-360"),
+         size + "Screen_Y_Size \"-360\" of the log is not a height the engine renders at the width 640: 480, or 360 "
+                "letterboxed."},
+        {Replace(KnownLog(), "Screen_Y_Size=", "Screen_Y_Size=4800"),
+         size + "Screen_Y_Size \"4800\" of the log is not a height the engine renders at the width 640: 480, or 360 "
+                "letterboxed."},
+        {Replace(KnownLog(), "Screen_X_Size=", "Screen_X_Size=800"),  // a height of another mode
+         size + "Screen_Y_Size \"480\" of the log is not a height the engine renders at the width 800: 600, or 448 "
+                "letterboxed."},
+        {Replace(KnownLog(), "Screen_X_Size=", "\tScreen_X_Size=640"),  // a tab: no key
+         size + "The log has no Screen_X_Size line: a run writes " + widths},
+        {Remove(KnownLog(), "[Settings]"), size + "The log has no Screen_X_Size line: a run writes " + widths},
+        {Replace(KnownLog(), "[Settings]", "[settings]"),
+         size + "The log has no Screen_X_Size line: a run writes " + widths},
+        {Remove(KnownLog(), "Screen_Y_Size="),
+         size + "The log has no Screen_Y_Size line: a run writes 480 or 360."},
+        {Replace(KnownLog(), "Screen_Bitdepth=", "Screen_Bitdepth=16"),
+         settings + "Screen_Bitdepth \"16\" of the log is not a value a run writes: 32."},
+        {Replace(KnownLog(), "Screen_Bitdepth=", "Screen_Bitdepth=24"),
+         settings + "Screen_Bitdepth \"24\" of the log is not a value a run writes: 32."},
+        {Replace(KnownLog(), "Shadows=", "Shadows=2"),
+         settings + "Shadows \"2\" of the log is not a value a run writes: 0 or 1."},
+        {Replace(KnownLog(), "Reflections=", "Reflections=-1"),
+         settings + "Reflections \"-1\" of the log is not a value a run writes: 0 or 1."},
+        {Replace(KnownLog(), "VolumeLights=", "VolumeLights=16"),
+         settings + "VolumeLights \"16\" of the log is not a value a run writes: 0 or 1."},
+        {Replace(KnownLog(), "AntiAlias=", "AntiAlias=6"),
+         settings + "AntiAlias \"6\" of the log is not a value a run writes: 0 or 1."},
+        {Replace(KnownLog(), "Radiosity=", "Radiosity=2"),
+         settings + "Radiosity \"2\" of the log is not a value a run writes: 0 or 1."},
+        {Replace(KnownLog(), "DepthOfField=", "DepthOfField=10"),
+         settings + "DepthOfField \"10\" of the log is not a value a run writes: 0 to 9."},
+        {Replace(KnownLog(), "DepthOfField=", "DepthOfField=-1"),
+         settings + "DepthOfField \"-1\" of the log is not a value a run writes: 0 to 9."},
+        {Replace(KnownLog(), "MinFrameTime=", "MinFrameTime=29"),
+         extreme + "MinFrameTime \"29\" of the log is not the fastest frame time of its timeline: 30 ms."},
+        {Replace(KnownLog(), "MinFrameTime=", "MinFrameTime=31"),
+         extreme + "MinFrameTime \"31\" of the log is not the fastest frame time of its timeline: 30 ms."},
+        {Replace(KnownLog(), "MaxFrameTime=", "MaxFrameTime=51"),
+         extreme + "MaxFrameTime \"51\" of the log is not the slowest frame time of its timeline: 50 ms."},
+        {Replace(KnownLog(), "MaxFrameTime=", "MaxFrameTime=40"),
+         extreme + "MaxFrameTime \"40\" of the log is not the slowest frame time of its timeline: 50 ms."},
+        {Remove(KnownLog(), "MaxFrameTime="),
+         extreme + "MaxFrameTime \"\" of the log is not the slowest frame time of its timeline: 50 ms."},
+        // A full timeline: the run may have gone on, with faster and slower frames.
+        {Replace(LogOfFrames(5000, "40.00", "200000"), "MinFrameTime=", "MinFrameTime=41"),
+         extreme + "MinFrameTime \"41\" of the log is not the fastest frame time of its timeline: at most 40 ms."},
+        {Replace(LogOfFrames(5000, "40.00", "200000"), "MaxFrameTime=", "MaxFrameTime=39"),
+         extreme + "MaxFrameTime \"39\" of the log is not the slowest frame time of its timeline: at least 40 ms."},
+    };
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(c.lines));
+        try {
+            Read();
+            ADD_FAILURE() << "accepted with the score " << record_->Score << ": " << c.text;
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Kind, 1);
+            EXPECT_EQ(e.Text(), c.text);
+        }
+    }
+}
+
+// Every size the engine renders reads, with every value of each setting.
+TEST_F(LogReaderTest, EverySizeAndSettingARunWritesReads) {
+    const int modes[7][3] = {{320, 240, 180},   {512, 384, 288},   {640, 480, 360},    {800, 600, 448},
+                             {1024, 768, 576},  {1280, 1024, 768}, {1600, 1200, 900}};
+    for (const auto& m : modes) {
+        for (int h : {m[1], m[2]}) {
+            for (int v = 0; v <= 9; ++v) {
+                const std::string flag = std::to_string(v & 1);
+                std::vector<std::string> lines = KnownLog();
+                lines = Replace(lines, "Screen_X_Size=", "Screen_X_Size=" + std::to_string(m[0]));
+                lines = Replace(lines, "Screen_Y_Size=", "Screen_Y_Size=" + std::to_string(h));
+                for (const char* key : {"Shadows=", "Reflections=", "VolumeLights=", "AntiAlias=", "Radiosity="})
+                    lines = Replace(lines, key, key + flag);
+                lines = Replace(lines, "DepthOfField=", "DepthOfField=" + std::to_string(v));
+                // A full timeline with the slowest frame after it.
+                if (v == 9) lines = Replace(LogOfFrames(5000, "40.00", "200000"), "MaxFrameTime=", "MaxFrameTime=900");
+                record_ = std::make_unique<CYourSystem>(analyse_.get());
+                WriteLog(Join(lines));
+                try {
+                    ASSERT_TRUE(Read());
+                } catch (const CError& e) {
+                    FAIL() << m[0] << "x" << h << " " << v << ": " << e.Text();
+                }
+                if (v == 9) continue;
+                EXPECT_EQ(record_->Settings.Screen_Y_Size, h);
+                EXPECT_EQ(record_->Settings.DepthOfField, v);
+                EXPECT_EQ(record_->Score, (m[0] * h * 25 + 500) / 1000) << m[0] << "x" << h;  // rounded
+            }
         }
     }
 }

@@ -12,13 +12,14 @@ namespace {
 class BadInput : public UiTest {
 protected:
     // Runs the program's start in the work folder; the first box texts.
-    std::vector<std::string> RunApp(const std::string& commandLine) {
+    std::vector<std::string> RunApp(const std::string& commandLine, int* status = nullptr) {
         char old[4096];
         if (!getcwd(old, sizeof old) || chdir(Work().c_str()) != 0) return {"cannot enter the work folder"};
         SetModalRunner([](CDialog& d) { d.OnCommand(IDC_EXIT); });
         CApp app;
         app.Probe = &probe_;
-        app.InitInstance(commandLine);
+        const int rc = app.InitInstance(commandLine);
+        if (status) *status = rc;
         app.ExitInstance();
         if (chdir(old) != 0) return {"cannot leave the work folder"};
         return BoxTexts();
@@ -29,7 +30,9 @@ TEST_F(BadInput, ALogWithZeroFrameTimesEndsWithTheInternalErrorBox) {
     WriteLog(log_fixture::LogOfFrames(3, "0.00", "0"));
     WriteDatabase({Record("a", 1000, 640, 480, 40)});
     const std::string before = ReadBytes("Data/Database.ldb");
-    const auto boxes = RunApp("-opt1");
+    int status = 0;
+    const auto boxes = RunApp("-opt1", &status);
+    EXPECT_EQ(status, 1);  // the program ends because of the refusal, and says so
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Internal error: CYourSystem::ReadData #03 !\n"
                         "A frame time or the total time AllFrameTime of the log is 0.");

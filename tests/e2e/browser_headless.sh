@@ -75,6 +75,8 @@ grep -qs "Database changed" boxes3.log && lf_fail "Exit asked about an unchanged
 
 # 4: a log that breaks its own consistency ends with the internal error, not a crash.
 sed -i 's/FramesRendered=4/FramesRendered=5/' Data/log.blf
-LUMENFALL_BOX_LOG="$W/boxes4.log" ./Tallyscope.exe -opt1 >out4.log 2>&1 || lf_fail "run 4 crashed ($?)"
+rc=0
+LUMENFALL_BOX_LOG="$W/boxes4.log" ./Tallyscope.exe -opt1 >out4.log 2>&1 || rc=$?
+[ "$rc" = 1 ] || lf_fail "run 4 ended with $rc, not 1 for the refused log"
 grep -q "Internal error: CYourSystem::ReadData #02 !" boxes4.log || lf_fail "no internal error box: $(cat boxes4.log)"
 echo "ok"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The engine's own log of a short benchmark with values no run writes (a negated frame time
 # with its total made to agree, 1e30, nan, inf, a NUL inside a frame time or the scene name,
-# a frame count beyond 32 bits), read by the browser with "-opt1", headless: each is refused
-# with the internal error and its reason quoting the value, and no file of the run folder
-# changes (the log the test puts there aside).
+# a frame count beyond 32 bits, screen sizes and depths no mode has, settings out of their
+# range, a total that is not the stages' and frames', a fastest or slowest frame that is not
+# the timeline's), read by the browser with "-opt1", headless: each is refused with the
+# internal error and its reason quoting the value, the browser ends with status 1, and no
+# file of the run folder changes (the log the test puts there aside).
 set -u
 RUN="${1:?usage: browser_refuses_edited_logs.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
@@ -15,10 +17,11 @@ cp data/log.blf "$T/whole.blf"
 frames=$(sed -n 's/^FramesRendered=\([0-9]*\)\r$/\1/p' "$T/whole.blf")
 [ -n "$frames" ] && [ "$frames" -ge 10 ] || lf_fail "FramesRendered=$frames"
 
-browse() {  # log file, box log
+browse() {  # log file, box log, the exit status expected (0 when not given)
   cp "$1" data/log.blf
-  LUMENFALL_CLOCK=step:1000 LUMENFALL_BOX_LOG="$2" ./Tallyscope.exe -opt1 >"$T/browser.out" 2>&1 \
-    || lf_fail "the browser failed ($?) on $1: $(tail -3 "$T/browser.out")"
+  local rc=0
+  LUMENFALL_CLOCK=step:1000 LUMENFALL_BOX_LOG="$2" ./Tallyscope.exe -opt1 >"$T/browser.out" 2>&1 || rc=$?
+  [ "$rc" = "${3:-0}" ] || lf_fail "the browser ended with $rc, not ${3:-0}, on $1: $(tail -3 "$T/browser.out")"
 }
 # Every file of the run folder but the log the test writes there.
 
@@ -61,6 +64,58 @@ with_line "$(line_of 'ActSceneName=')" 'ActSceneName=de\x00mo' "$T/nul-name.blf"
 cases+=("nul-name.blf|Internal error: CYourSystem::ReadSettings !\\nActSceneName \"de\\0mo\" of the log holds a control character: a run writes none.")
 with_line "$(line_of 'FramesRendered=')" 'FramesRendered=2147483648' "$T/count.blf"
 cases+=("count.blf|Internal error: CYourSystem::AnalyseResults !\\nFramesRendered=2147483648: a log holds at most 10000 frame times.")
+
+# Settings no run writes: every one quoted as written, with what a run writes there.
+widths="320, 512, 640, 800, 1024, 1280 or 1600."
+settings="Internal error: CYourSystem::ReadSettings !\\n"
+with_line "$(line_of 'Screen_X_Size=')" 'Screen_X_Size=6400' "$T/x6400.blf"
+cases+=("x6400.blf|${settings}Screen_X_Size \"6400\" of the log is not a value a run writes: $widths")
+with_line "$(line_of 'Screen_X_Size=')" 'Screen_X_Size=2147483647' "$T/xmax.blf"
+cases+=("xmax.blf|${settings}Screen_X_Size \"2147483647\" of the log is not a value a run writes: $widths")
+with_line "$(line_of 'Screen_X_Size=')" 'Screen_X_Size=-320' "$T/xneg.blf"
+cases+=("xneg.blf|${settings}Screen_X_Size \"-320\" of the log is not a value a run writes: $widths")
+{ head -n $(($(line_of 'Screen_X_Size=') - 1)) "$T/whole.blf"; printf 'Screen_X_Size=-320\r\nScreen_Y_Size=-360\r\n'
+  tail -n +$(($(line_of 'Screen_Y_Size=') + 1)) "$T/whole.blf"; } >"$T/xyneg.blf"
+cases+=("xyneg.blf|${settings}Screen_X_Size \"-320\" of the log is not a value a run writes: $widths")
+width=$(sed -n 's/^Screen_X_Size=\([0-9]*\)\r$/\1/p' "$T/whole.blf")
+[ "$width" = 640 ] || lf_fail "the run's width is $width, not the 640 of its settings"
+with_line "$(line_of 'Screen_Y_Size=')" 'Screen_Y_Size=300' "$T/y300.blf"
+cases+=("y300.blf|Internal error: CYourSystem::ReadData #06 !\\nScreen_Y_Size \"300\" of the log is not a height the engine renders at the width 640: 480, or 360 letterboxed.")
+with_line "$(line_of 'Screen_Bitdepth=')" 'Screen_Bitdepth=16' "$T/depth.blf"
+cases+=("depth.blf|${settings}Screen_Bitdepth \"16\" of the log is not a value a run writes: 32.")
+for kv in Shadows=2 Reflections=-1 VolumeLights=16 AntiAlias=6 Radiosity=2; do
+  with_line "$(line_of "${kv%%=*}=")" "$kv" "$T/$kv.blf"
+  cases+=("$kv.blf|${settings}${kv%%=*} \"${kv#*=}\" of the log is not a value a run writes: 0 or 1.")
+done
+with_line "$(line_of 'DepthOfField=')" 'DepthOfField=10' "$T/dof.blf"
+cases+=("dof.blf|${settings}DepthOfField \"10\" of the log is not a value a run writes: 0 to 9.")
+
+# Totals no run writes: just above half of the frames (twice the score), twice the frames.
+with_total() { { head -n $((total - 1)) "$T/whole.blf"; printf 'AllFrameTime=%s\r\n' "$1"
+  tail -n +$((total + 1)) "$T/whole.blf"; } >"$2"; }
+sum2=$(sed -n "${first},$((first + frames - 1))p" "$T/whole.blf" | tr -d '\r' | awk '{ s += $1 } END { printf "%.2f", s }')
+stages=$(sed -n '/^\[detailed Results\]/,/^\[Timeline\]/p' "$T/whole.blf" | tr -d '\r' |
+  awk -F= '/^[A-Za-z]/ && NF == 2 { s += $2 } END { printf "%.0f", s }')
+real=$(sed -n 's/^AllFrameTime=\([0-9]*\)\r$/\1/p' "$T/whole.blf")
+awk -v r="$real" -v s="$sum2" -v g="$stages" 'BEGIN { exit !(r <= s && r >= g && g > s / 2) }' ||
+  lf_fail "the run's own total $real is not between its stages $stages and its frames $sum2"
+half=$(awk -v s="$sum2" 'BEGIN { printf "%d", s / 2 + 1 }')
+with_total "$half" "$T/half.blf"
+cases+=("half.blf|Internal error: CYourSystem::ReadData #04 !\\nThe main stages of the log add up to $stages ms, more than its AllFrameTime=$half.")
+twice=$(awk -v s="$sum2" 'BEGIN { printf "%d", s * 2 }')
+with_total "$twice" "$T/twice.blf"
+cases+=("twice.blf|Internal error: CYourSystem::ReadData #04 !\\nThe frame times of the log add up to $sum2 ms, its AllFrameTime=$twice does not agree.")
+
+# The fastest and slowest frame: the timeline's whole milliseconds, and nothing else.
+fast=$(sed -n "${first},$((first + frames - 1))p" "$T/whole.blf" | tr -d '\r' | cut -d. -f1 | sort -n | head -n1)
+slow=$(sed -n "${first},$((first + frames - 1))p" "$T/whole.blf" | tr -d '\r' | cut -d. -f1 | sort -n | tail -n1)
+grep -q -a "^MinFrameTime=$fast"$'\r$' "$T/whole.blf" || lf_fail "the run's MinFrameTime is not $fast"
+grep -q -a "^MaxFrameTime=$slow"$'\r$' "$T/whole.blf" || lf_fail "the run's MaxFrameTime is not $slow"
+with_line "$(line_of 'MinFrameTime=')" "MinFrameTime=$((fast + 1))" "$T/min.blf"
+cases+=("min.blf|Internal error: CYourSystem::ReadData #07 !\\nMinFrameTime \"$((fast + 1))\" of the log is not the fastest frame time of its timeline: $fast ms.")
+with_line "$(line_of 'MaxFrameTime=')" "MaxFrameTime=$((slow + 1))" "$T/max.blf"
+cases+=("max.blf|Internal error: CYourSystem::ReadData #07 !\\nMaxFrameTime \"$((slow + 1))\" of the log is not the slowest frame time of its timeline: $slow ms.")
+
 [ "$(grep -c -a -P '^28\x00\.68\r$' "$T/nul-frame.blf")" = 1 ] || lf_fail "no NUL written into the frame time"
 [ "$(grep -c -a -P '^ActSceneName=de\x00mo\r$' "$T/nul-name.blf")" = 1 ] || lf_fail "no NUL written into the name"
 
@@ -68,7 +123,7 @@ for c in "${cases[@]}"; do
   file=${c%%|*}
   text=${c#*|}
   cmp -s "$T/whole.blf" "$T/$file" && lf_fail "$file: not edited"
-  browse "$T/$file" "$T/boxes-$file.log"
+  browse "$T/$file" "$T/boxes-$file.log" 1
   grep -qxF "Tallyscope	$text	1" "$T/boxes-$file.log" ||
     lf_fail "$file: no refusal '$text': $(cat "$T/boxes-$file.log")"
   [ "$(wc -l <"$T/boxes-$file.log")" = 1 ] || lf_fail "$file: more than the refusal: $(cat "$T/boxes-$file.log")"

@@ -17,11 +17,12 @@ LUMENFALL_CLOCK=step:100000 ./Lumenfall.dat >engine.out 2>&1 || lf_fail "engine 
 cp data/log.blf whole.blf
 frames=$(sed -n 's/^FramesRendered=\([0-9]*\)\r$/\1/p' whole.blf)
 [ -n "$frames" ] && [ "$frames" -ge 10 ] || lf_fail "FramesRendered=$frames"
-browse() {  # log file, box log: the browser adds the run when it can
+browse() {  # log file, box log, exit status (0 when not given): the browser adds the run when it can
   cp "$1" data/log.blf
   rm -f "$2"
-  LUMENFALL_CLOCK=step:1000 LUMENFALL_BOX_LOG="$2" ./Tallyscope.exe -opt1 >browser.out 2>&1 \
-    || lf_fail "the browser failed ($?) on $1: $(tail -3 browser.out)"
+  local rc=0
+  LUMENFALL_CLOCK=step:1000 LUMENFALL_BOX_LOG="$2" ./Tallyscope.exe -opt1 >browser.out 2>&1 || rc=$?
+  [ "$rc" = "${3:-0}" ] || lf_fail "the browser ended with $rc, not ${3:-0}, on $1: $(tail -3 browser.out)"
 }
 entries() { od -An -tu4 -j20 -N4 data/Database.ldb | tr -d ' '; }
 
@@ -52,7 +53,7 @@ cmp -s whole.blf fewer.blf && lf_fail "the frame count was not edited"
 for c in "${cases[@]}"; do
   file=${c%%|*}
   text=${c#*|}
-  browse "$file" "boxes-$file.log"
+  browse "$file" "boxes-$file.log" 1
   grep -qF "Tallyscope	$text" "boxes-$file.log" || lf_fail "$file: no refusal '$text': $(cat "boxes-$file.log")"
   cmp -s before.ldb data/Database.ldb || lf_fail "$file: the database was changed"
 done

@@ -73,7 +73,8 @@ done
     truncate -s 1G "$work/data/Database.ldb"
     snapshot "$root/$case.a"
     LUMENFALL_BROWSER_PICTURE="$root/$case.png" limited Tallyscope.exe
-    [ "$rc" = 0 ] || fail "the browser exited $rc: $(tail -3 "$root/$case.err")"
+    # Out of memory ends the program: it says so in its status too.
+    [ "$rc" = 1 ] || fail "the browser exited $rc, not 1: $(tail -3 "$root/$case.err")"
     grep -q "Out of memory: .*data/Database.ldb !" "$root/$case.boxes" ||
         fail "no box names the database: $(cat "$root/$case.boxes" 2> /dev/null)"
     snapshot "$root/$case.b"
