@@ -96,4 +96,100 @@ TEST_F(PostEdges, AliasSevenSmoothsTheLastColumnsAndLines) {
     }
 }
 
+
+// The volumetric light of the demo's light ball, moved so that its centre lies on the bottom-centre
+// eye ray of the frame: the ball's chords are symmetric about the bottom edge, so the last lines
+// take as much light as the lines just above them. At heights the grid step of 4 does not divide
+// the last grid line lies in the last block: its samples are marched like every other, and the
+// painted light of the last lines matches that of the lines above them.
+TEST_F(PostEdges, VolumetricLightReachesTheLastLines) {
+    for (const Size z : {Size{800, 450}, Size{400, 225}, Size{200, 150}, Size{160, 90}, Size{80, 45}, Size{200, 112}}) {
+        SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h));
+        w_ = z.w;
+        h_ = z.h;
+        LoadDemo([] {
+            EngineSettings.volumetric = 1;
+            EngineSettings.volumirror = 0;
+            EngineSettings.volnodes = 20;
+            EngineSettings.alias = 0;
+            EngineSettings.depthoffield = 0;
+        });
+        Render(250, 4);
+        Render(250, 4);
+        int ball = -1;
+        for (int l = 0; l < LightCount; ++l)
+            if (LightFlareObj[l] >= 0 && LightFlareFade[l] != 0) ball = LightFlareObj[l];
+        ASSERT_GE(ball, 0);
+        const int lastY = (h_ - 1) / 4 * 4;
+        // The eye ray of pixel (x, y), as the first pass starts it from the line's tables.
+        auto eyeRay = [&](int x, int y, float* d) {
+            const float v[3] = {LineStartX[y] + float(x) * LineSpanX[y] / float(w_),
+                                LineStartY[y] + float(x) * LineSpanY[y] / float(w_),
+                                LineStartZ[y] + float(x) * LineSpanZ[y] / float(w_)};
+            const float n = 1.0f / std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            for (int k = 0; k < 3; ++k) d[k] = v[k] * n;
+        };
+        // The ball halfway to the surface seen at the bottom centre, a third as wide as it is far.
+        float d[3];
+        const int cx = w_ / 2 / 4 * 4;
+        eyeRay(cx, h_ - 1, d);
+        const float D = 0.5f * std::sqrt(HitDistGrid[(size_t(lastY) * w_ + cx) * 2]), R = D / 3.0f;
+        ASSERT_GT(D, 1.0f);
+        const float C[3] = {RayOrigin[0] - D * d[0], RayOrigin[1] + D * d[1], RayOrigin[2] - D * d[2]};
+        ObjPosX[ball] = C[0]; ObjPosY[ball] = -C[1]; ObjPosZ[ball] = C[2];
+        ObjRadius[ball] = R; ObjRadiusSq[ball] = R * R;
+        ObjBoxMinX[ball] = C[0] - R; ObjBoxMaxX[ball] = C[0] + R;
+        ObjBoxMinY[ball] = -C[1] - R; ObjBoxMaxY[ball] = -C[1] + R;
+        ObjBoxMinZ[ball] = C[2] - R; ObjBoxMaxZ[ball] = C[2] + R;
+        ObjInvRadius[ball] = 1.0f / R; ObjInvRadiusSq[ball] = 1.0f / (R * R);
+        ObjQuarterInvRadSq[ball] = 0.25f / (R * R);
+        // The frame's volumetric stages once more, on a cleared grid.
+        for (int i = 0; i < w_ * h_; ++i) LightGrid[i] = LightRecord{0, 0, 0, 0};
+        std::memset(LightLineFlags, 0, sizeof LightLineFlags);
+        VolLineDrawn = VolKernelDrew = 0;
+        SetFpuRounding();
+        VolSetupSteamTables(0.0f);
+        VolSetupLightParams(InvVolNodes);
+        VolSetupObjParams();
+        VolSetupObjParams2();
+        VolSetupVerticalInit();
+        VolCalcLights(w_, h_, FramePitch, FramePos);
+        RestoreFpuControl();
+        ASSERT_EQ(VolKernelDrew, 1) << "the ball was marched";
+        // Every sample of the last grid line whose eye ray cuts well through the ball is lit.
+        int cut = 0, dark = 0;
+        for (int x = 0; x < w_; x += 4) {
+            eyeRay(x, lastY, d);
+            const float u[3] = {-d[0], d[1], -d[2]};
+            const float q[3] = {C[0] - RayOrigin[0], C[1] - RayOrigin[1], C[2] - RayOrigin[2]};
+            const float along = q[0] * u[0] + q[1] * u[1] + q[2] * u[2];
+            const float half2 = R * R - (q[0] * q[0] + q[1] * q[1] + q[2] * q[2] - along * along);
+            const float exit = along + std::sqrt(half2 > 0 ? half2 : 0);
+            if (half2 < 0.25f * R * R || exit * exit >= HitDistGrid[(size_t(lastY) * w_ + x) * 2]) continue;
+            ++cut;
+            const LightRecord& r = LightGrid[size_t(LineRowOffset[lastY] + x)];
+            dark += r.r <= 0 && r.g <= 0 && r.b <= 0;
+        }
+        EXPECT_GT(cut, 2);
+        EXPECT_EQ(dark, 0) << "of " << cut << " samples of line " << lastY << " through the ball";
+        // Painted onto black: the last two lines against the two above them, over the middle columns.
+        std::vector<uint32_t> frame(size_t(w_) * h_, 0);
+        LightSmoothing(w_, h_, 4, 4, LightGrid, LineRowOffset, LightLineFlags);
+        PaintVolumetric(w_, h_, 4, 4, 2, 2, frame.data(), w_, LightGrid, frame.data(), LineRowOffset, LightLineFlags);
+        auto lines = [&](int y0) {
+            long sum = 0;
+            for (int y = y0; y < y0 + 2; ++y)
+                for (int x = w_ * 3 / 8; x < w_ * 5 / 8; ++x)
+                    for (int k = 0; k < 3; ++k) sum += Channel(frame[size_t(y) * w_ + x], k);
+            return double(sum);
+        };
+        const double last = lines(h_ - 2), above = lines(h_ - 4);
+        EXPECT_GT(above, 0.0);
+        // The ball's chords shorten alike above and below its centre: as much light, within a few
+        // percent. A last grid line left unmarched lets the smoothing bring it in from above only.
+        EXPECT_GT(last, 0.97 * above) << last << " against " << above;
+        Unload();
+    }
+}
+
 }  // namespace
