@@ -192,4 +192,72 @@ TEST_F(PostEdges, VolumetricLightReachesTheLastLines) {
     }
 }
 
+
+// The same for the light seen in a mirror: a mirror wall fills the view, and the mirror image of
+// a glow flare lies on the bottom-centre eye ray. The reflected rays of the last grid line are
+// marched like those of the line above it, so about as many of its samples take the flare's light.
+TEST_F(PostEdges, MirroredVolumetricLightReachesTheLastLines) {
+    for (const Size z : {Size{800, 450}, Size{400, 225}, Size{200, 150}, Size{160, 90}}) {
+        SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h));
+        w_ = z.w;
+        h_ = z.h;
+        scenetest::SceneText t;
+        t.Object("vorne", {0, 0, 300, 0, 0, 0, 1000, 1000, 0}, {"ObjDissolve 0.8"});
+        t.Object("Sphere", {0, 0, -2200, 0, 0, 0, 4000, 4000, 4000});   // what the mirror shows
+        t.PointLight("0 0 150", 500, {"LensFlare 1", "FlareIntensity 0.1"});
+        LoadSceneText(t.End().str(), [] {
+            EngineSettings.volumetric = 1;
+            EngineSettings.volumirror = 1;
+            EngineSettings.reflection = 1;
+            EngineSettings.alias = 0;
+        });
+        Render(0, 4);
+        Render(0, 4);
+        ASSERT_NE(MirrorsVisible, 0);
+        const int ball = LightFlareObj[0];
+        ASSERT_GE(ball, 0);
+        const int lastY = (h_ - 1) / 4 * 4, cx = w_ / 2 / 4 * 4;
+        // The bottom-centre eye ray, from the line's tables, meets the wall (a plane of constant z)
+        // and comes back with its z reversed; the flare goes a third of the way back.
+        const float v[3] = {LineStartX[lastY] + float(cx) * LineSpanX[lastY] / float(w_),
+                            LineStartY[lastY] + float(cx) * LineSpanY[lastY] / float(w_),
+                            LineStartZ[lastY] + float(cx) * LineSpanZ[lastY] / float(w_)};
+        const float n = 1.0f / std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const float u[3] = {-v[0] * n, v[1] * n, -v[2] * n};
+        const float hit = std::sqrt(HitDistGrid[(size_t(lastY) * w_ + cx) * 2]);
+        ASSERT_GT(hit, 1.0f);
+        const float back = hit / 3.0f, R = back / 2.0f;
+        const float C[3] = {RayOrigin[0] + hit * u[0] + back * u[0], RayOrigin[1] + hit * u[1] + back * u[1],
+                            RayOrigin[2] + hit * u[2] - back * u[2]};
+        ObjPosX[ball] = C[0]; ObjPosY[ball] = -C[1]; ObjPosZ[ball] = C[2];
+        ObjRadius[ball] = R; ObjRadiusSq[ball] = R * R;
+        ObjBoxMinX[ball] = C[0] - R; ObjBoxMaxX[ball] = C[0] + R;
+        ObjBoxMinY[ball] = -C[1] - R; ObjBoxMaxY[ball] = -C[1] + R;
+        ObjBoxMinZ[ball] = C[2] - R; ObjBoxMaxZ[ball] = C[2] + R;
+        ObjInvRadius[ball] = 1.0f / R; ObjInvRadiusSq[ball] = 1.0f / (R * R);
+        ObjQuarterInvRadSq[ball] = 0.25f / (R * R);
+        for (int i = 0; i < w_ * h_; ++i) LightGrid[i] = LightRecord{0, 0, 0, 0};
+        std::memset(LightLineFlags, 0, sizeof LightLineFlags);
+        SetFpuRounding();
+        VolSetupSteamTables(0.0f);
+        VolSetupLightParams(InvVolNodes);
+        VolSetupObjParams();
+        VolSetupObjDist();
+        VolCalcMirrorLights(w_, h_);
+        RestoreFpuControl();
+        auto lit = [&](int y) {
+            int k = 0;
+            for (int x = 0; x < w_; x += 4) {
+                const LightRecord& r = LightGrid[size_t(LineRowOffset[y] + x)];
+                k += r.r > 0 || r.g > 0 || r.b > 0;
+            }
+            return k;
+        };
+        const int last = lit(lastY), above = lit(lastY - 4);
+        EXPECT_GT(above, 2);
+        EXPECT_GE(last, above * 4 / 5) << "line " << lastY << " against the line above";
+        Unload();
+    }
+}
+
 }  // namespace
