@@ -24,6 +24,14 @@ struct GridIds {
 };
 
 void FillIds(const GridIds& id, int x, int y, int bw, int bh, int32_t v) {
+    if (x + bw <= id.row) {
+        // Inside the rows: the records of a line follow on.
+        for (int j = 0; j < bh; ++j) {
+            RayRecord* r = id.g + size_t(y + j) * size_t(id.row) + size_t(x);
+            for (int i = 0; i < bw; ++i) r[i].f[0] = v;
+        }
+        return;
+    }
     for (int j = 0; j < bh; ++j)
         for (int i = 0; i < bw; ++i) id(x + i, y + j) = v;
 }
