@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     auto row = [&](const char* name, const std::function<void()>& work) {
         std::printf("  %-28s %8.2f\n", name, Measure(frame, pitch, runs, work));
     };
-    row("AntiAliasFillGrid", [&] { AntiAliasFillGrid(frame, pitch, 0, 0, W, H, RayRecordGrid, 4, 4, W); });
+    row("AntiAliasFillGrid", [&] { AntiAliasFillGrid(frame, pitch, 0, 0, W, H, RayRecordGrid, 4, 4, W, H); });
     row("AntiAliasEdges", [&] { AntiAliasEdges(frame, pitch, 0, 0, W, H, RayRecordGrid, 4, 4, W, H, 0); });
     row("AntiAliasObjectEdges", [&] { AntiAliasObjectEdges(frame, pitch, 0, 0, W, H, RayRecordGrid, 4, 4, W, H, 0); });
     row("DepthOfFieldPrepare", [&] { DepthOfFieldPrepare(W, H, frame, pitch); });

@@ -324,17 +324,20 @@ void EffZoomAdditive(uint32_t* frame, int pitch, int w, int h, int sx, int sy, i
 void EffMosaic(uint32_t* frame, int pitch, int w, int h) {
     if (!frame) return;
     static const int kShift[4][4] = {{2, 1, 1, 2}, {1, 0, 0, 1}, {1, 0, 0, 1}, {2, 1, 1, 2}};
-    for (int y = 0; y + 4 <= h - 7; y += 4)
-        for (int x = 0; x + 4 <= w; x += 4) {
+    // The whole area: a tile cut by the right or bottom edge averages the pixels it has, as
+    // sixteen of them would weigh.
+    for (int y = 0; y < h; y += 4)
+        for (int x = 0; x < w; x += 4) {
+            const int tw = w - x < 4 ? w - x : 4, th = h - y < 4 ? h - y : 4;
             int sum = 0;
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < th; ++j)
+                for (int i = 0; i < tw; ++i) {
                     const uint32_t p = frame[size_t(y + j) * size_t(pitch) + size_t(x + i)];
                     sum += R(p) + 2 * G(p) + int(p >> 24);   // the pixel's top byte, as the tile's weights have it
                 }
-            const int b = sum >> 6;
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) frame[size_t(y + j) * size_t(pitch) + size_t(x + i)] = Grey(b >> kShift[j][i]);
+            const int b = (tw == 4 && th == 4 ? sum : sum * 16 / (tw * th)) >> 6;
+            for (int j = 0; j < th; ++j)
+                for (int i = 0; i < tw; ++i) frame[size_t(y + j) * size_t(pitch) + size_t(x + i)] = Grey(b >> kShift[j][i]);
         }
 }
 
@@ -583,7 +586,8 @@ void PicFire(uint32_t* area, int pitch, int w, int h, int a) {
             col[x] = Rgb(l, (l * 240) >> 8, l);
         }
     }
-    for (int y = 0; y < h - 3; ++y) {
+    // Every row of the area, its last ones too.
+    for (int y = 0; y < h; ++y) {
         uint32_t* out = area + size_t(y) * size_t(pitch);
         const uint32_t* col = colour + size_t(y) * st;
         for (int x = 0; x < w; ++x) {
@@ -663,11 +667,13 @@ void ApplyEffLayer(uint32_t* p, uint32_t* page, int pitch, int renderWidth, int 
     if (kind == 0) return;
     EngineSettingsRec& s = EngineSettings;
     const int gs = s.gridsize > 0 ? s.gridsize : 1;
-    const int ew = w - gs - 2, eh = h - gs - 2;   // the area of the edge effects
-    const int aw = w - 3, ah = h - 4;             // the area of the filters
+    // Every effect covers the whole render area: the render passes draw its last columns and
+    // lines too, and an effect that stopped short would leave them as a strip of the undimmed
+    // or unfiltered frame.
+    const int aw = w, ah = h;
     switch (kind) {
-    case 1: EffBrighten(p, pitch, 0, 0, w - 4, h - 4, r); break;
-    case 2: EffDarken(p, pitch, 0, 0, w - 4, h - 4, r); break;
+    case 1: EffBrighten(p, pitch, 0, 0, aw, ah, r); break;
+    case 2: EffDarken(p, pitch, 0, 0, aw, ah, r); break;
     case 3: ZoomBlur(p, pitch, w, h, v, false); break;
     case 4: {
         const int top = s.screenhalf ? (displayHeight - renderHeight) / 2 : 0;
@@ -675,22 +681,22 @@ void ApplyEffLayer(uint32_t* p, uint32_t* page, int pitch, int renderWidth, int 
         break;
     }
     case 5:
-        AntiAliasFillGrid(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w);
+        AntiAliasFillGrid(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w, h);
         EffIdColours(p, pitch, w, h, RayRecordGrid, w);
-        EffEdgeDarken(p, pitch, ew, eh, RayRecordGrid, w, 0xFFFFFFu);
+        EffEdgeDarken(p, pitch, aw, ah, RayRecordGrid, w, 0xFFFFFFu);
         break;
     case 6:
-        AntiAliasFillGrid(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w);
-        EffEdgeGlow(p, pitch, ew, eh, RayRecordGrid, w, GlowColour(v));
+        AntiAliasFillGrid(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w, h);
+        EffEdgeGlow(p, pitch, aw, ah, RayRecordGrid, w, GlowColour(v));
         break;
     case 7:
-        AntiAliasFillGrid(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w);
+        AntiAliasFillGrid(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w, h);
         AntiAliasEdges(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w, h, 31);
         break;
     case 8:
-        AntiAliasFillGrid(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w);
-        for (int y = 0; y < h - gs; ++y) std::memset(p + size_t(y) * size_t(pitch), 0, size_t(w - gs > 0 ? w - gs : 0) * 4);
-        EffEdgeGlow(p, pitch, ew, eh, RayRecordGrid, w, GlowColour(v));
+        AntiAliasFillGrid(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w, h);
+        for (int y = 0; y < ah; ++y) std::memset(p + size_t(y) * size_t(pitch), 0, size_t(aw > 0 ? aw : 0) * 4);
+        EffEdgeGlow(p, pitch, aw, ah, RayRecordGrid, w, GlowColour(v));
         break;
     case 9: ZoomBlur(p, pitch, w, h, v, true); break;
     case 10: EffBloom(p, pitch, aw, ah, v); break;

@@ -13,30 +13,43 @@ constexpr int MaxRow = 4096;
 // writes in place still reads its neighbours as they were.
 uint32_t g_rowA[MaxRow + 2], g_rowB[MaxRow + 2];
 
-inline int32_t& IdAt(RayRecord* g, int row, int x, int y) { return g[size_t(y) * size_t(row) + size_t(x)].f[0]; }
-
-void FillIds(RayRecord* g, int row, int x, int y, int bw, int bh, int32_t id) {
-    for (int j = 0; j < bh; ++j) {
-        RayRecord* r = g + size_t(y + j) * size_t(row) + size_t(x);
-        for (int i = 0; i < bw; ++i) r[i].f[0] = id;
+// The record of grid position (x, y) of a row x gh grid: the positions past the last column
+// and line (the grid's edge) lie apart, as the first pass stores them.
+struct GridIds {
+    RayRecord* g;
+    int row, gh;
+    int32_t& operator()(int x, int y) const {
+        return g[x < row ? size_t(y) * size_t(row) + size_t(x) : GridRecordIndex(x, y, row, gh)].f[0];
     }
+};
+
+void FillIds(const GridIds& id, int x, int y, int bw, int bh, int32_t v) {
+    if (x + bw <= id.row) {
+        // Inside the rows: the records of a line follow on.
+        for (int j = 0; j < bh; ++j) {
+            RayRecord* r = id.g + size_t(y + j) * size_t(id.row) + size_t(x);
+            for (int i = 0; i < bw; ++i) r[i].f[0] = v;
+        }
+        return;
+    }
+    for (int j = 0; j < bh; ++j)
+        for (int i = 0; i < bw; ++i) id(x + i, y + j) = v;
 }
 
 // One quarter block at the next level: filled when its corners agree, else the three
 // records next to its top-left take its id where the corners beside them agree.
-void FillQuarter(RayRecord* g, int row, int x, int y, int hw, int hh) {
-    const int32_t t = IdAt(g, row, x, y), r = IdAt(g, row, x + hw, y), l = IdAt(g, row, x, y + hh),
-                  e = IdAt(g, row, x + hw, y + hh);
+void FillQuarter(const GridIds& id, int x, int y, int hw, int hh) {
+    const int32_t t = id(x, y), r = id(x + hw, y), l = id(x, y + hh), e = id(x + hw, y + hh);
     if (t == r && t == l && t == e) {
-        FillIds(g, row, x, y, hw, hh, t);
+        FillIds(id, x, y, hw, hh, t);
         return;
     }
     // A quarter of 1 x 1 records has no records between its corners.
     if (hw < 2 || hh < 2) return;
     const int qx = hw / 2, qy = hh / 2;
-    if (t == r) IdAt(g, row, x + qx, y) = t;
-    if (t == l) IdAt(g, row, x, y + qy) = t;
-    if ((t == r && t == e) || (t == l && t == e)) IdAt(g, row, x + qx, y + qy) = t;
+    if (t == r) id(x + qx, y) = t;
+    if (t == l) id(x, y + qy) = t;
+    if ((t == r && t == e) || (t == l && t == e)) id(x + qx, y + qy) = t;
 }
 
 // Per-channel sums of packed pixels: red and blue in 16-bit lanes, green on its own.
@@ -54,34 +67,37 @@ inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : 
 }  // namespace
 
 void AntiAliasFillGrid(uint32_t*, int, int x0, int y0, int x1, int y1, RayRecord* grid, int bw, int bh,
-                       int rowLength) {
-    if (!grid || bw < 2 || bh < 2 || rowLength < 1) return;
+                       int rowLength, int gridHeight) {
+    if (!grid || bw < 2 || bh < 2 || rowLength < 1 || gridHeight < 1) return;
+    // The grid's edge holds GridEdgePad columns and lines: a block reaches into it by less than one.
+    if (bw > GridEdgePad || bh > GridEdgePad) return;
     if (x0 < 0) x0 = 0;
     if (y0 < 0) y0 = 0;
-    // A block's right corners must lie inside its own row of records.
-    const int xe = (x1 < rowLength ? x1 : rowLength) - bw;
-    const int ye = y1 - bh;
+    // Every block with its top-left corner inside the area, those of the last column and line
+    // too: their right and bottom corners are the grid's samples past the edge.
+    const int xe = x1 < rowLength ? x1 : rowLength;
+    const int ye = y1 < gridHeight ? y1 : gridHeight;
+    const GridIds id{grid, rowLength, gridHeight};
     const int hw = bw / 2, hh = bh / 2;
     // First every block's own corners and edge middles, so that the quarters below see the
     // middles of the blocks right of and below them as well.
     for (int y = y0; y < ye; y += bh)
         for (int x = x0; x < xe; x += bw) {
-            const int32_t a = IdAt(grid, rowLength, x, y), b = IdAt(grid, rowLength, x + bw, y),
-                          c = IdAt(grid, rowLength, x, y + bh), d = IdAt(grid, rowLength, x + bw, y + bh);
+            const int32_t a = id(x, y), b = id(x + bw, y), c = id(x, y + bh), d = id(x + bw, y + bh);
             if (a == b && a == c && a == d) {
-                FillIds(grid, rowLength, x, y, bw, bh, a);
+                FillIds(id, x, y, bw, bh, a);
                 continue;
             }
-            if (a == b) IdAt(grid, rowLength, x + hw, y) = a;
-            if (a == c) IdAt(grid, rowLength, x, y + hh) = a;
-            if ((a == b && a == d) || (a == c && a == d)) IdAt(grid, rowLength, x + hw, y + hh) = a;
+            if (a == b) id(x + hw, y) = a;
+            if (a == c) id(x, y + hh) = a;
+            if ((a == b && a == d) || (a == c && a == d)) id(x + hw, y + hh) = a;
         }
     for (int y = y0; y < ye; y += bh)
         for (int x = x0; x < xe; x += bw) {
-            FillQuarter(grid, rowLength, x, y, hw, hh);
-            FillQuarter(grid, rowLength, x + hw, y, bw - hw, hh);
-            FillQuarter(grid, rowLength, x, y + hh, hw, bh - hh);
-            FillQuarter(grid, rowLength, x + hw, y + hh, bw - hw, bh - hh);
+            FillQuarter(id, x, y, hw, hh);
+            FillQuarter(id, x + hw, y, bw - hw, hh);
+            FillQuarter(id, x, y + hh, hw, bh - hh);
+            FillQuarter(id, x + hw, y + hh, bw - hw, bh - hh);
         }
 }
 
@@ -90,8 +106,9 @@ void AntiAliasEdges(uint32_t* frame, int pitch, int x0, int y0, int x1, int y1, 
     if (!frame || !grid || bw < 0 || bh < 0 || gw < 1 || gh < 1) return;
     if (x0 < 0) x0 = 0;
     if (y0 < 0) y0 = 0;
-    int xe = x1 < gw - bw ? x1 : gw - bw;
-    const int ye = y1 < gh - bh ? y1 : gh - bh;
+    // To the last column and line: the fill above gives the records of the last blocks their ids.
+    int xe = x1 < gw ? x1 : gw;
+    const int ye = y1 < gh ? y1 : gh;
     if (xe > MaxRow) xe = MaxRow;
     if (xe <= x0 || ye <= y0) return;
     // Originals of columns x0 - 1 to xe (the left and right neighbours of the area), index + 1 - x0.

@@ -6,9 +6,10 @@
 #include "scene/RenderBuffers.h"
 
 // Completes the object ids (field 0) of the records between the grid points of each block
-// whose corners agree. The frame is not touched.
+// whose corners agree. The frame is not touched. The grid is rowLength x gridHeight records
+// with its edge past them (GridRecordIndex).
 void AntiAliasFillGrid(uint32_t* frame, int pitch, int x0, int y0, int x1, int y1, RayRecord* grid, int blockWidth,
-                       int blockHeight, int rowLength);
+                       int blockHeight, int rowLength, int gridHeight);
 // Smooths every pixel whose object differs from one of its four neighbours.
 void AntiAliasEdges(uint32_t* frame, int pitch, int x0, int y0, int x1, int y1, RayRecord* grid, int blockWidth,
                     int blockHeight, int gridWidth, int gridHeight, int unused);

@@ -277,7 +277,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     // ---- AntiAliasing [14] ---- (on the edges the second pass found; without it there are none)
     LF_MAIN_BEGIN();
     if (pass2 && s.alias == 7) {
-        AntiAliasFillGrid(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w);
+        AntiAliasFillGrid(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w, h);
         AntiAliasEdges(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w, h, 0);
     } else if (pass2 && s.alias == 6) {
         AntiAliasObjectEdges(FramePos, FramePitch, 0, 0, w, h, RayRecordGrid, s.gridsize, s.gridsize, w, h, 0);

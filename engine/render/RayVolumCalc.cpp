@@ -536,7 +536,7 @@ int VolCalcLightCase4(int o, int rec, float t1, float t2, const float* E, const 
 void VolCalcLights(int w, int h, int, uint32_t*) {
     if (!ViewDirTable || !HitDistGrid || !LightGrid) return;
     const int stepX = GridStepX > 0 ? GridStepX : 1, stepY = GridStepY > 0 ? GridStepY : 1;
-    const int viewSlots = (w >> 2) * (h >> 2);
+    const size_t viewSlots = ViewDirSlotCount(w, h);
     const float* O = RayOrigin;
     for (int i = 0; i < VisibleObjCount; ++i) {
         const int o = VisibleObjList[i];
@@ -569,7 +569,7 @@ void VolCalcLights(int w, int h, int, uint32_t*) {
             const bool left = x < XSplit;
             const int32_t* list = left ? VolLeftList : VolRightList;
             const int count = left ? VolLeftCount : VolRightCount;
-            const int slot = (x >> 2) + (w >> 2) * (y >> 2);
+            const size_t slot = ViewDirSlot(x, y, w);
             if (slot >= viewSlots) continue;
             const float* d = ViewDirTable + size_t(slot) * 4;
             const int rec = row + x;
@@ -596,7 +596,7 @@ void VolCalcLights(int w, int h, int, uint32_t*) {
 void VolCalcMirrorLights(int w, int h) {
     if (!ViewDirTable || !HitDistGrid || !LightGrid || !RayRecordGrid || VisibleObjCount == 0) return;
     const int stepX = GridStepX > 0 ? GridStepX : 1, stepY = GridStepY > 0 ? GridStepY : 1;
-    const int viewSlots = (w >> 2) * (h >> 2);
+    const size_t viewSlots = ViewDirSlotCount(w, h);
     const float* O = RayOrigin;
     RayHitStateRec& st = RayHitState;
     for (int y = 0; y < h && y < MaxScreenLines; y += stepY) {
@@ -608,7 +608,7 @@ void VolCalcMirrorLights(int w, int h) {
             const RayRecord& rr = RayRecordGrid[rec];
             const int hit = rr.f[0];
             if (rr.f[1] < 0 || hit < 0 || hit >= MaxObjects) continue;
-            const int slot = (x >> 2) + (w >> 2) * (y >> 2);
+            const size_t slot = ViewDirSlot(x, y, w);
             if (slot >= viewSlots) continue;
             const float* d = ViewDirTable + size_t(slot) * 4;
             const float t = std::sqrt(HitDistGrid[size_t(rec) * 2]);

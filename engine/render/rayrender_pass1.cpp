@@ -77,7 +77,7 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
     const int stepX = GridStepX > 0 ? GridStepX : 1, stepY = GridStepY > 0 ? GridStepY : 1;
     const int w16 = width >> 4 > 0 ? width >> 4 : 1;
     const size_t records = GridRecordCount(BufferRenderWidth, BufferRenderHeight);
-    const int viewSlots = (width >> 2) * (height >> 2);
+    const size_t viewSlots = ViewDirSlotCount(width, height);
     const float colScale = ColumnScale[stepX < MaxScreenLines ? stepX : 0];
     const bool reflection = EngineSettings.reflection != 0;
     // The grid reaches one step past the last pixel column and line (the first multiple of the
@@ -110,7 +110,7 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
             s.RayDir[0] = float(vx * n); s.RayDir[1] = float(vy * n); s.RayDir[2] = float(vz * n);
             s.PixelDirNorm = float(n);
             if (ViewDirTable && x < width && y < height) {
-                const int slot = (x >> 2) + (width >> 2) * (y >> 2);
+                const size_t slot = ViewDirSlot(x, y, width);
                 if (slot < viewSlots) {
                     float* vd = ViewDirTable + size_t(slot) * 4;
                     vd[0] = s.RayDir[0]; vd[1] = s.RayDir[1]; vd[2] = s.RayDir[2];

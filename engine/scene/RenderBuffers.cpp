@@ -57,7 +57,7 @@ size_t RenderBufferBytes(int w, int h, int W, int H, int motionblur) {
     const size_t px = (size_t)w * (size_t)h, dpx = (size_t)W * (size_t)H;
     size_t n = GridRecordCount(w, h) * (64 + 8) + px * (16 + 8) + (size_t)(h + GridEdgePad) * MaxObjects * 2 + (size_t)(w / 2) * (size_t)(h / 2) * 4;
     n += 3 * 65536 + 17 * 16384 + 120000 + 32768 + 65536 + 2 * 240000;
-    n += (size_t)(w / 4) * (size_t)(h / 4) * 16 + 4 * dpx * 4;
+    n += ViewDirSlotCount(w, h) * 16 + 4 * dpx * 4;
     n += (size_t)ClampMotionBlur(motionblur) * px * 4 + 3 * px * 4;
     return n;
 }
@@ -100,7 +100,7 @@ void AllocBuffers(int w, int h, int W, int H) {
     RecipTable = Take<int32_t>(RecipTableSize * sizeof(int32_t), "the reciprocal table");
     AtanTable = Take<float>(AtanTableSize * sizeof(float), "the atan table");
     AtanIntTable = Take<int32_t>(AtanTableSize * sizeof(int32_t), "the atan table");
-    ViewDirTable = Take<float>((size_t)(w / 4) * (size_t)(h / 4) * 16, "the view directions");
+    ViewDirTable = Take<float>(ViewDirSlotCount(w, h) * 16, "the view directions");
     // The frame buffers hold the effects' scratch, trails and heat and the anti-aliasing stamps:
     // they start cleared, so that nothing of an earlier run shows or matches.
     for (uint32_t*& f : FrameBuffers) {

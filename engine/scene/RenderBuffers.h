@@ -35,6 +35,13 @@ inline size_t GridRecordCount(int w, int h) {
     return size_t(w) * size_t(h + GridEdgePad) + size_t(h + GridEdgePad) * GridEdgePad;
 }
 
+// The eye-ray direction of every fourth pixel of every fourth line, the last ones of a render
+// whose size the step does not divide included: slot of pixel (x, y) of a w-wide render.
+inline size_t ViewDirSlot(int x, int y, int w) {
+    return size_t(x >> 2) + size_t((w + 3) >> 2) * size_t(y >> 2);
+}
+inline size_t ViewDirSlotCount(int w, int h) { return size_t((w + 3) >> 2) * size_t((h + 3) >> 2); }
+
 extern RayRecord* RayRecordGrid;
 extern RayRecord* RayRecordGridLw;       // second copy of the pointer, read by the light workers
 extern LightRecord* LightGrid;
@@ -43,7 +50,7 @@ extern float* HitDistGrid;               // primary and secondary squared hit di
 extern uint8_t* ShaGridLineTable;        // (render lines + GridEdgePad) x 4000 objects
 extern uint8_t* ShaGridLineMirrTable;
 extern uint32_t* HalfSizeBuffer;         // (w/2) x (h/2) pixels
-extern float* ViewDirTable;              // (w/4) x (h/4) slots of 4 floats
+extern float* ViewDirTable;              // ViewDirSlotCount slots of 4 floats
 extern uint32_t* FrameBuffers[4];        // display size, 32-bit pixels
 extern uint32_t* MotionBlurBuffers[MaxMotionBlurFrames];
 extern uint32_t* MotionBlurSumR;

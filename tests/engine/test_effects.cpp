@@ -206,7 +206,8 @@ TEST_F(Effect, MosaicTilesFromRedTwiceGreenAndTheTopByte) {
     // Grey 100: blue does not count, (16 x 300) >> 6 = 75.
     EXPECT_EQ(At(5, 2), Grey(75));
     EXPECT_EQ(At(7, 3), Grey(18));
-    EXPECT_EQ(At(0, 4), 0x000040u);   // the last seven rows keep their pixels
+    // The rows below are tiled too: fifteen top bytes of 64 and one of 0, 960 >> 6 = 15, a quarter at the corner.
+    EXPECT_EQ(At(0, 4), Grey(3));
     EXPECT_EQ(GuardChanged(), 0);
     // Blue alone makes a black tile.
     Make(4, 11);

@@ -21,6 +21,7 @@ struct FillCase {
 };
 
 TEST_F(AntiAlias, FillGridCornerRules) {
+    // One block: the area holds only its top-left corner.
     const FillCase cases[] = {
         {"all corners agree", 1, 1, 1, 1, {"11111", "1111.", "1111.", "1111.", "1...1"}},
         {"top pair agrees", 1, 1, 2, 2, {"11111", ".....", ".....", ".....", "2...2"}},
@@ -38,7 +39,7 @@ TEST_F(AntiAlias, FillGridCornerRules) {
         Id(4, 0) = fc.b;
         Id(0, 4) = fc.c;
         Id(4, 4) = fc.d;
-        AntiAliasFillGrid(frame_, pitch_, 0, 0, 5, 5, RayRecordGrid, 4, 4, 5);
+        AntiAliasFillGrid(frame_, pitch_, 0, 0, 4, 4, RayRecordGrid, 4, 4, 5, 5);
         for (int y = 0; y < 5; ++y) {
             std::string row;
             for (int x = 0; x < 5; ++x) row += Id(x, y) == 9 ? '.' : char('0' + Id(x, y));
@@ -55,18 +56,18 @@ TEST_F(AntiAlias, FillGridQuartersSeeTheNextBlocksMiddle) {
         for (int x = 0; x < 9; ++x) Id(x, y) = 9;
     Id(0, 0) = 1; Id(4, 0) = 1; Id(8, 0) = 3;
     Id(0, 4) = 2; Id(4, 4) = 1; Id(8, 4) = 3;
-    AntiAliasFillGrid(frame_, pitch_, 0, 0, 9, 5, RayRecordGrid, 4, 4, 9);
+    AntiAliasFillGrid(frame_, pitch_, 0, 0, 9, 5, RayRecordGrid, 4, 4, 9, 5);
     EXPECT_EQ(Id(4, 2), 1);   // the right block's left middle
     EXPECT_EQ(Id(3, 1), 1);   // the left block's top-right quarter, filled with it
     EXPECT_EQ(Id(3, 0), 1);
 }
 
-// A block whose right corners would lie past its row is not a block: nothing wraps into the next row.
+// The last column's blocks take their right corners from the grid's edge: nothing wraps into the next row.
 TEST_F(AntiAlias, FillGridColumnsDoNotWrapIntoTheNextRow) {
     Make(6, 6);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x) Id(x, y) = x == 5 ? 8 : 5;
-    AntiAliasFillGrid(frame_, pitch_, 0, 0, 6, 5, RayRecordGrid, 4, 4, 6);
+    AntiAliasFillGrid(frame_, pitch_, 0, 0, 6, 5, RayRecordGrid, 4, 4, 6, 6);
     for (int y = 0; y < 6; ++y) EXPECT_EQ(Id(5, y), 8) << y;
     EXPECT_EQ(Id(3, 3), 5);
 }
@@ -75,8 +76,8 @@ TEST_F(AntiAlias, FillGridIgnoresBadBlocksAndNullGrids) {
     Make(8, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) Id(x, y) = (x + y) & 1 ? 4 : 9;
-    for (int g : {0, -4, 1}) AntiAliasFillGrid(frame_, pitch_, 0, 0, 8, 8, RayRecordGrid, g, g, 8);
-    AntiAliasFillGrid(frame_, pitch_, 0, 0, 8, 8, nullptr, 4, 4, 8);
+    for (int g : {0, -4, 1}) AntiAliasFillGrid(frame_, pitch_, 0, 0, 8, 8, RayRecordGrid, g, g, 8, 8);
+    AntiAliasFillGrid(frame_, pitch_, 0, 0, 8, 8, nullptr, 4, 4, 8, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(Id(x, y), (x + y) & 1 ? 4 : 9);
 }
@@ -229,7 +230,7 @@ TEST_F(AntiAlias, UniformFramesStayUniformUnderBothModes) {
     Fill(c);
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 23; ++x) Id(x, y) = (x * 7 + y * 3) % 5;   // edges everywhere
-    AntiAliasFillGrid(frame_, pitch_, 0, 0, 23, 17, RayRecordGrid, 4, 4, 23);
+    AntiAliasFillGrid(frame_, pitch_, 0, 0, 23, 17, RayRecordGrid, 4, 4, 23, 17);
     AntiAliasEdges(frame_, pitch_, 0, 0, 23, 17, RayRecordGrid, 4, 4, 23, 17, 0);
     EXPECT_EQ(NotEqual(c), 0);
     AAStamp = 9;
