@@ -345,7 +345,7 @@ TEST_P(Conservative, PreselectedHitsEqualBruteForceInMetres) {
     Check(1.0f / 100.0f, SEED + 2, 100);
 }
 
-// The widest view the settings accept, the launcher's, the scenes' own and a narrow one.
+// The widest view the settings accept, the launcher's, a narrower one and the narrowest.
 INSTANTIATE_TEST_SUITE_P(Zooms, Conservative, ::testing::Values(0.5f, 1.0f, 1.5f, 4.0f),
                          [](const ::testing::TestParamInfo<float>& i) {
                              return "zoom" + std::to_string(int(i.param * 100.0f));
