@@ -205,7 +205,8 @@ void RadioObject(RadioCtx& c) {
     const int Ni = RoundInt(float(ObjMatRd1[o]) * st.radiositydetail);
     const int Nj = RoundInt(float(ObjMatRd2[o]) * st.radiositydetail);
     const int Nk = RoundInt(float(ObjMatRd3[o]) * st.radiositydetail);
-    if (Ni <= 0 || Nj <= 0) return;
+    // A triangle's rows and columns both come from the first count alone.
+    if (Ni <= 0 || (Nj <= 0 && ObjType[o] != 15)) return;
     const float Cx = ObjPosX[o], Cy = ObjPosY[o], Cz = ObjPosZ[o];
     const int type = ObjType[o];
     switch (type) {

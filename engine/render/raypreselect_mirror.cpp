@@ -190,11 +190,13 @@ void SetupPlaneCutBoxes(int count, const int32_t* list, int b1, int b2, int b3, 
             const float d = c - eye[axis];
             const int u = axis == 0 ? 1 : 0, v = axis == 2 ? 1 : 2;
             float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+            bool reaches[4];
             for (int r = 0; r < 4; ++r) {
                 const float ray[3] = {RayBox.cornerX[r], RayBox.cornerY[r], RayBox.cornerZ[r]};
                 const float rec[3] = {RayBox.recipX[r], RayBox.recipY[r], RayBox.recipZ[r]};
                 const float rk = ray[axis];
                 float inv = rec[axis];
+                reaches[r] = (n < 0 && rk < 0) || (n > 0 && rk > 0);
                 if (n < 0 && rk >= 0) inv = -10.0f;
                 else if (n > 0 && rk <= 0) inv = 10.0f;
                 const float t = d * inv;
@@ -203,6 +205,24 @@ void SetupPlaneCutBoxes(int count, const int32_t* list, int b1, int b2, int b3, 
                 for (int a : {u, v}) {
                     if (r == 0 || pt[a] < lo[a]) lo[a] = pt[a];
                     if (r == 0 || pt[a] > hi[a]) hi[a] = pt[a];
+                }
+            }
+            // With the plane's horizon in view (some corner rays reach it, some do not) the part of
+            // it that eye rays meet has no bound where the rays between a reaching and a missing
+            // corner run parallel to it: the mixture of the two with no component on the plane's
+            // axis. Points go as eye - s * ray, so the box opens toward minus that mixture.
+            for (int j = 0; j < 4; ++j) {
+                if (!reaches[j]) continue;
+                const float rj[3] = {RayBox.cornerX[j], RayBox.cornerY[j], RayBox.cornerZ[j]};
+                for (int k = 0; k < 4; ++k) {
+                    if (reaches[k]) continue;
+                    const float rk[3] = {RayBox.cornerX[k], RayBox.cornerY[k], RayBox.cornerZ[k]};
+                    const float wj = std::fabs(rk[axis]), wk = std::fabs(rj[axis]);
+                    for (int a : {u, v}) {
+                        const float away = -(wj * rj[a] + wk * rk[a]);
+                        if (away > 0) hi[a] = 1e30f;
+                        else if (away < 0) lo[a] = -1e30f;
+                    }
                 }
             }
             float* box = PlaneCutBoxes[o];

@@ -7,6 +7,7 @@
 #include "scene/EngineSettings.h"
 
 float ViewPyramid[ViewPyramidSize][3];
+float ViewFacingLimit = 0.70710677f;
 
 namespace {
 inline void Set(int e, float x, float y, float z) {
@@ -18,6 +19,14 @@ void SetupViewPyramid(float zoom) {
     const float w = 1.0f / zoom;
     float h = 0.75f / zoom;
     if (EngineSettings.screenhalf != 0) h *= 0.75f;
+    // An eye ray meets a plane only while it runs against the normal; the rays reach out to the
+    // frame's corners, at tan a = |(w, h)| from the axis, so a normal within 90 degrees - a of
+    // the view direction meets none. A little room for the rounding of the ray tables.
+    {
+        const float k = 1.02f * std::sqrt(w * w + h * h);
+        const float limit = k / std::sqrt(1.0f + k * k);
+        ViewFacingLimit = limit > 0.70710677f ? limit : 0.70710677f;
+    }
     std::memset(ViewPyramid, 0, sizeof ViewPyramid);
     Set(0, 0, 0, 1);
     Set(1, -w, h, 0); Set(2, w, h, 0); Set(3, -w, -h, 0); Set(4, w, -h, 0);

@@ -7,5 +7,9 @@ inline constexpr int MaxScreenLines = 1600;
 
 // x, y, z per entry; RenderFrame turns entries 0 to 34 into world space.
 extern float ViewPyramid[ViewPyramidSize][3];
+// A plane whose normal's share along the view direction exceeds this faces no eye ray: the
+// sine of the angle from the view axis to the frame's corner rays, and never below the
+// 45-degree rule that holds for every view narrower than 90 degrees.
+extern float ViewFacingLimit;
 
 void SetupViewPyramid(float zoom);

@@ -6,6 +6,7 @@
 #include "render/checkviewplane.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
+#include "render/raypreselect_view.h"
 #include "scene/EngineSettings.h"
 
 int32_t ObjLineRange[MaxObjects][2];
@@ -176,7 +177,7 @@ void GenObjectVisibility(float vx, float vy, float vz, float, float, float, floa
             bool away;
             if (fam == 2) away = (nrm < 0 && dc > 0) || (nrm > 0 && dc < 0);
             else away = (nrm > 0 && dc > 0) || (nrm < 0 && dc < 0);
-            if (away || nrm * vc > 0.70710677f) break;
+            if (away || nrm * vc > ViewFacingLimit) break;
             visible = PyramidTest(i);
             if (visible && mirror) {
                 if (dx * vx + dy * vy + dz * vz <= 0) ObjMirrorDistSq[i] = 0;

@@ -569,6 +569,7 @@ protected:
         int axis;                     // a cylinder's axis (0, 1, 2), else -1
         float w;                      // the weight
         std::vector<Want> want;
+        float detail = 1.0f;          // radiositydetail, the factor on the counts
     };
     // acos of the table entry for the cosine of a and b, less pi/2; -1 when the surface faces away.
     static double Facing(const float a[3], const float b[3]) {
@@ -580,6 +581,7 @@ protected:
     }
     void Run(const Case& c) {
         ResetSceneTables();
+        EngineSettings.radiositydetail = c.detail;
         std::memset(TexPixels, 0, sizeof TexPixels);
         TexPixels[Tex] = coded_;
         LightCount = 1;
@@ -840,9 +842,15 @@ TEST_F(RadiosityKnown, TriangleAndFourPointPolygon) {
             const float px = 4 * t + 2 * t * u, pz = 8 * u;
             quad.push_back(Want{{px - 2, 8, pz - 4}, {qn[0], qn[1], qn[2]}, int(8 * (px + 0.3f)), int(4 * (pz + 0.3f))});
         }
+    // A triangle takes its rows and columns from the first count alone: a second count that is
+    // 0, or that the detail factor rounds to 0, changes nothing. The polygon needs both.
     const Case cases[] = {
         {"triangle", triangle, {1, -2, -10}, {3, 2, 2}, 500, false, -1, 1024, tri},
+        {"triangle, second and third counts 0", triangle, {1, -2, -10}, {3, 0, 0}, 500, false, -1, 1024, tri},
+        {"triangle, second count rounded to 0 by the detail 0.4", triangle, {1, -2, -10}, {8, 1, 1}, 500, false, -1,
+         1024, tri, 0.4f},
         {"four-point polygon", polygon, {2, -20, 4}, {3, 2, 2}, 500, false, -1, 4096.0f / 6, quad},
+        {"four-point polygon, second count 0", polygon, {2, -20, 4}, {3, 0, 2}, 500, false, -1, 4096.0f / 6, {}},
     };
     for (const Case& c : cases) {
         Run(c);

@@ -190,16 +190,20 @@ TEST_F(MirrorTests, PlaneCutBoxesSpanWhatTheCornerRaysReach) {
         // x = -20 r.x; y = r.y * t = -20 r.y.
         {"z plane, every ray ahead", 4, {{-1, 0.5f, -1}, {1, 0.5f, -1}, {-1, -0.25f, -1}, {1, -0.25f, -1}},
          {-20, -10, 0}, {20, 5, 0}},
-        // The second ray points away from the plane: 1/r.z becomes -10, t = -200.
+        // The second ray points away from the plane, so the plane's horizon is in view: the rays
+        // between it and each of the others that run parallel to the plane (0.5 r + r1, with no z)
+        // go on toward -x and -y without end, and the box is open on those sides.
         {"z plane, one ray turned back", 4, {{-1, 0.5f, -1}, {1, 0.5f, 0.5f}, {-1, -0.25f, -1}, {1, -0.25f, -1}},
-         {-200, -100, 0}, {20, 5, 0}},
+         {-1e30f, -1e30f, 0}, {20, 5, 0}},
         // x plane at -20 with the normal +1: d = -20, t = -20 / r.x; z = r.z t, y = r.y t.
         {"x plane", 3, {{2, 0.5f, -1}, {2, -0.5f, -1}, {2, 0.5f, -2}, {2, -0.5f, -2}},
          {0, -5, 10}, {0, 5, 20}},
         // A floor at ray-frame y 5 (view sense -5) facing up (+1): d = -5, t = -5 / r.y; x = r.x t,
-        // z = r.z t. The third ray points up, away from the floor: 1/r.y becomes 10, t = -50.
+        // z = r.z t. The third ray points up, away from the floor: the parallel mixtures of it with
+        // the first, second and fourth (in x and z: (-1, -1), (0, -1), (0.25, -0.75)) lead on
+        // toward +x and +z, +z, and -x and +z; the reached points bound only z from below.
         {"floor, one ray turned up", 2, {{-1, 0.5f, -1}, {1, 0.5f, -1}, {-1, -0.5f, -1}, {1, 0.25f, -1}},
-         {-20, 0, 10}, {50, 0, 50}},
+         {-1e30f, 0, 10}, {1e30f, 0, 1e30f}},
     };
     for (const Case& c : cases) {
         Clean();

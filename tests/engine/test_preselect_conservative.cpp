@@ -3,12 +3,13 @@
 // screen ranges and band lists, BSP occluders, mirror lists) equals the nearest hit of a
 // brute-force loop over every object with the same trace functions. The frames are the engine's
 // own (RenderFrame), at the scale of scenes in hundreds of units and at the scale of scenes in
-// metres with the camera close to its objects.
+// metres with the camera close to its objects, and at zooms from a wide view to a narrow one
+// (the settings accept 0.5 to 4).
 //
 // Rules that drop objects on purpose, and that the scenes therefore keep clear of:
 //  - axis planes seen from behind their normal are not visible, though eye rays see planes
-//    from both sides; planes whose normal points within 45 degrees of the view direction are
-//    not visible either (conservative only for a view narrower than 90 degrees: the zoom is 1.5);
+//    from both sides (a plane whose normal points along the view, more squarely than any eye
+//    ray runs against it, is dropped too: that rule must hold at every zoom);
 //  - triangles facing away from the ray origin are dropped, though their trace is two-sided;
 //  - spheres and ellipsoids count as out of range when |d|^2 + r^2 reaches the squared view
 //    range, cylinders when no box corner is in range: every scene lies well inside the range;
@@ -55,7 +56,7 @@ struct Rng {
 // A random scene around the eye that keeps clear of the rules named above. The scale s sets the
 // sizes and distances: s = 1 gives objects of 20 to 150 units up to 1200 units away, s = 1/100
 // objects of 0.2 to 1.5 units some 2 to 12 units away, s = 1/30 a room of a few metres.
-void BuildScene(Rng& r, float s) {
+void BuildScene(Rng& r, float s, float zoom) {
     Clean();
     EngineSettings.checkpyramid = 1;
     EngineSettings.reflection = 1;
@@ -63,7 +64,7 @@ void BuildScene(Rng& r, float s) {
     ViewRange = 1e4f * s;
     SetCameraPos(r.Range(-300, 300) * s, r.Range(-300, 300) * s, r.Range(-300, 300) * s, r.Range(-35, 35),
                  r.Range(0, 360), r.Range(-25, 25));
-    SetupViewPyramid(1.5f);
+    SetupViewPyramid(zoom);
     RotateViewTables(EyePitch, EyeHeading, EyeBank);
     // The eye rays start at RayOrigin; the view direction in the sense of the view tests.
     const float O[3] = {RayOrigin[0], RayOrigin[1], RayOrigin[2]};
@@ -178,7 +179,7 @@ bool HiddenByWall(int m, int o) {
     return false;
 }
 
-class Conservative : public ::testing::Test {
+class Frames : public ::testing::Test {
 protected:
     void SetUp() override {
         Clean();
@@ -191,8 +192,46 @@ protected:
         FreeBuffers();
         Clean();
     }
-    void Check(float scale, uint32_t seed, int scenes);
     EngineFrame* frame_ = nullptr;
+};
+
+// The zoom of the view (zoomfaktor / 100).
+class Conservative : public Frames, public ::testing::WithParamInterface<float> {
+protected:
+    void Check(float scale, uint32_t seed, int scenes);
+};
+
+// One wide floor 50 units below the eye, the camera pitched and banked: the samples whose eye
+// ray meets the floor (over the floor alone, past every list) and those of them that the
+// preselected pass lost.
+class Horizon : public Frames {
+protected:
+    void Trace(float zoom, float pitch, float bank, int* hits, int* lost) {
+        Clean();
+        EngineSettings.checkpyramid = 1;
+        SetCameraPos(0, 0, 0, pitch, 0, bank);
+        SetupViewPyramid(zoom);
+        RotateViewTables(EyePitch, EyeHeading, EyeBank);
+        const float* O = RayOrigin;
+        const int floor = Plane(2, O[1] + 50, O[0] - 5000, O[0] + 5000, O[2] - 5000, O[2] + 5000, 1.0f);
+        frame_->Render(false);
+        ObjColumnRange[floor][0] = -1000000;
+        ObjColumnRange[floor][1] = 1000000;
+        int32_t only[1] = {floor};
+        *hits = *lost = 0;
+        for (int y = 0; y < H; y += 4)
+            for (int x = 0; x < W; x += 4) {
+                const size_t rec = size_t(y) * W + x;
+                const float* d = ViewDirTable + size_t((x >> 2) + (W >> 2) * (y >> 2)) * 4;
+                RayHitState.RayDir[0] = d[0]; RayHitState.RayDir[1] = d[1]; RayHitState.RayDir[2] = d[2];
+                RayHitState.TraceList = only;
+                RayHitState.TraceCount = 1;
+                RayTracePass1(x);
+                if (RayHitState.HitObject != floor) continue;
+                ++*hits;
+                *lost += HitDistGrid[rec * 2] != RayHitState.NearestDist2;
+            }
+    }
 };
 
 }  // namespace
@@ -204,7 +243,7 @@ void Conservative::Check(float scale, uint32_t seed, int scenes) {
     std::map<std::string, int> misses;
     std::map<std::string, std::string> firstMiss;
     for (int scene = 0; scene < scenes; ++scene) {
-        BuildScene(rng, scale);
+        BuildScene(rng, scale, GetParam());
         frame_->Render(false);
         hidden += GlobalObjCount - VisibleObjCount;
         for (int b = 0; b < BspOccluderCount; ++b)
@@ -285,7 +324,8 @@ void Conservative::Check(float scale, uint32_t seed, int scenes) {
         std::memcpy(ObjColumnRange, g_savedRange, sizeof(int32_t) * 2 * size_t(ObjCount));
     }
     for (const auto& m : misses)
-        ADD_FAILURE() << m.second << " eye-ray misses by " << m.first << "; the first: " << firstMiss[m.first];
+        ADD_FAILURE() << m.second << " eye-ray misses by " << m.first << " at zoom " << GetParam()
+                      << "; the first: " << firstMiss[m.first];
     // The scenes exercise what they claim to: many hits, reflected rays that find objects, and
     // objects that the culling actually removed.
     EXPECT_GT(hits, samples / 4) << scale;
@@ -297,10 +337,68 @@ void Conservative::Check(float scale, uint32_t seed, int scenes) {
     EXPECT_GT(bspRemoved, 20) << scale;
 }
 
-TEST_F(Conservative, PreselectedHitsEqualBruteForceInHundredsOfUnits) { Check(1.0f, SEED, 150); }
+TEST_P(Conservative, PreselectedHitsEqualBruteForceInHundredsOfUnits) { Check(1.0f, SEED, 150); }
 
 // Metre-scale scenes with the camera close: objects of 0.2 to 5 units, 2 to 50 units away.
-TEST_F(Conservative, PreselectedHitsEqualBruteForceInMetres) {
+TEST_P(Conservative, PreselectedHitsEqualBruteForceInMetres) {
     Check(1.0f / 30.0f, SEED + 1, 100);
     Check(1.0f / 100.0f, SEED + 2, 100);
 }
+
+// The widest view the settings accept, the launcher's, a narrower one and the narrowest.
+INSTANTIATE_TEST_SUITE_P(Zooms, Conservative, ::testing::Values(0.5f, 1.0f, 1.5f, 4.0f),
+                         [](const ::testing::TestParamInfo<float>& i) {
+                             return "zoom" + std::to_string(int(i.param * 100.0f));
+                         });
+
+namespace {
+
+// Turning the view away from a floor until its horizon leaves the frame: while any eye ray still
+// meets the floor, the pass finds it. The floor's normal, as the camera sees it, has the share c
+// along the view and the rest across it toward the frame's bottom edge, its corner or its side
+// edge; the steepest c at which some ray still meets the floor, and a little less, at every zoom
+// the settings accept (zoomfaktor 50 to 400).
+TEST_F(Horizon, TheLastEyeRaysThatMeetAFloorFindItAtEveryZoom) {
+    struct Across {
+        const char* toward;
+        float x, y;   // the unit direction across the view, in the frame's x and y
+    };
+    const Across across[] = {{"the bottom edge", 0, 1}, {"a corner", 0.8f, 0.6f}, {"a side edge", 1, 0}};
+    for (int zoomfaktor = 50; zoomfaktor <= 400; zoomfaktor += 25) {
+        const float zoom = float(zoomfaktor) * 0.01f;
+        for (const Across& a : across) {
+            int turns = 0;
+            for (float sp : {1.0f, -1.0f})
+                for (float sb : {1.0f, -1.0f}) {
+                    // The camera's pitch and bank (about the world's z after the pitch) for c.
+                    auto trace = [&](float c, int* hits, int* lost) {
+                        const float r = std::sqrt(1.0f - c * c), nx = a.x * r, ny = a.y * r;
+                        const float pitch = sp * std::atan2(c, ny) * 57.29578f, bank = sb * std::asin(nx) * 57.29578f;
+                        Trace(zoom, pitch, bank, hits, lost);
+                    };
+                    int hits = 0, lost = 0;
+                    trace(0.999f, &hits, &lost);
+                    if (hits > 0) continue;   // these signs turn the view toward the floor
+                    ++turns;
+                    trace(0.0f, &hits, &lost);
+                    ASSERT_GT(hits, 0) << zoomfaktor << " " << a.toward;
+                    float in = 0, out = 0.999f;
+                    while (out - in > 0.0005f) {
+                        const float mid = 0.5f * (in + out);
+                        trace(mid, &hits, &lost);
+                        (hits > 0 ? in : out) = mid;
+                    }
+                    for (float back : {0.0f, 0.005f, 0.02f, 0.1f}) {
+                        trace(in - back, &hits, &lost);
+                        ASSERT_GT(hits, 0) << zoomfaktor << " " << a.toward << " " << in - back;
+                        EXPECT_EQ(lost, 0) << "zoomfaktor " << zoomfaktor << ", the normal across toward " << a.toward
+                                           << ", its share along the view " << in - back << ": the pass lost " << lost
+                                           << " of the " << hits << " eye rays that meet the floor";
+                    }
+                }
+            EXPECT_GE(turns, 1) << zoomfaktor << " " << a.toward;
+        }
+    }
+}
+
+}  // namespace

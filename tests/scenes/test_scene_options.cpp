@@ -253,6 +253,71 @@ TEST_F(SceneDepthOfField, VisiblyBlursTheAtriumWithEveryOtherOptionOn) {
     }
 }
 
+// Radiosity as a user switches it in each shipped scene at 640 x 480 with every other option
+// on, depth of field off and on: it shows, at least 1 % of the render area (the 360 rows between
+// the bars) changing by more than 8 in a channel, in every one of seven frames across the run.
+// The demo's effect script is left out (it draws its title pictures, fades and filters over the
+// frames by run frame, and a run of a few frames would start under its fade from black): the
+// frames show the scene alone.
+struct RadiosityCase {
+    SceneRun scene;
+    bool depthOfField;
+};
+
+void PrintTo(const RadiosityCase& c, std::ostream* os) {
+    *os << c.scene.scene << (c.depthOfField ? ", depth of field on" : ", depth of field off");
+}
+
+class SceneRadiosity : public LauncherRuns, public ::testing::WithParamInterface<RadiosityCase> {};
+
+TEST_P(SceneRadiosity, VisiblyChangesTheFramesWithEveryOtherOptionOn) {
+    const RadiosityCase c = GetParam();
+    const SceneRun s{c.scene.scene, c.scene.index, 0, 95};   // frames 0, 95, ... 570
+    EngineFrames(LauncherConfig(s.index, {}), s, "settle", 1);
+    auto on = [](const std::string& cfg, const char* record) { return cfg.find(record) != std::string::npos; };
+    const std::string defaults = LauncherConfig(s.index, {});
+    std::vector<int> clicks = {BtnMode640};
+    if (!on(defaults, "arealightmaxnodes=9999")) clicks.push_back(BtnAreaLights);
+    if (on(defaults, "radiosity=1 ")) clicks.push_back(BtnRadiosity);
+    if (on(defaults, "depthoffield=1 ") != c.depthOfField) clicks.push_back(BtnDepthOfField);
+    std::string base = LauncherConfig(s.index, clicks);
+    clicks.push_back(BtnRadiosity);
+    std::string variant = LauncherConfig(s.index, clicks);
+    const std::string depth = c.depthOfField ? "depthoffield=1 " : "depthoffield=0 ";
+    for (const std::string& r : {std::string("scrmode=2 "), std::string("screenhalf=1 "), std::string("shadows=1 "),
+                                 std::string("reflection=1 "), std::string("alias=6 "), std::string("volumetric=1 "),
+                                 std::string("arealightmaxnodes=9999"), depth}) {
+        ASSERT_TRUE(on(base, r.c_str())) << r;
+        ASSERT_TRUE(on(variant, r.c_str())) << r;
+    }
+    ASSERT_TRUE(on(base, "radiosity=0 "));
+    ASSERT_TRUE(on(variant, "radiosity=1 "));
+    for (std::string* cfg : {&base, &variant}) {
+        const size_t p = cfg->find("demoeffects=1 ");
+        ASSERT_NE(p, std::string::npos);
+        cfg->replace(p, 14, "demoeffects=0 ");
+    }
+    const std::vector<Frame> a = EngineFrames(base, s, "off", 7), b = EngineFrames(variant, s, "on", 7);
+    ASSERT_EQ(a.size(), 7u);
+    ASSERT_EQ(b.size(), 7u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].width, 640);
+        ASSERT_EQ(a[i].height, 480);
+        const double share = DifferingShare(a[i], b[i], 8, 60, 360);
+        std::printf("%s, depth of field %s, frame %d: radiosity changes %.2f %% of the render area by more than 8\n",
+                    s.scene, c.depthOfField ? "on" : "off", s.startframe + int(i) * s.step, 100.0 * share);
+        EXPECT_GE(share, 0.01) << s.scene << ", depth of field " << (c.depthOfField ? "on" : "off")
+                               << ": animation frame " << s.startframe + int(i) * s.step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, SceneRadiosity,
+                         ::testing::Values(RadiosityCase{kScenes[0], false}, RadiosityCase{kScenes[0], true},
+                                           RadiosityCase{kScenes[1], false}, RadiosityCase{kScenes[1], true}),
+                         [](const ::testing::TestParamInfo<RadiosityCase>& i) {
+                             return std::string(i.param.scene.scene) + (i.param.depthOfField ? "_depthoffield" : "");
+                         });
+
 // A frame that shows one flat colour: one colour covers more than half of the rows from
 // `firstRow` on (`rows` of them), or they hold fewer than 256 different colours. The eye
 // inside an object sees such a frame; a frame of the scene holds thousands of colours.
