@@ -449,11 +449,13 @@ void MainLoop(host::WindowId window) {
             // reaches lengthframe, however it got there (steps, real time, the editor keys;
             // a step back moves the end away again). A counter wrapped at MaxFrames never
             // shows a longer run's end, so its unwrapped twin is tested too.
+            // An editor run ends there too, but its frames time editing, not the machine: it
+            // leaves the last benchmark's log as it is.
             bool end = !s.loop && (RunFrame >= lengthframe || RunFrameTotal >= lengthframe);
             if (end) {
                 key = 27;
                 if (RunActive) {
-                    FinishBenchmarkRun();
+                    if (!s.editor) FinishBenchmarkRun();
                     RunActive = 0;
                 }
             }

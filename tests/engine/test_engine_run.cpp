@@ -81,12 +81,21 @@ TEST_F(EngineRun, EscEndsTheRunWithoutALog) {
 
 // The editor's frame keys move the frame counter: Right past the end ends the run with its
 // log, as the frame total of the stepping never would (it stands still in editor mode).
-TEST_F(EngineRun, AnEditorRunMovedPastItsEndWritesTheLog) {
-    WriteConfig({"editor=1", "framestep=0", "lengthframe=00100"});
-    ASSERT_EQ(Run({{"LUMENFALL_KEYS", "2:RIGHT,4:RIGHT,60:ESC"}}), 0);
-    EXPECT_TRUE(HasLog());
-    EXPECT_EQ(FramesRendered, 5u);   // the second Right is read in the fifth frame
-    EXPECT_EQ(RunActive, 0);
+// An editor run reaches its end as a benchmark does, but it is no benchmark: the last
+// benchmark's log stays byte for byte, and none is written where there was none.
+TEST_F(EngineRun, AnEditorRunMovedPastItsEndKeepsTheBenchmarksLog) {
+    for (bool earlier : {true, false}) {
+        const fs::path log = dir_ / "data" / "log.blf";
+        fs::remove(log);
+        const std::string before = "[Beamtide LogFile]\r\nDate=an earlier benchmark\r\n";
+        if (earlier) std::ofstream(log, std::ios::binary) << before;
+        WriteConfig({"editor=1", "framestep=0", "lengthframe=00100"});
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", "2:RIGHT,4:RIGHT,60:ESC"}}), 0);
+        EXPECT_EQ(FramesRendered, 5u);   // the second Right is read in the fifth frame: the end
+        EXPECT_EQ(RunActive, 0);
+        ASSERT_EQ(HasLog(), earlier);
+        if (earlier) EXPECT_EQ(Log(), before);
+    }
 }
 
 // The run ends when the frame counter reaches the end, however it moves: a step back with
@@ -96,16 +105,16 @@ TEST_F(EngineRun, TheRunEndsWhenTheFrameCounterReachesTheEnd) {
     struct Case { std::vector<std::string> records; const char* keys; uint32_t frames; int counter; bool log; };
     const Case cases[] = {
         // Left at 70 takes the counter to 20 (21 after the step): 100 more frames to 120.
-        {{"editor=1", "framestep=1", "lengthframe=00120"}, "70:LEFT", 170, 120, true},
-        {{"editor=1", "framestep=1", "lengthframe=00120"}, "60:LEFT,100:LEFT", 220, 120, true},
-        {{"editor=1", "framestep=1", "lengthframe=00120"}, "20:LEFT", 120, 120, true},   // below 50: no move
+        {{"editor=1", "framestep=1", "lengthframe=00120"}, "70:LEFT", 170, 120, false},
+        {{"editor=1", "framestep=1", "lengthframe=00120"}, "60:LEFT,100:LEFT", 220, 120, false},
+        {{"editor=1", "framestep=1", "lengthframe=00120"}, "20:LEFT", 120, 120, false},   // below 50: no move
         // Step 3: frame 31 starts at 90, Left gives 40, then 43, 46, ... 121.
-        {{"editor=1", "framestep=3", "lengthframe=00120"}, "30:LEFT", 57, 121, true},
+        {{"editor=1", "framestep=3", "lengthframe=00120"}, "30:LEFT", 57, 121, false},
         {{"framestep=3", "lengthframe=00120"}, "30:LEFT", 40, 120, true},              // no editor: Left is no key
         // Editor standing still: Right, Left, Right, Right reach 100 in the ninth frame.
-        {{"editor=1", "framestep=0", "lengthframe=00100"}, "2:RIGHT,4:LEFT,6:RIGHT,8:RIGHT", 9, 100, true},
+        {{"editor=1", "framestep=0", "lengthframe=00100"}, "2:RIGHT,4:LEFT,6:RIGHT,8:RIGHT", 9, 100, false},
         // Backwards ("-" reads as -3): the counter wraps to 9997, past a short end at once...
-        {{"editor=1", "framestep=-", "lengthframe=00120"}, "", 1, 9997, true},
+        {{"editor=1", "framestep=-", "lengthframe=00120"}, "", 1, 9997, false},
         {{"framestep=-", "lengthframe=00120"}, "", 1, 9997, true},
         // ... but never reaches an end beyond the counter's wrap: the run goes on until Esc.
         {{"framestep=-", "lengthframe=18700"}, "400:ESC", 401, 10000 - 3 * 401, false},
