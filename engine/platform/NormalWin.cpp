@@ -648,7 +648,7 @@ void NormalWin::ErrorExit() {
     if (g_errorText[0] == 0 && ErrorCode == 0) return;
     AppendErrorText("\n End Program ??");
     FlipToGDI();
-    int answer = host::MessageBox(g_rec.window, g_errorText, "ERROR", host::MB_OKCANCEL | host::MB_ICONHAND);
+    int answer = host::MessageBox(g_rec.window, g_errorText, "ERROR", host::MB_OKCANCEL);
     if (g_rec.window && host::WindowExists(g_rec.window) && answer == host::IDOK) {
         ReleaseDirectDraw();
         g_rec.menu = 0;

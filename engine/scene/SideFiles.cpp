@@ -381,11 +381,14 @@ void CheckTextures(int i, TextureCheck& c) {
     }
 }
 
-// Texture windows and corners outside 0 to 4095.999 texels (or NaN) would drive the 16.16
-// texture positions of the renderer past their range: they are taken at the nearest bound.
+// Texels wrap by the texture's masks, so a window may lie anywhere, below 0 or past the
+// texture, as long as its 16.16 positions fit: the renderer sums two of them when it
+// interpolates, so they stay below 2^30 with a texel to spare for hits on the box's edge.
+// Past that (or NaN) a window is taken at the nearest bound (NaN as 0).
+constexpr float kTexelPositionBound = 16383.0f;
 int ClampTexelPosition(float& v) {
-    if (v >= 0.0f && v < 4096.0f) return 0;
-    v = v >= 4096.0f ? 4095.999f : 0.0f;
+    if (v >= -kTexelPositionBound && v <= kTexelPositionBound) return 0;
+    v = v > 0.0f ? kTexelPositionBound : v < 0.0f ? -kTexelPositionBound : 0.0f;
     return 1;
 }
 
@@ -439,9 +442,9 @@ void LoadSceneSideFiles() {
                     SceneStem(), check.outside,
                     MaxTexturePictures - 1, check.value, check.firstOutside);
     if (positions)
-        SceneReport("side files \"%s.*\": %d objects with texture positions outside 0 to 4095.999 used at the bound "
-                    "(the first at object %d)",
-                    SceneStem(), positions, firstPosition);
+        SceneReport("side files \"%s.*\": %d objects with texture positions outside -%.0f to %.0f used at the bound, "
+                    "or not numbers used as 0 (the first at object %d)",
+                    SceneStem(), positions, kTexelPositionBound, kTexelPositionBound, firstPosition);
     if (check.animations)
         SceneReport("side files \"%s.*\": %d texture animations run past picture %d and are not played (the first "
                     "at object %d)",

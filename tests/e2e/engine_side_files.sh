@@ -101,11 +101,11 @@ case_nothing_edited() {
 }
 
 case_values_taken_differently() {
-    # A texture number past the pictures' table and a texture window past its range: the run
-    # takes them at the bound, the files keep what they said. Bytes past the scene's last object
-    # stay as well (a run never shortens a side file).
+    # A texture number past the pictures' table and a texture window past what the renderer holds
+    # (100000 texels): the run takes them at the bound, the files keep what they said. Bytes past
+    # the scene's last object stay as well (a run never shortens a side file).
     printf '\x58\x02\x00\x00' | dd of="$work/scn/demo/demo.tex" bs=1 seek=12 conv=notrunc status=none
-    printf '\x00\xa0\x0c\x46' | dd of="$work/scn/demo/demo.tx2" bs=1 seek=0 conv=notrunc status=none
+    printf '\x00\x50\xc3\x47' | dd of="$work/scn/demo/demo.tx2" bs=1 seek=0 conv=notrunc status=none
     printf 'ABCDEFGH' >> "$work/scn/demo/demo.pho"
     run_and_compare
     box_says 'Loading scene "scn\demo\demo.lws":' 'texture numbers outside 0 to 511' 'texture positions outside'

@@ -574,7 +574,7 @@ TEST_F(Platform, FailedDisplayModeEndsInTheErrorBox) {
         ASSERT_EQ(host::headless::Boxes().size(), 1u);
         const auto& box = host::headless::Boxes()[0];
         EXPECT_EQ(box.caption, "ERROR");
-        EXPECT_EQ(box.type & host::MB_TYPEMASK, unsigned(host::MB_OKCANCEL));
+        EXPECT_EQ(box.type, unsigned(host::MB_OKCANCEL));   // OK and Cancel, no icon
         EXPECT_EQ(box.text.rfind("Couldn't set Display Mode! \n ", 0), 0u);
         EXPECT_EQ(box.text.substr(box.text.size() - 16), "\n End Program ??");
         EXPECT_STREQ(NormalWin::GetErrorTextBuffer(), "");
@@ -592,6 +592,7 @@ TEST_F(Platform, ErrorExitWithOnlyACode) {
     w.ErrorExit();
     ASSERT_EQ(host::headless::Boxes().size(), 1u);
     EXPECT_EQ(host::headless::Boxes()[0].text, "\n End Program ??");
+    EXPECT_EQ(host::headless::Boxes()[0].type, unsigned(host::MB_OKCANCEL));
     host::headless::Reset();
     ErrorCode = 0;
     w.ErrorExit();

@@ -217,7 +217,7 @@ TEST_F(SideFiles, SavingKeepsWhatTheFilesSayWhereTheRunChangedNothing) {
     Write(".pho", pho);
     LoadSceneSideFiles();
     EXPECT_EQ(ObjTexture[0], 0);
-    EXPECT_EQ(ObjTexX2[0], 4095.999f);
+    EXPECT_EQ(ObjTexX2[0], 16383.0f);
     EXPECT_EQ(ObjTexX2[2], 0.0f);
     EXPECT_EQ(ObjMatGen[1], 0xFF);
     // An old time on the files shows which ones the save wrote.
@@ -278,22 +278,42 @@ TEST_F(SideFiles, TextureNumbersOutsideThePictureTables) {
     EXPECT_TRUE(SceneReported("1 texture animations run past"));
 }
 
-TEST_F(SideFiles, TexturePositionsOutsideTheirRange) {
-    std::vector<uint8_t> tx2, uvt;
-    for (float v : {1e9f, NAN, 4096.0f, 4095.5f, -0.5f}) Put32(tx2, FloatBits(v));
-    for (int i = 0; i < 5; ++i)
-        for (float v : {0.0f, 1.0f, -INFINITY, 128.0f, 0.0f, 64.0f, 3.0f, 9000.0f}) Put32(uvt, FloatBits(v));
-    Write(".tx2", tx2);
-    Write(".uvt", uvt);
-    LoadSceneSideFiles();
-    const float want[5] = {4095.999f, 0.0f, 4095.999f, 4095.5f, 0.0f};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(ObjTexX2[i], want[i]) << i;
-        EXPECT_EQ(ObjTexU[i][1], 1.0f);
-        EXPECT_EQ(ObjTexU[i][2], 0.0f);
-        EXPECT_EQ(ObjTexV[i][3], 4095.999f);
+// Texels wrap, so windows and corners below 0 or past the texture are used as read; only
+// NaN and values whose 16.16 positions the renderer could not hold are taken at the bound.
+// Each row's value goes into every window file and every corner of every object.
+TEST_F(SideFiles, TexturePositionsAreUsedAsReadWhereTheRendererHoldsThem) {
+    struct Row { float read, used; };
+    const Row rows[] = {
+        {-100.0f, -100.0f},     {-0.5f, -0.5f},         {4096.0f, 4096.0f},   {5000.0f, 5000.0f},
+        {16000.0f, 16000.0f},   {-16000.0f, -16000.0f}, {16383.0f, 16383.0f}, {-16383.0f, -16383.0f},
+        {NAN, 0.0f},            {1e9f, 16383.0f},       {-1e9f, -16383.0f},   {16384.0f, 16383.0f},
+        {INFINITY, 16383.0f},   {-INFINITY, -16383.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.read);
+        std::vector<uint8_t> window, uvt;
+        for (int i = 0; i < ObjCount; ++i) {
+            Put32(window, FloatBits(r.read));
+            for (int k = 0; k < 8; ++k) Put32(uvt, FloatBits(r.read));
+        }
+        for (const char* ext : {".tx1", ".tx2", ".ty1", ".ty2"}) Write(ext, window);
+        Write(".uvt", uvt);
+        ResetSceneReports();
+        LoadSceneSideFiles();
+        for (int i = 0; i < ObjCount; ++i) {
+            SCOPED_TRACE(i);
+            for (float v : {ObjTexX1[i], ObjTexX2[i], ObjTexY1[i], ObjTexY2[i]}) EXPECT_EQ(v, r.used);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(ObjTexU[i][k], r.used);
+                EXPECT_EQ(ObjTexV[i][k], r.used);
+            }
+        }
+        const bool moved = !(r.read == r.used);
+        EXPECT_EQ(SceneReported("objects with texture positions outside"), moved);
+        if (moved)
+            EXPECT_TRUE(SceneReported("5 objects with texture positions outside -16383 to 16383 used at the bound, "
+                                      "or not numbers used as 0 (the first at object 0)"));
     }
-    EXPECT_TRUE(SceneReported("5 objects with texture positions outside 0 to 4095.999"));
 }
 
 TEST_F(SideFiles, LightFilesCoverTheFlareSpheres) {
