@@ -398,6 +398,11 @@ namespace {
 // Last frame's casters, to find those that dropped out of the list this frame.
 int32_t PrevCasterList[MaxObjects];
 int32_t LeftCasterList[MaxObjects];
+// The receivers whose rows this frame and the last one built, to empty the rows that were
+// built last frame and not in this one.
+int32_t RowLists[2][MaxObjects];
+int RowCounts[2] = {0, 0};
+int RowListNow = 0;
 }  // namespace
 
 void SetupShadowObjObjTable(int reflecting) {
@@ -431,6 +436,8 @@ void SetupShadowObjObjTable(int reflecting) {
     for (int k = 0; k < prevCount; ++k)
         if (CasterStamp[PrevCasterList[k]] != stamp) LeftCasterList[leftCount++] = PrevCasterList[k];
     ShadowFrameStamp = stamp;
+    int32_t* built = RowLists[RowListNow];
+    int builtCount = 0;
     for (int v = 0; v < VisibleObjCount; ++v) {
         const int r = VisibleObjList[v];
         const float q = ObjLightRangeMax[r];
@@ -445,11 +452,26 @@ void SetupShadowObjObjTable(int reflecting) {
         const int32_t* list = full ? AnyLightCasterList : MovedCasterList;
         const int count = full ? AnyLightCasterCount : MovedCasterCount;
         uint8_t* row = ShadowObjObjTable[r];
-        if (full) std::memset(row, 0, size_t(ObjCount));
-        else
+        if (full) {
+            std::memset(row, 0, size_t(ObjCount));
+        } else {
             for (int k = 0; k < leftCount; ++k) row[LeftCasterList[k]] = 0;
+            // The kept columns lose last frame's cache marks: what this frame's first pass tests
+            // and marks must not depend on the frames before it. Only casters' columns can
+            // carry marks (the shadow tests mark only the bytes that let an occluder through).
+            for (int k = 0; k < AnyLightCasterCount; ++k) row[AnyLightCasterList[k]] &= 1;
+        }
         for (int k = 0; k < count; ++k) row[list[k]] = ReceiverByte(r, list[k]);
         ObjMovedPending[r] = 0;
         ShadowRowStamp[r] = ShadowFrameStamp;
+        built[builtCount++] = r;
     }
+    // A receiver whose row this frame does not build may still be shaded (one seen only in a
+    // mirror): its row is empty, as in a run that starts with this frame, not what an earlier
+    // frame left in it.
+    const int* last = RowLists[RowListNow ^ 1];
+    for (int k = 0; k < RowCounts[RowListNow ^ 1]; ++k)
+        if (ShadowRowStamp[last[k]] != ShadowFrameStamp) std::memset(ShadowObjObjTable[last[k]], 0, size_t(ObjCount));
+    RowCounts[RowListNow] = builtCount;
+    RowListNow ^= 1;
 }

@@ -23,6 +23,10 @@ uint8_t MirrorObjFlags[MaxObjects][MaxObjects];
 
 namespace {
 
+// The screen box that every object starts the frame with (nothing seen yet), as the last call
+// of SetupPlaneCutBoxes made it.
+int32_t EmptyCutScreen[4] = {0, -1, 0, -1};
+
 inline int AxisOf(int type) {
     switch (type) {
     case 2: case 12: return 1;
@@ -235,6 +239,10 @@ void SetupPlaneCutBoxes(int count, const int32_t* list, int b1, int b2, int b3, 
         PlaneCutScreen[o][2] = b1;
         PlaneCutScreen[o][3] = ~b3;
     }
+    EmptyCutScreen[0] = b2;
+    EmptyCutScreen[1] = ~b4;
+    EmptyCutScreen[2] = b1;
+    EmptyCutScreen[3] = ~b3;
 }
 
 void FlushMirrBspTable() {
@@ -254,7 +262,12 @@ void SetupObjMirrorTable() {
         const float dx = ObjPosX[i] - RayOrigin[0], dz = ObjPosZ[i] - RayOrigin[2];
         const float dy = ObjPosY[i] + float(TypeYSign(type)) * RayOrigin[1];
         const float lim = RangeRadius(i) + ViewRange;
-        if (dx * dx + dy * dy + dz * dz <= lim * lim) MirrObjList[MirrObjCount++] = i;
+        if (dx * dx + dy * dy + dz * dz <= lim * lim) {
+            MirrObjList[MirrObjCount++] = i;
+            // The first pass widens the screen box of every object a mirror shows, also of one
+            // not in view itself: each starts this frame empty, not as it grew in earlier ones.
+            std::memcpy(PlaneCutScreen[i], EmptyCutScreen, sizeof EmptyCutScreen);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/AreaSamples.h"
 #include "render/RayCalclight.h"
 #include "render/RayIntersect.h"
 #include "render/RenderState.h"
@@ -72,6 +73,14 @@ inline int Light16(float sum, float fog) { return RoundInt((sum * ShadeScale + S
 void RayRenderPass1(int width, int height, int lines, int xsplit) {
     RayHitStateRec& s = RayHitState;
     FrameParity = FrameParity == 1 ? 2 : 1;
+    // The area samples' stamps say which samples this frame's first pass found within reach; a
+    // stamp left from two frames ago carries this frame's parity as well, so all are cleared.
+    for (int l = 0; l < LightCount && l < MaxLights; ++l) {
+        const int n = AreaSampleCount[l] < MaxAreaSamples ? AreaSampleCount[l] : MaxAreaSamples;
+        if (n <= 0) continue;
+        std::memset(AreaSampleStamp[l], 0, size_t(n));
+        std::memset(AreaMirrSampleStamp[l], 0, size_t(n));
+    }
     if (!RayRecordGrid || width <= 0 || height <= 0) return;
     if (!ColumnBandSlot[0]) SetupColumnBandSlots();
     const int stepX = GridStepX > 0 ? GridStepX : 1, stepY = GridStepY > 0 ? GridStepY : 1;
@@ -121,10 +130,19 @@ void RayRenderPass1(int width, int height, int lines, int xsplit) {
                                       GridRecordIndex(x, y + HalfStepY, width, height),
                                       GridRecordIndex(x + HalfStepX, y, width, height)};
             if (rec >= records) break;
-            // The samples past the edge start no block.
-            if (x < width && y < height)
+            // A sample inside starts a block and resets its top, left and centre split points.
+            // One past the right edge starts none, but its left split point is the right one of
+            // the last block of its row, and one past the bottom edge has the bottom split point
+            // of the last block of its column as its top one: those are reset too, or the second
+            // pass would take a split point of an earlier frame as traced.
+            if (x < width && y < height) {
                 for (size_t sp : splits)
                     if (sp < records) RayRecordGrid[sp].f[0] = -2;
+            } else if (y < height) {
+                if (splits[1] < records) RayRecordGrid[splits[1]].f[0] = -2;
+            } else if (x < width) {
+                if (splits[2] < records) RayRecordGrid[splits[2]].f[0] = -2;
+            }
             RayRecord& r = RayRecordGrid[rec];
             r.f[0] = -2; r.f[1] = -2; r.f[2] = 0; r.f[3] = 0; r.f[14] = 0;
             s.CurRecord = int32_t(rec);

@@ -22,6 +22,7 @@ int At(float px, float py, float pz) { return CheckBoolSphere(0, 0, 0, 0, px, py
 }  // namespace
 
 TEST_F(Bool, KindsDecideByTheirPartners) {
+    // A partner of type 4 is a z plane through z with box -10 to 10 in x and y, its normal r.
     struct Part { int type, kind; float x, y, z, r; };
     struct Case {
         std::string name;
@@ -46,6 +47,15 @@ TEST_F(Bool, KindsDecideByTheirPartners) {
         {"flagged intersection needs one partner", 3, 1, {{1, 3, 0, 0, 1, 2}, {1, 3, 0, 0, 5, 2}}, {0, 0, 5}, 0},
         {"a triangle is never a sphere's partner", 3, 0, {{15, 3, 0, 0, 5, 2}}, {0, 0, 5}, 0},
         {"unknown kind cuts everywhere", 6, 0, {}, {0, 0, 5}, 6},
+        // A cutter's plane partners: one of kind 2 holds the points where the normal and the
+        // plane's z minus the point's have one sign (slab +), one of kind 1 those where they
+        // differ (slab -). The point lies at z 5, the planes at z 0.
+        {"cutter on a kind-2 plane's side stays", 1, 0, {{4, 2, 0, 0, 0, -1}}, {0, 0, 5}, 0},
+        {"cutter off a kind-2 plane's side is cut", 1, 0, {{4, 2, 0, 0, 0, 1}}, {0, 0, 5}, 1},
+        {"cutter in its body, on a kind-1 plane's other side, is cut", 1, 0,
+         {{1, 2, 0, 0, 5, 3}, {4, 1, 0, 0, 0, 1}}, {0, 0, 5}, 1},
+        {"cutter in its body, on a kind-1 plane's normal side, stays", 1, 0,
+         {{1, 2, 0, 0, 5, 3}, {4, 1, 0, 0, 0, -1}}, {0, 0, 5}, 0},
         // The partner's surface itself is outside (strict comparison).
         {"point on the cutter's surface", 2, 0, {{1, 1, 0, 0, 7, 2}}, {0, 0, 5}, 0},
     };
@@ -56,7 +66,9 @@ TEST_F(Bool, KindsDecideByTheirPartners) {
         ObjBoolFlag[0] = uint8_t(c.flag);
         for (const Part& p : c.partners) {
             int i;
-            if (p.type == 15) {
+            if (p.type == 4) {
+                i = Plane(4, p.z, -10, 10, -10, 10, p.r);
+            } else if (p.type == 15) {
                 const float v[4][3] = {{p.x - 1, p.y, p.z}, {p.x + 1, p.y, p.z}, {p.x, p.y + 1, p.z}, {p.x, p.y + 1, p.z}};
                 i = Polygon(15, v);
                 ObjBoxMinX[i] = -10; ObjBoxMaxX[i] = 10; ObjBoxMinZ[i] = -10; ObjBoxMaxZ[i] = 10;

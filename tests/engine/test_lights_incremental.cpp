@@ -1,7 +1,9 @@
 // The light stage keeps per-object tables from frame to frame and refreshes only what moved.
 // Over a run of frames in which one caster moves, another moves while unseen and a light
 // steps once, the kept tables must equal what the same frame gives when every object and
-// light counts as moved and every table starts empty.
+// light counts as moved and every table starts empty: the receiver rows byte for byte, the
+// shadow cache's marks of the frame before (set here as a first pass that meets every
+// occluder would) gone.
 #include <map>
 #include <utility>
 #include <vector>
@@ -15,7 +17,7 @@ using namespace lightfixture;
 // What the frame's later stages read of the light stage's kept tables.
 struct Snapshot {
     std::map<std::pair<int, int>, std::vector<float>> terms;   // (light, object) -> six terms
-    std::map<int, std::vector<uint8_t>> rows;                 // receiver -> may-shadow bits
+    std::map<int, std::vector<uint8_t>> rows;                 // receiver -> row bytes
     std::map<int, std::vector<float>> boxes;                  // object -> ObjNormBox
 };
 
@@ -78,8 +80,9 @@ protected:
             LightRange2[l] = LightRange[l] * LightRange[l];
             LightMoved[l] = full || k == 0 ? 1 : 0;
         }
-        // The second light steps back once, staying on the plane x = 0.
-        LightPosZ[1] = k < LightStepFrame ? 300.0f : 350.0f;
+        // The second light steps back once, staying on the plane x = 0: past the still sphere's
+        // nearest z, so that its light box no longer lies wholly in front of it.
+        LightPosZ[1] = k < LightStepFrame ? 300.0f : 380.0f;
         if (k == LightStepFrame) LightMoved[1] = 1;
         GlobalObjCount = SortedShadowCount = VisibleObjCount = 0;
         for (int i = 0; i < ObjCount; ++i) {
@@ -114,9 +117,18 @@ protected:
             const int r = VisibleObjList[v];
             if (ShadowRowStamp[r] != ShadowFrameStamp) continue;
             std::vector<uint8_t>& row = s.rows[r];
-            for (int o = 0; o < ObjCount; ++o) row.push_back(ShadowObjObjTable[r][o] & 1);
+            for (int o = 0; o < ObjCount; ++o) row.push_back(ShadowObjObjTable[r][o]);
         }
         return s;
+    }
+    // What the first pass adds: the cache marks of direct and mirrored points, on every byte
+    // that lets its occluder through.
+    static void MarkAsTheFirstPass() {
+        for (int v = 0; v < VisibleObjCount; ++v)
+            for (int o = 0; o < ObjCount; ++o) {
+                uint8_t& b = ShadowObjObjTable[VisibleObjList[v]][o];
+                if (b != 0) b |= 2 | 4;
+            }
     }
     // Every kept table of the light stage emptied, as before a scene's first frame.
     void ForgetEverything() {
@@ -141,6 +153,11 @@ protected:
             if (k == 0) {
                 EXPECT_EQ(ShadowObjObjTable[near_][hop_] & 1, 1) << "the hopping sphere starts near";
             }
+            // The light's step alone turns the still sphere into a possible occluder of the small
+            // one beside it: its light box now reaches past its nearest z.
+            if (k == LightStepFrame - 1) EXPECT_EQ(ShadowObjObjTable[near_][still_] & 1, 0) << "before the step";
+            if (k == LightStepFrame) EXPECT_EQ(ShadowObjObjTable[near_][still_] & 1, 1) << "after the step";
+            MarkAsTheFirstPass();
         }
         // Each frame again from nothing.
         for (int k = 0; k < Frames; ++k) {

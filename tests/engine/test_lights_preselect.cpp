@@ -101,12 +101,13 @@ TEST_F(LightPreselect, ReceiverRowsRefreshOnlyMovedCastersOnceBuilt) {
     EXPECT_EQ(ShadowObjObjTable[plain_][caster_], 1);
     EXPECT_EQ(ShadowObjObjTable[caster_][caster_], 0) << "an object never shadows its own row";
     ASSERT_EQ(ShadowCasterCount, 1);
-    // The first pass marks the cache; a frame in which nothing moved keeps the mark.
-    ShadowObjObjTable[plain_][caster_] |= 2;
+    // The first pass marks the cache; a frame in which nothing moved keeps the column's
+    // may-shadow bit but not last frame's marks, which are the first pass's of that frame.
+    ShadowObjObjTable[plain_][caster_] |= 2 | 4;
     for (int i = 0; i < ObjCount; ++i) ObjMoved[i] = 0;
     std::memset(LightMoved, 0, sizeof LightMoved);
     frame();
-    EXPECT_EQ(ShadowObjObjTable[plain_][caster_], 3);
+    EXPECT_EQ(ShadowObjObjTable[plain_][caster_], 1);
     // A caster that moves is re-evaluated in the rows of receivers that did not.
     ObjMoved[caster_] = 1;
     frame();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "render/AreaSamples.h"
 #include "render_test_util.h"
 #include "scene/raymath.h"
 
@@ -105,6 +106,23 @@ TEST_F(Pass1, FogLimitAndFrameParity) {
     EXPECT_NE(FrameParity, parity);
     RenderFirstPass(W, H);
     EXPECT_EQ(FrameParity, parity);
+}
+
+// The second pass tests only the area samples that this frame's first pass found within reach of
+// a point: a sample stamped two frames ago carries the parity of this frame as well, and a frame
+// whose first pass reaches none of the samples must not take it as one of this frame's.
+TEST_F(Pass1, AreaSampleStampsOfAnEarlierFrameAreNotThisFrames) {
+    Sphere(0, 0, 1200, 100);  // beyond the fog limit: the pass hits nothing, so stamps nothing
+    LightCount = 1;
+    AreaSampleCount[0] = AreaShadowSampleCount[0] = 3;
+    const uint8_t coming = uint8_t(3 - FrameParity);
+    for (int k = 0; k < 3; ++k) AreaSampleStamp[0][k] = AreaMirrSampleStamp[0][k] = coming;
+    RenderFirstPass(W, H);
+    ASSERT_EQ(FrameParity, coming);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NE(AreaSampleStamp[0][k], FrameParity) << "sample " << k;
+        EXPECT_NE(AreaMirrSampleStamp[0][k], FrameParity) << "sample " << k << ", mirrored";
+    }
 }
 
 TEST_F(Pass1, BandListsFollowTheScreenColumns) {
