@@ -123,12 +123,12 @@ TEST_F(EffectsRun, ALoopingDemoShowsItsEffectsOnEveryPass) {
         return bmp.size() < 54 + row * 240 ? std::string() : bmp.substr(54 + row * below, row * 212);
     };
     ASSERT_FALSE(image(fx[0]).empty());
-    // The first pass renders from an empty history and may differ in a few pixels; from the
-    // second pass on every pass is the one before it.
+    // A frame is its own whatever came before it: every pass is the one before it, the first
+    // (rendered from an empty history) too.
     for (size_t k = 0; k < fx.size(); ++k) {
         const std::string where = "pass " + std::to_string(k / 8 + 1) + ", frame " + std::to_string(k % 8 * 5);
         EXPECT_TRUE(image(fx[k]) != image(plain[k])) << "the effects show in " << where;
-        if (k < 16) continue;
+        if (k < 8) continue;
         EXPECT_TRUE(image(fx[k]) == image(fx[k - 8])) << where;
         EXPECT_TRUE(image(plain[k]) == image(plain[k - 8])) << where;
     }
