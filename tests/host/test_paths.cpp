@@ -169,8 +169,15 @@ struct Node {
     bool (*make)(const char* name);
 };
 bool MakeFifo(const char* n) { return mkfifo(n, 0666) == 0; }
-bool LinkZero(const char* n) { return symlink("/dev/zero", n) == 0; }
-bool LinkNull(const char* n) { return symlink("/dev/null", n) == 0; }
+// A link to the system's device, or, as root (who could replace it if a save went wrong), to
+// a device node of the same numbers in this folder.
+bool LinkDevice(const char* n, const char* system, unsigned minor) {
+    if (geteuid() != 0) return symlink(system, n) == 0;
+    const std::string own = std::string(n) + ".dev";
+    return mknod(own.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 && symlink(own.c_str(), n) == 0;
+}
+bool LinkZero(const char* n) { return LinkDevice(n, "/dev/zero", 5); }
+bool LinkNull(const char* n) { return LinkDevice(n, "/dev/null", 3); }
 // A device of this folder's own (the zero device's numbers); only root may make one.
 bool MakeDevice(const char* n) { return mknod(n, S_IFCHR | 0666, makedev(1, 5)) == 0; }
 bool MakeFolder(const char* n) { return mkdir(n, 0755) == 0; }
@@ -255,6 +262,7 @@ TEST_F(PathsTest, NamesThatAreNotRegularFilesAreRefusedUntouched) {
         for (const std::string& name : Names("."))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << n.what << ": left " << name;
         fs::remove_all("node");
+        fs::remove("node.dev");
         fs::remove("chain.hop");
         fs::remove("chain.fifo");
     }
