@@ -231,6 +231,15 @@ void RemoveStaleTemporaries(const std::string& target) {
 
 }  // namespace
 
+int CheckSaveTarget(const std::string& t) {
+    // Only what a plain write of the target could do: the file must be a regular one the
+    // user may write (root may, as with a plain write); a new file needs only the folder.
+    struct stat st{};
+    if (stat(t.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (const int err = KindError(st.st_mode)) return err;
+    return faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
+}
+
 std::string AtomicFile::NextTempName() {
     // A name no other program uses: the process id and a count.
     static std::atomic<unsigned> counter{0};
@@ -245,15 +254,9 @@ bool AtomicFile::OpenPath(const std::string& path) {
         target_ = path;
         return Fail(errno);
     }
-    // Only what a plain write of the target could do: the file must be a regular one the
-    // user may write (root may, as with a plain write); a new file needs only the folder.
+    if (const int err = CheckSaveTarget(target_)) return Fail(err);
     struct stat st{};
     const bool exists = stat(target_.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return Fail(errno);
-    if (exists) {
-        if (const int err = KindError(st.st_mode)) return Fail(err);
-        if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
-    }
     RemoveStaleTemporaries(target_);
     int fd = -1;
 #ifdef O_TMPFILE

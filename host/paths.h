@@ -32,6 +32,10 @@ bool MakeParentDirs(const char* systemName);
 // replaces the linked file and keeps the link. Empty, with errno set, when the chain
 // loops or cannot be read.
 std::string SaveTarget(const std::string& p);
+// 0 when a save may replace the save target t (or make it, when it does not exist); else the
+// errno of the refusal: EISDIR or ENOTREGULAR for what is not a regular file, EACCES when
+// the user may not write it. A save refused here changes nothing.
+int CheckSaveTarget(const std::string& t);
 
 // A file saved whole: written to a temporary file of its own beside the save target, which
 // Commit renames over the target, so a crash or a full disk never leaves a truncated file

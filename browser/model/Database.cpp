@@ -458,6 +458,14 @@ bool CDatabase::SaveDatabase(const std::string& workFolder) {
     bool ok = host::MakeParentDirs(path.c_str());
     std::string target = ok ? host::SaveTarget(path) : std::string();
     ok = !target.empty();
+    // A database that is not a regular file, or that the user may not write, is refused
+    // before anything is made beside it (the lock) or moved aside.
+    if (ok) {
+        if (const int err = host::CheckSaveTarget(target)) {
+            CInfo(1, Named(path, host::ErrorText(err))).Report();
+            return false;
+        }
+    }
     std::unique_ptr<SaveLock> lock;
     if (ok) {
         lock = std::make_unique<SaveLock>(target + ".lock");

@@ -54,6 +54,7 @@ cases=(
   "data/Database.ldb|browser|Database.ldb"
   "config.cfg|engine|config.cfg"
   "scn/demo/demo.cfg|engine|demo.cfg"
+  # The effect script has no box of its own: it is taken as missing, silently.
   "effects.cfg|engine|"
   "scn/atrium/atrium.lws|atrium|atrium.lws"
   "Objects/crystal.txt|atrium|crystal.txt"
@@ -61,8 +62,9 @@ cases=(
   "data/chars.tff|engine|chars.tff"
 )
 for row in "${cases[@]}"; do
-  IFS='|' read -r name program says <<< "$row"
+  IFS='|' read -r name runs says <<< "$row"
   for kind in $kinds; do
+    program=$runs
     what="$name as $kind for the $program"
     W=$(lf_copy_run "$RUN")
     cd "$W" || lf_fail "cannot enter $W"
@@ -93,7 +95,8 @@ for row in "${cases[@]}"; do
     after=$(sums "$skip")
     [ "$after" = "$before" ] || lf_fail "$what: files changed: $(diff <(echo "$before") <(echo "$after"))"
     if [ -n "$says" ]; then
-      grep -qsF "$says" boxes.run out.run ||
+      # The name, or the file at the end of its links.
+      grep -qsF -e "$says" -e "$(readlink -f "$name")" boxes.run out.run ||
         lf_fail "$what: nothing names $says: $(cat boxes.run out.run 2>/dev/null | head -5)"
     fi
     [ -z "$(find . -name '*.tmp[0-9]*')" ] || lf_fail "$what: temporaries left: $(find . -name '*.tmp[0-9]*')"
