@@ -57,12 +57,16 @@ cases=(
   # The effect script has no box of its own: it is taken as missing, silently.
   "effects.cfg|engine|"
   "scn/atrium/atrium.lws|atrium|atrium.lws"
-  "Objects/crystal.txt|atrium|crystal.txt"
+  "Objects/crystal.txt|engine|crystal.txt"
+  "Objects/obelisk.txt|atrium|obelisk.txt"
   "scn/demo/demo.sdf|browser|demo.sdf"
   "data/chars.tff|engine|chars.tff"
+  "data/ray.dat|engine|ray.dat"
+  "scn/demo/demo.glo|engine|demo.glo"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r name runs says <<< "$row"
+  [ -z "${LF_ONLY:-}" ] || [[ "$name" == *"$LF_ONLY"* ]] || continue
   for kind in $kinds; do
     program=$runs
     what="$name as $kind for the $program"
@@ -80,7 +84,10 @@ for row in "${cases[@]}"; do
     make_node "$kind" "$name"
     node=$(node_of "$name")
     skip=./none
+    # What the run is for: the engine's log, the browser's new entry in the database.
     [ "$program" = engine ] && [ "$name" != data/log.blf ] && skip=./data/log.blf
+    [ "$program" = browser ] && [ "$name" != data/log.blf ] && [ "$name" != data/Database.ldb ] &&
+      skip=./data/Database.ldb
     before=$(sums "$skip")
     rc=0
     if [ "$program" = engine ]; then
