@@ -260,7 +260,10 @@ bool AtomicFile::OpenPath(const std::string& path) {
     RemoveStaleTemporaries(target_);
     int fd = -1;
 #ifdef O_TMPFILE
-    fd = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Only where Commit can give it a name: through /proc when the process may not link a
+    // descriptor directly.
+    if (access("/proc/self/fd", X_OK) == 0)
+        fd = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd >= 0;
 #endif
     // Named ones are taken only when no file has the name (O_EXCL), so a temporary left by
