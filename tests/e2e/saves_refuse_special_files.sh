@@ -60,6 +60,8 @@ cases=(
   "Objects/crystal.txt|engine|crystal.txt"
   "Objects/obelisk.txt|atrium|obelisk.txt"
   "scn/demo/demo.sdf|browser|demo.sdf"
+  # The browser's picture of its dialog: said on its standard error.
+  "b.png|browser|b.png could not be written"
   "data/chars.tff|engine|chars.tff"
   "data/ray.dat|engine|ray.dat"
   "scn/demo/demo.glo|engine|demo.glo"
