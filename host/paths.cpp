@@ -96,10 +96,16 @@ FILE* OpenPathFile(const std::string& p, const char* mode) {
     if (mode[0] == 'w' || mode[0] == 'a') flags |= O_CREAT;
     if (mode[0] == 'a') flags |= O_APPEND;
     if (std::strchr(mode, 'x')) flags |= O_EXCL;
-    // Not blocking on a pipe, not taking a terminal, and not truncating before the kind of
-    // file is known: a device or pipe is refused untouched.
-    const int fd = open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    // A device or pipe is refused without being opened (opening some devices does
+    // something); what changes between this look and the open is caught after it.
     struct stat st{};
+    if (stat(p.c_str(), &st) == 0 && KindError(st.st_mode)) {
+        errno = KindError(st.st_mode);
+        return nullptr;
+    }
+    // Not blocking on a pipe, not taking a terminal, and not truncating before the kind of
+    // file is known.
+    const int fd = open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         // A pipe with no reader or a socket fails to open at all: told as what it is.
         const int err = errno;
