@@ -306,6 +306,7 @@ TEST_F(PathsTest, ASaveOfAFileTheUserMayNotWriteIsRefused) {
             if (host::WriteFileAtomic(name.c_str(), "replaced", 8, &err)) return 1;
             return err == EACCES ? 0 : 2;
         });
+        if (rc == 3) GTEST_SKIP() << "no other user can be taken on here";
         EXPECT_EQ(rc, 0) << c.what;
         EXPECT_EQ(Read("shared/f.cfg"), "the user's own") << c.what;
         for (const std::string& n : Names("shared")) EXPECT_EQ(n.find(".tmp"), std::string::npos) << c.what << ": " << n;
