@@ -1,6 +1,7 @@
 // MIDI over FluidSynth. The player runs on the synthesiser's sample clock, so a file plays
 // exactly as fast as the output takes its sound (and not at all while nobody pulls it).
 #include "midi.h"
+#include "paths.h"
 
 #include <fluidsynth.h>
 #include <sys/stat.h>
@@ -100,7 +101,7 @@ bool MidiWantsOutput() { return g_midi.open; }
 bool MidiOpen(const char* path, WindowId notify, uint32_t deviceId) {
     MidiClose();
     if (!path || !MidiOutputCount()) return false;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = OpenPathFile(path, "rb");  // a regular file only: a pipe would block
     if (!f) return false;
     std::vector<uint8_t> bytes;
     uint8_t buf[4096];

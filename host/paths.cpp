@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -70,9 +71,74 @@ std::string ResolvePath(const char* name) {
     return out.empty() ? std::string(".") : out;
 }
 
-FILE* OpenFile(const char* name, const char* mode) {
-    std::string p = ResolvePath(name);
-    return std::fopen(p.c_str(), mode);
+const char* ErrorText(int err) {
+    if (err == ENOTREGULAR) return "Not a regular file";
+    return std::strerror(err);
+}
+
+namespace {
+
+// EISDIR or ENOTREGULAR for a mode that is not a regular file's, 0 for a regular file.
+int KindError(mode_t mode) {
+    if (S_ISREG(mode)) return 0;
+    return S_ISDIR(mode) ? EISDIR : ENOTREGULAR;
+}
+
+}  // namespace
+
+FILE* OpenPathFile(const std::string& p, const char* mode) {
+    if (!mode || !*mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (mode[0] == 'w' || mode[0] == 'a') flags |= O_CREAT;
+    if (mode[0] == 'a') flags |= O_APPEND;
+    if (std::strchr(mode, 'x')) flags |= O_EXCL;
+    // A device or pipe is refused without being opened (opening some devices does
+    // something); what changes between this look and the open is caught after it.
+    struct stat st{};
+    if (stat(p.c_str(), &st) == 0 && KindError(st.st_mode)) {
+        errno = KindError(st.st_mode);
+        return nullptr;
+    }
+    // Not blocking on a pipe, not taking a terminal, and not truncating before the kind of
+    // file is known.
+    const int fd = open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A pipe with no reader or a socket fails to open at all: told as what it is.
+        const int err = errno;
+        errno = stat(p.c_str(), &st) == 0 && KindError(st.st_mode) ? KindError(st.st_mode) : err;
+        return nullptr;
+    }
+    int err = fstat(fd, &st) != 0 ? errno : KindError(st.st_mode);
+    if (!err && mode[0] == 'w' && ftruncate(fd, 0) != 0) err = errno;
+    if (!err) {
+        const int fl = fcntl(fd, F_GETFL);
+        if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
+    }
+    FILE* f = err ? nullptr : fdopen(fd, mode);
+    if (!f) {
+        if (!err) err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+FILE* OpenFile(const char* name, const char* mode) { return OpenPathFile(ResolvePath(name), mode); }
+
+bool RemoveRegularFile(const std::string& p) {
+    struct stat st{};
+    if (lstat(p.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) {
+        if (const int err = KindError(st.st_mode)) {
+            errno = err;
+            return false;
+        }
+    }
+    return unlink(p.c_str()) == 0;
 }
 
 bool FileExists(const char* name) { return Exists(ResolvePath(name)); }
@@ -134,6 +200,58 @@ bool AtomicFile::Fail(int err) {
 
 bool AtomicFile::Open(const char* name) { return OpenPath(ResolvePath(name)); }
 
+namespace {
+
+std::string FolderOf(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+}
+
+// Removes the temporaries of saves of target by processes that no longer run: named
+// "<target>.tmp<pid>-<n>", with no process pid. A live process's temporary stays.
+void RemoveStaleTemporaries(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string dir = FolderOf(target);
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    const long self = long(getpid());
+    while (dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
+        const char* q = n + prefix.size();
+        long pid = 0;
+        const char* digits = q;
+        while (*q >= '0' && *q <= '9' && pid < 100000000) pid = pid * 10 + (*q++ - '0');
+        if (q == digits || *q != '-' || pid <= 0 || pid == self) continue;
+        const char* count = ++q;
+        while (*q >= '0' && *q <= '9') ++q;
+        if (q == count || *q) continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        const std::string full = (dir == "/" ? "" : dir) + "/" + n;
+        struct stat st{};
+        if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(full.c_str());
+    }
+    closedir(d);
+}
+
+}  // namespace
+
+int CheckSaveTarget(const std::string& t) {
+    // Only what a plain write of the target could do: the file must be a regular one the
+    // user may write (root may, as with a plain write); a new file needs only the folder.
+    struct stat st{};
+    if (stat(t.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (const int err = KindError(st.st_mode)) return err;
+    return faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
+}
+
+std::string AtomicFile::NextTempName() {
+    // A name no other program uses: the process id and a count.
+    static std::atomic<unsigned> counter{0};
+    return target_ + ".tmp" + std::to_string(long(getpid())) + "-" + std::to_string(++counter);
+}
+
 bool AtomicFile::OpenPath(const std::string& path) {
     Abort();
     error_ = 0;
@@ -142,12 +260,22 @@ bool AtomicFile::OpenPath(const std::string& path) {
         target_ = path;
         return Fail(errno);
     }
-    // A name no other program uses: the process id and a count, taken only when no file
-    // has it (O_EXCL), so a temporary left by a crash is never written into.
-    static std::atomic<unsigned> counter{0};
+    if (const int err = CheckSaveTarget(target_)) return Fail(err);
+    struct stat st{};
+    const bool exists = stat(target_.c_str(), &st) == 0;
+    RemoveStaleTemporaries(target_);
     int fd = -1;
+#ifdef O_TMPFILE
+    // Only where Commit can give it a name: through /proc when the process may not link a
+    // descriptor directly.
+    if (access("/proc/self/fd", X_OK) == 0)
+        fd = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed_ = fd >= 0;
+#endif
+    // Named ones are taken only when no file has the name (O_EXCL), so a temporary left by
+    // a crash is never written into.
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-        temp_ = target_ + ".tmp" + std::to_string(long(getpid())) + "-" + std::to_string(++counter);
+        temp_ = NextTempName();
         fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -156,8 +284,7 @@ bool AtomicFile::OpenPath(const std::string& path) {
         temp_.clear();
         return Fail(err);
     }
-    struct stat st{};
-    if (stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
+    if (exists) fchmod(fd, st.st_mode & 07777);
     file_ = fdopen(fd, "wb");
     if (!file_) {
         const int err = errno;
@@ -174,6 +301,28 @@ bool AtomicFile::Commit() {
     if (fsync(fileno(file_)) != 0) return Fail(errno);
     FILE* f = file_;
     file_ = nullptr;
+    if (unnamed_) {
+        // The unnamed file gets a name beside the target only now, an instant before the
+        // rename; written through its descriptor, which stays open until it has one.
+        const std::string proc = "/proc/self/fd/" + std::to_string(fileno(f));
+        for (int tries = 0; tries < 100; ++tries) {
+            temp_ = NextTempName();
+            if (linkat(fileno(f), "", AT_FDCWD, temp_.c_str(), AT_EMPTY_PATH) == 0 ||
+                (errno != EEXIST &&
+                 linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0))
+                break;
+            const int err = errno;
+            temp_.clear();
+            if (err != EEXIST) {
+                std::fclose(f);
+                return Fail(err);
+            }
+        }
+        if (temp_.empty()) {
+            std::fclose(f);
+            return Fail(EEXIST);
+        }
+    }
     if (std::fclose(f) != 0) return Fail(errno);
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
     temp_.clear();
@@ -182,9 +331,10 @@ bool AtomicFile::Commit() {
 
 void AtomicFile::Abort() {
     if (file_) {
-        std::fclose(file_);
+        std::fclose(file_);  // an unnamed temporary goes with its descriptor
         file_ = nullptr;
     }
+    unnamed_ = false;
     if (!temp_.empty()) {
         unlink(temp_.c_str());
         temp_.clear();

@@ -9,8 +9,20 @@
 namespace host {
 
 std::string ResolvePath(const char* systemName);
-// fopen through ResolvePath.
+// The error a file operation gives for a name that is, or links to, something other than a
+// regular file and not a folder (a pipe, a device, a socket); a folder gives EISDIR.
+inline constexpr int ENOTREGULAR = 0x4E52;
+// The system's text for an errno value, ENOTREGULAR included.
+const char* ErrorText(int err);
+// fopen through ResolvePath, for regular files only: anything else fails (errno EISDIR or
+// ENOTREGULAR) without being opened for long, so a pipe never blocks and a device is
+// never written or truncated.
 FILE* OpenFile(const char* systemName, const char* mode);
+// The same for a POSIX path taken as it is.
+FILE* OpenPathFile(const std::string& posixPath, const char* mode);
+// Removes a regular file; a name that is anything else stays (false, errno ENOTREGULAR
+// or EISDIR). A link is removed, not what it names.
+bool RemoveRegularFile(const std::string& posixPath);
 bool FileExists(const char* systemName);
 bool RemoveFile(const char* systemName);
 // Creates the folders of a path that do not exist yet (not the last part).
@@ -20,10 +32,18 @@ bool MakeParentDirs(const char* systemName);
 // replaces the linked file and keeps the link. Empty, with errno set, when the chain
 // loops or cannot be read.
 std::string SaveTarget(const std::string& p);
+// 0 when a save may replace the save target t (or make it, when it does not exist); else the
+// errno of the refusal: EISDIR or ENOTREGULAR for what is not a regular file, EACCES when
+// the user may not write it. A save refused here changes nothing.
+int CheckSaveTarget(const std::string& t);
 
-// A file saved whole: written to a temporary file of its own (created exclusively) beside
-// the save target, which Commit renames over the target, so a crash or a full disk never
-// leaves a truncated file and two programs saving at once never share a temporary.
+// A file saved whole: written to a temporary file of its own beside the save target, which
+// Commit renames over the target, so a crash or a full disk never leaves a truncated file
+// and two programs saving at once never share a temporary. The temporary has no name
+// until Commit where the file system allows (so a killed save leaves nothing); named ones
+// ("<target>.tmp<pid>-<n>") left by processes that are gone are removed by the next save
+// of the same file. A save does nothing a plain write could not: a target the user may not
+// write, or one that is not a regular file, is refused and stays as it is.
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -48,7 +68,10 @@ public:
 
 private:
     bool Fail(int err);
+    // A named temporary beside the target; with unnamed, the one Commit links in.
+    std::string NextTempName();
     FILE* file_ = nullptr;
+    bool unnamed_ = false;
     std::string target_, temp_;
     int error_ = 0;
 };

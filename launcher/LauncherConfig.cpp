@@ -173,7 +173,8 @@ bool WriteLauncherConfig() {
     int size = 0;
     // Names the file cannot hold are told when the engine is to start.
     if (!BuildConfigFile(buf, int(sizeof buf), &size)) return false;
-    if (host::WriteFileAtomic("config.cfg", buf, size_t(size))) return true;
-    WinInfoMsg("CONFIG_WRITE_ERROR: %s", "config.cfg");
+    int err = 0;
+    if (host::WriteFileAtomic("config.cfg", buf, size_t(size), &err)) return true;
+    WinInfoMsg("CONFIG_WRITE_ERROR: %s (%s)", "config.cfg", host::ErrorText(err));
     return false;
 }

@@ -159,6 +159,6 @@ void PumpLauncherMessages() {
 void SystemErrorBox(host::WindowId window, char* buffer, int size) {
     const int error = errno;
     if (!buffer || size < 1) return;
-    std::snprintf(buffer, size_t(size), "%s", std::strerror(error));
+    std::snprintf(buffer, size_t(size), "%s", host::ErrorText(error));
     host::MessageBox(window, buffer, "ERROR", host::MB_OK);
 }

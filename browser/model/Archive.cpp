@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/paths.h"
+
 namespace {
 
 constexpr size_t kBufferSize = 65536;
@@ -33,7 +35,7 @@ void Archive::Grow(size_t n) {
 }
 
 std::string ArchiveError::SystemText(int systemError) {
-    return systemError ? std::string(std::strerror(systemError)) : std::string();
+    return systemError ? std::string(host::ErrorText(systemError)) : std::string();
 }
 
 void Archive::Flush() {

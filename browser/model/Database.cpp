@@ -43,6 +43,9 @@ std::string Detail(const std::string& message) {
     return message.empty() ? std::string(GetString(IDS_NO_DESCRIPTION)) : message.substr(0, 256);
 }
 
+// A file and what went wrong with it: "path (reason)".
+std::string Named(const std::string& path, const std::string& reason) { return path + " (" + Detail(reason) + ")"; }
+
 bool PathExists(const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0;
@@ -302,15 +305,18 @@ void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
     FILE* f = host::OpenFile(path.c_str(), "rb");
     if (!f) {
         // A file that is there but cannot be opened must not be replaced by the next save.
+        const int err = errno;
         if (ownFile && PathExists(path)) KeepOldFile = true;
-        throw CInfo(0, path);
+        // A missing file is said by its name; any other failure with the system's reason.
+        if (err == ENOENT) throw CInfo(0, path);
+        throw CInfo(0, Named(path, host::ErrorText(err)));
     }
     struct stat st{};
     if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
         std::fclose(f);
         if (ownFile) KeepOldFile = true;
-        throw CInfo(0, Detail(std::strerror(err)));
+        throw CInfo(0, Named(path, host::ErrorText(err)));
     }
     // The file as it is read, not as a stat after it shows it: a save that finds another
     // file there knows that another program wrote it.
@@ -323,7 +329,7 @@ void CDatabase::ReadFromFile(const std::string& path, bool ownFile) {
         if (ownFile) KeepOldFile = true;
         // A failed read is told by the system's message; a file that ends early or is
         // malformed by its path and what is wrong with it.
-        if (e.FileAccess) throw CInfo(0, Detail(e.SystemMessage));
+        if (e.FileAccess) throw CInfo(0, Named(path, e.SystemMessage));
         throw CInfo(0, path + " (" + e.what() + ")");
     } catch (const std::bad_alloc&) {
         // More entries than the memory holds: said with the file's name; the file stays.
@@ -488,6 +494,14 @@ bool CDatabase::SaveDatabase(const std::string& workFolder) {
     bool ok = host::MakeParentDirs(path.c_str());
     std::string target = ok ? host::SaveTarget(path) : std::string();
     ok = !target.empty();
+    // A database that is not a regular file, or that the user may not write, is refused
+    // before anything is made beside it (the lock) or moved aside.
+    if (ok) {
+        if (const int err = host::CheckSaveTarget(target)) {
+            CInfo(1, Named(path, host::ErrorText(err))).Report();
+            return false;
+        }
+    }
     std::unique_ptr<SaveLock> lock;
     if (ok) {
         lock = std::make_unique<SaveLock>(target + ".lock");
@@ -510,7 +524,7 @@ bool CDatabase::SaveDatabase(const std::string& workFolder) {
     // A new file beside the old one, renamed over it once it is complete on disk.
     host::AtomicFile out;
     ok = ok && out.OpenPath(target);
-    // Once the file is open a failure is told by the system's message, not the path.
+    // A failure once the file is open is told with the system's message.
     const bool opened = ok;
     std::string failure;
     if (ok) {
@@ -544,7 +558,9 @@ bool CDatabase::SaveDatabase(const std::string& workFolder) {
     }
     if (!ok) {
         out.Abort();
-        CInfo(1, opened ? Detail(failure) : path).Report();
+        // The file and the system's reason; a lock that could not be taken by the name alone.
+        if (!opened && out.Error()) failure = ArchiveError::SystemText(out.Error());
+        CInfo(1, opened || out.Error() ? Named(path, failure) : path).Report();
         return false;
     }
     if (!kept.empty()) CInfo(2, "the file that could not be read is kept as " + kept).Report();

@@ -1,11 +1,13 @@
 #include "Info.h"
 
+#include <cerrno>
 #include <new>
 
 #include "AppBox.h"
 #include "Error.h"
 #include "StringTable.h"
 #include "TextConvert.h"
+#include "host/paths.h"
 
 std::string CInfo::Text() const {
     const char* heading = nullptr;
@@ -22,14 +24,22 @@ std::string CInfo::Text() const {
 
 void CInfo::Report() const { AppMessageBox(Text(), host::MB_OK | host::MB_ICONASTERISK); }
 
-bool ReadTextLinesOrReport(const std::string& path, std::vector<std::string>* lines, bool* lastEnded) {
+bool ReadTextLinesOrReport(const std::string& path, std::vector<std::string>* lines, bool* lastEnded,
+                           uint64_t limit) {
     std::string error;
     try {
-        switch (ReadTextLines(path, lines, &error, lastEnded)) {
+        switch (ReadTextLines(path, lines, &error, lastEnded, limit)) {
             case TextRead::Ok: break;
-            case TextRead::OpenFailed: throw CInfo(0, path);
+            case TextRead::OpenFailed:
+                // A missing file by its name; one that is there but cannot be read with why.
+                if (error == host::ErrorText(ENOENT)) throw CInfo(0, path);
+                [[fallthrough]];
             case TextRead::ReadFailed:
-                throw CInfo(0, error.empty() ? std::string(GetString(IDS_NO_DESCRIPTION)) : error.substr(0, 256));
+                throw CInfo(0, path + " (" +
+                                   (error.empty() ? std::string(GetString(IDS_NO_DESCRIPTION)) : error.substr(0, 256)) +
+                                   ")");
+            case TextRead::TooBig:
+                throw CInfo(0, path + " (larger than " + std::to_string(limit) + " bytes, more than such a file holds)");
         }
     } catch (const CInfo& info) {
         info.Report();

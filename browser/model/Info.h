@@ -1,6 +1,7 @@
 // An information of the browser: thrown by value, caught by the operation doing the work,
 // shown, and the work goes on.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,4 +20,6 @@ public:
 
 // Reads the text file's lines (as ReadTextLines does); a file that cannot be opened or read
 // is shown as an information of kind 0 (the path, or the system's message) and gives false.
-bool ReadTextLinesOrReport(const std::string& path, std::vector<std::string>* lines, bool* lastEnded = nullptr);
+// A file of more than limit bytes (not 0) is refused unread: more than it can hold.
+bool ReadTextLinesOrReport(const std::string& path, std::vector<std::string>* lines, bool* lastEnded = nullptr,
+                           uint64_t limit = 0);

@@ -54,7 +54,9 @@ bool CSceneData::LoadSceneData(const std::string& workFolder, const CBenchData& 
         CInfo(0, path).Report();
         return false;
     }
-    if (!ReadTextLinesOrReport(path, &lines)) return false;
+    // Three keys a part and room for comments, of generous length each.
+    constexpr uint64_t kMostSceneDataBytes = uint64_t(MaxSceneParts * 4 + 1024) * 256;
+    if (!ReadTextLinesOrReport(path, &lines, nullptr, kMostSceneDataBytes)) return false;
     int part = -1;
     bool inPart = false;
     for (const std::string& raw : lines) {

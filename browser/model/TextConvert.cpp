@@ -1,5 +1,6 @@
 #include "TextConvert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,25 +63,30 @@ bool ExtractValue(const std::string& line, std::string* value) {
 }
 
 TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines, std::string* error,
-                       bool* lastEnded) {
+                       bool* lastEnded, uint64_t limit) {
     lines->clear();
     if (lastEnded) *lastEnded = true;
     FILE* f = host::OpenFile(path.c_str(), "rb");
     if (!f) {
-        *error = std::strerror(errno);
+        *error = host::ErrorText(errno);
         return TextRead::OpenFailed;
     }
     std::string text;
     char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    // One byte past the limit tells a file that is too big without reading the rest.
+    const uint64_t most = limit ? limit + 1 : UINT64_MAX;
+    while (text.size() < most &&
+           (n = std::fread(buffer, 1, size_t(std::min<uint64_t>(sizeof buffer, most - text.size())), f)) > 0)
+        text.append(buffer, n);
     bool failed = std::ferror(f) != 0;
     int readErrno = errno;
     std::fclose(f);
     if (failed) {
-        *error = std::strerror(readErrno);
+        *error = host::ErrorText(readErrno);
         return TextRead::ReadFailed;
     }
+    if (text.size() > limit && limit) return TextRead::TooBig;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -19,10 +19,11 @@ bool ExtractValue(const std::string& line, std::string* value);
 // Reads a whole file as a text-mode file does: lines end at a line feed, and a carriage
 // return just before it is dropped. On failure error holds the system's message. When
 // lastEnded is given it tells whether the last line had its line feed (a file cut inside a
-// line has none).
-enum class TextRead { Ok, OpenFailed, ReadFailed };
+// line has none). A file of more than limit bytes (when limit is not 0) is not read past
+// that: TooBig, and no lines.
+enum class TextRead { Ok, OpenFailed, ReadFailed, TooBig };
 TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines, std::string* error,
-                       bool* lastEnded = nullptr);
+                       bool* lastEnded = nullptr, uint64_t limit = 0);
 
 // Removes the leading space characters (code 32 only; tabs stay).
 std::string StripLeadingSpaces(const std::string& line);

@@ -242,7 +242,10 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     const std::string path = host::ResolvePath(name.c_str());
     std::vector<std::string> lines;
     bool lastEnded = true;
-    if (!ReadTextLinesOrReport(path, &lines, &lastEnded)) return false;
+    // The most a log holds: its sections' lines and a timeline line a frame, of generous
+    // length each; a bigger file is no results log and is not read.
+    constexpr uint64_t kMostLogBytes = uint64_t(MaxTimelineFrames + 1024) * 256;
+    if (!ReadTextLinesOrReport(path, &lines, &lastEnded, kMostLogBytes)) return false;
 
     // A value of the header or the timeline that no run writes.
     static const char* kValueContext = "CYourSystem::ReadData #05";

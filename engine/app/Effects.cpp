@@ -91,41 +91,72 @@ bool ParseRecord(const char* rec) {
 
 }  // namespace
 
-void ParseEffectScript(const char* text, size_t size) {
-    ClearEntries();
-    // Records are lines: CR LF or LF ends one; a short line reads as padded with spaces and
-    // the columns past the thirtieth are not part of the record.
-    size_t p = 0;
-    while (p < size) {
+namespace {
+
+// Cuts text into records as it comes, a piece at a time: lines end at LF, a CR just before
+// it is dropped, a short line reads as padded with spaces and the columns past the
+// thirtieth are not part of the record. Holds one record, whatever the file's size.
+class RecordCutter {
+public:
+    // False once the "end" record is read.
+    bool Feed(const char* text, size_t size) {
+        for (size_t i = 0; i < size && !ended_; ++i) {
+            if (text[i] == '\n') {
+                Finish();
+                continue;
+            }
+            if (length_ < sizeof kept_) kept_[length_] = text[i];
+            ++length_;
+            last_ = text[i];
+        }
+        return !ended_;
+    }
+    // The last line, when it has no line feed.
+    void End() {
+        if (length_ > 0 && !ended_) Finish();
+    }
+
+private:
+    void Finish() {
+        size_t len = length_;
+        if (len > 0 && last_ == '\r') --len;
         char rec[RecordColumns + 1];
         std::memset(rec, ' ', RecordColumns);
+        std::memcpy(rec, kept_, len < size_t(RecordColumns) ? len : size_t(RecordColumns));
         rec[RecordColumns] = 0;
-        size_t e = p;
-        while (e < size && text[e] != '\n') ++e;
-        size_t len = e - p;
-        if (len > 0 && text[p + len - 1] == '\r') --len;
-        std::memcpy(rec, text + p, len < size_t(RecordColumns) ? len : size_t(RecordColumns));
-        for (char& c : rec)
-            if (c == 0) c = ' ';
-        rec[RecordColumns] = 0;
-        if (!ParseRecord(rec)) break;
-        p = e + 1;
+        for (int c = 0; c < RecordColumns; ++c)
+            if (rec[c] == 0) rec[c] = ' ';
+        length_ = 0;
+        if (!ParseRecord(rec)) ended_ = true;
     }
+    char kept_[RecordColumns];
+    size_t length_ = 0;
+    char last_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+void ParseEffectScript(const char* text, size_t size) {
+    ClearEntries();
+    RecordCutter cut;
+    if (cut.Feed(text, size)) cut.End();
 }
 
 void ReadEffectScript() {
     FILE* f = host::OpenFile("effects.cfg", "rb");
     if (!f) f = host::OpenFile("scn\\demo\\demo.tbx", "rb");
-    if (!f) {
-        ClearEntries();
-        return;
-    }
-    std::vector<char> text;
+    ClearEntries();
+    if (!f) return;
+    // Read a piece at a time up to the "end" record: memory stays at one piece and one
+    // record whatever the file's size.
+    RecordCutter cut;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.insert(text.end(), buf, buf + n);
+    bool more = true;
+    while (more && (n = std::fread(buf, 1, sizeof buf, f)) > 0) more = cut.Feed(buf, n);
+    if (more) cut.End();
     std::fclose(f);
-    ParseEffectScript(text.data(), text.size());
 }
 
 void ExpandEffectScript() {

@@ -106,7 +106,9 @@ bool WriteResultsLog(std::string* failure) {
     const std::string path = host::ResolvePath(name);
     const std::string target = host::SaveTarget(path);
     int removeError = 0;
-    if (!target.empty() && unlink(target.c_str()) != 0 && errno != ENOENT) removeError = errno;
+    // Only a regular file: a pipe or device of that name is refused by the save below, not
+    // removed.
+    if (!target.empty() && !host::RemoveRegularFile(target) && errno != ENOENT) removeError = errno;
     std::string log;
     try {
         log = FormatResultsLog();
@@ -121,10 +123,10 @@ bool WriteResultsLog(std::string* failure) {
     if (err == ENOENT && host::MakeParentDirs(name) && host::WriteFileAtomic(name, log.data(), log.size(), &err))
         return true;
     if (failure) {
-        *failure = "\"" + (target.empty() ? path : target) + "\": " + std::strerror(err);
+        *failure = "\"" + (target.empty() ? path : target) + "\": " + host::ErrorText(err);
         struct stat st{};
         if (removeError && !target.empty() && stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            *failure += std::string("\nThe previous log could not be removed: ") + std::strerror(removeError);
+            *failure += std::string("\nThe previous log could not be removed: ") + host::ErrorText(removeError);
     }
     return false;
 }

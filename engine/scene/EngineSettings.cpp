@@ -309,7 +309,7 @@ constexpr const char* kFileNote = "file:";
 void NoteUnreadable(const char* name, int error) {
     char text[200];
     std::snprintf(text, sizeof text, "%s exists but cannot be read (%s): it is taken as missing", name,
-                  std::strerror(error));
+                  host::ErrorText(error));
     SetNote((std::string(kFileNote) + name).c_str(), text);
 }
 

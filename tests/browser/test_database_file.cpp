@@ -258,7 +258,7 @@ private:
 // Once the file is open, a failed write is told by the system's message; a converted file
 // whose rewrite fails says so and not that the conversion succeeded.
 TEST_F(DatabaseFileTest, AWriteErrorIsToldByTheSystemsMessage) {
-    const std::string tooLarge = "Couldn't write: " + std::string(std::strerror(EFBIG)) + " !";
+    const std::string tooLarge = "Couldn't write: " + DbPath() + " (" + std::string(std::strerror(EFBIG)) + ") !";
     WriteDb(FileBytes("Database-File V1.12", 1, {EntryBytes(*SampleRecord(0), 12)}));
     Reload();
     const std::string before = DbBytes();

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "browser_test_util.h"
 #include "log_fixture.h"
 #include "model/Error.h"
@@ -109,6 +111,36 @@ TEST_F(LogReaderTest, AFolderInPlaceOfTheLogIsAReadFailure) {
     EXPECT_FALSE(Read());
     ASSERT_EQ(browser_test::Boxes().size(), 1u);
     EXPECT_EQ(browser_test::Boxes()[0].text.rfind("Couldn't read: ", 0), 0u);
+}
+
+// A log that is there but is no file to read, or far bigger than any log, is refused
+// unread (nothing blocks on a pipe, nothing is read past the most a log holds), in a box
+// that names it and says why.
+TEST_F(LogReaderTest, LogsThatCannotBeReadAreNamedWithTheReason) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::string reason;
+    };
+    const std::string huge(4u << 20, 'A');
+    const Case cases[] = {
+        {"a folder", [](const std::string& p) { std::filesystem::create_directories(p); }, "(Is a directory)"},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }, "(Not a regular file)"},
+        {"far more than a log holds", [&](const std::string&) { WriteLog(Join(KnownLog()) + huge); },
+         "(larger than "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        browser_test::StartHost();
+        const std::string p = Path("Data/log.blf").string();
+        std::filesystem::remove_all(p);
+        std::filesystem::create_directories(Path("Data"));
+        c.make(p);
+        EXPECT_FALSE(Read());
+        ASSERT_EQ(browser_test::Boxes().size(), 1u);
+        EXPECT_EQ(browser_test::Boxes()[0].text.rfind("Couldn't read: " + p + " " + c.reason, 0), 0u)
+            << browser_test::Boxes()[0].text;
+    }
 }
 
 TEST_F(LogReaderTest, InconsistentLogsFailWithTheirContext) {

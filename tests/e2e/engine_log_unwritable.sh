@@ -33,7 +33,7 @@ browser_finds_no_log() {
   (unset LUMENFALL_HOST DISPLAY WAYLAND_DISPLAY
    LUMENFALL_CLOCK=step:1000 LUMENFALL_BOX_LOG="$W/boxes.browser" LUMENFALL_BROWSER_PICTURE="$W/b.png" \
      ./Tallyscope.exe -opt1 > out.browser 2>&1) || lf_fail "$1: the browser ended with $?"
-  grep -q -e "^Tallyscope	Couldn't read: .*log.blf !" -e "^Tallyscope	Couldn't read: Is a directory !" boxes.browser ||
+  grep -q -e "^Tallyscope	Couldn't read: .*data/log.blf !" -e "^Tallyscope	Couldn't read: .*data/log.blf (Is a directory) !" boxes.browser ||
     lf_fail "$1: the browser did not say that there is no log: $(cat boxes.browser 2>/dev/null)"
   [ "$(files)" = "$before" ] || lf_fail "$1: the browser changed a file (the database?)"
 }

@@ -52,13 +52,28 @@ for settings in config.cfg scn/demo/demo.cfg; do
 done
 
 (
+    # An effect script of 1 GB (one line of zero bytes after the shipped script's records,
+    # which end with "end"; a sparse file): read a piece at a time, as far as its "end".
+    case=engine.effects
+    fresh
+    truncate -s 1G "$work/effects.cfg"
+    snapshot "$root/$case.a"
+    limited Lumenfall.dat
+    [ "$rc" = 0 ] || fail "the engine exited $rc: $(tail -3 "$root/$case.err")"
+    [ -s "$work/data/log.blf" ] || fail "no results log: $(cat "$root/$case.boxes" 2> /dev/null)"
+    snapshot "$root/$case.b"
+    cmp -s "$root/$case.a" "$root/$case.b" || fail "files changed: $(diff "$root/$case.a" "$root/$case.b")"
+) || failed+=("engine effects")
+
+(
     case=browser.log
     fresh
     letters 512M > "$work/data/log.blf"
     snapshot "$root/$case.a"
     LUMENFALL_BROWSER_PICTURE="$root/$case.png" limited Tallyscope.exe
     [ "$rc" = 0 ] || fail "the browser exited $rc: $(tail -3 "$root/$case.err")"
-    grep -q "Out of memory: .*data/log.blf !" "$root/$case.boxes" ||
+    # Far more than any log holds: refused unread, with its name.
+    grep -q "Couldn't read: .*data/log.blf (larger than [0-9]* bytes" "$root/$case.boxes" ||
         fail "no box names the log: $(cat "$root/$case.boxes" 2> /dev/null)"
     snapshot "$root/$case.b"
     cmp -s "$root/$case.a" "$root/$case.b" || fail "files changed: $(diff "$root/$case.a" "$root/$case.b")"

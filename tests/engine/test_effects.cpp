@@ -188,6 +188,34 @@ TEST_F(ScriptFolder, ReadsEffectsCfgElseTheDemoScript) {
     EXPECT_EQ(EffEntries[0], 0);
 }
 
+// The file is read a piece at a time: records that straddle two pieces, a CR at a piece's
+// end, lines far longer than a record and whatever follows "end" read as the text does.
+TEST_F(ScriptFolder, AScriptReadsAsItsTextWhereverItsPiecesEnd) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int entries, frame0;
+    };
+    const std::string dark = std::string(kDark) + "\r\n";
+    const Case cases[] = {
+        {"a record across a piece's end", ";" + std::string(4090, 'c') + "\r\n" + dark, 1, 100},
+        {"a CR as a piece's last byte", ";" + std::string(4096 - 34, 'c') + "\r\n" + kDark + "\r\n" + dark, 2, 100},
+        {"a line of 10000 columns", std::string(kDark) + std::string(10000, '9') + "\r\n" + dark, 2, 100},
+        {"comment lines of 1 MB", ";" + std::string(1u << 20, 'c') + "\n" + dark, 1, 100},
+        {"records after end are not read", dark + "end\r\n" + std::string(1u << 20, 'x') + dark, 1, 100},
+        {"zero bytes after end", dark + "end\r\n" + std::string(1u << 20, '\0'), 1, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(dir_ / "effects.cfg", c.text);
+        ReadEffectScript();
+        EXPECT_EQ(EffEntries[0], c.entries);
+        EXPECT_EQ(EffEntryFrame[0][0], c.frame0);
+        EXPECT_EQ(EffEntryType[0][c.entries - 1], 2);
+        EXPECT_EQ(EffEntryCount[0][c.entries - 1], 4);
+    }
+}
+
 // ---- effect routines on a tiny frame ----
 
 class Effect : public PostFrame {};

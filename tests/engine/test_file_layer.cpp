@@ -81,7 +81,7 @@ TEST_F(FileLayer, FailedCopiesLeaveBothFilesAsTheyWere) {
         {"target in a folder that does not exist", "nofolder\\dst.bin", "src.bin", 8},
         {"null source", "dst.bin", nullptr, 4},
         {"null target", nullptr, "src.bin", 4},
-        {"a folder in the target's place: the finished copy cannot take it", "afolder", "src.bin", 10},
+        {"a folder in the target's place: refused before anything is written", "afolder", "src.bin", 8},
     };
     fs::create_directories(dir_ / "afolder");
     for (const Case& c : cases) {

@@ -11,6 +11,14 @@
 
 #include "host/paths.h"
 
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 class PathsTest : public ::testing::Test {
@@ -136,7 +144,8 @@ TEST_F(PathsTest, SavesUnderWayAtOnceDoNotShareATemporary) {
     ASSERT_TRUE(b.Open("shared.dat"));
     std::fputs("first writer", a.File());
     std::fputs("second", b.File());
-    EXPECT_EQ(Names(".").size(), 3u);  // Scn and two temporaries, nothing at the name yet
+    // Nothing at the name yet (the temporaries are unnamed where the file system allows).
+    EXPECT_FALSE(fs::exists("shared.dat"));
     ASSERT_TRUE(b.Commit());
     ASSERT_TRUE(a.Commit());
     EXPECT_EQ(Read("shared.dat"), "first writer");
@@ -147,4 +156,209 @@ TEST_F(PathsTest, SavesUnderWayAtOnceDoNotShareATemporary) {
     c.Abort();
     EXPECT_EQ(Read("shared.dat"), "first writer");
     EXPECT_EQ(Names("."), (std::vector<std::string>{"Scn", "shared.dat"}));
+}
+
+// ---- names that are not regular files, files the user may not write, killed saves ----
+
+namespace {
+
+// Something other than a regular file at a name: what it is, and how to make it.
+struct Node {
+    const char* what;
+    int error;  // what an open or save of it gives
+    bool (*make)(const char* name);
+};
+bool MakeFifo(const char* n) { return mkfifo(n, 0666) == 0; }
+// A link to the system's device, or, as root (who could replace it if a save went wrong), to
+// a device node of the same numbers in this folder.
+bool LinkDevice(const char* n, const char* system, unsigned minor) {
+    if (geteuid() != 0) return symlink(system, n) == 0;
+    const std::string own = std::string(n) + ".dev";
+    return mknod(own.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 && symlink(own.c_str(), n) == 0;
+}
+bool LinkZero(const char* n) { return LinkDevice(n, "/dev/zero", 5); }
+bool LinkNull(const char* n) { return LinkDevice(n, "/dev/null", 3); }
+// A device of this folder's own (the zero device's numbers); only root may make one.
+bool MakeDevice(const char* n) { return mknod(n, S_IFCHR | 0666, makedev(1, 5)) == 0; }
+bool MakeFolder(const char* n) { return mkdir(n, 0755) == 0; }
+// A link to a link to a pipe.
+bool LinkChainFifo(const char* n) {
+    return mkfifo("chain.fifo", 0666) == 0 && symlink("chain.fifo", "chain.hop") == 0 && symlink("chain.hop", n) == 0;
+}
+bool MakeSocket(const char* n) {
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", n);
+    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (s >= 0) close(s);
+    return ok;
+}
+const Node kNodes[] = {
+    {"a pipe", host::ENOTREGULAR, MakeFifo},
+    {"a link to the zero device", host::ENOTREGULAR, LinkZero},
+    {"a link to the null device", host::ENOTREGULAR, LinkNull},
+    {"a device node", host::ENOTREGULAR, MakeDevice},
+    {"a socket", host::ENOTREGULAR, MakeSocket},
+    {"a folder", EISDIR, MakeFolder},
+    {"a link chain ending at a pipe", host::ENOTREGULAR, LinkChainFifo},
+};
+
+// The kind and device numbers at the end of a name's links: the same node after a refusal.
+std::string NodeOf(const char* n) {
+    struct stat st{};
+    if (stat(n, &st) != 0) return "gone";
+    return std::to_string(st.st_mode & S_IFMT) + ":" + std::to_string(st.st_rdev) + ":" + std::to_string(st.st_ino);
+}
+
+// Runs f in a child process that must end within a few seconds (a blocked open would hang
+// the test otherwise); its exit status.
+template <class F>
+int InChild(F f, int seconds = 10) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(unsigned(seconds));
+        _exit(f());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// Every open and every save of a name that is, or links to, anything but a regular file is
+// refused at once with the reason, and the node stays the node it was.
+TEST_F(PathsTest, NamesThatAreNotRegularFilesAreRefusedUntouched) {
+    const char* const modes[] = {"rb", "rb+", "wb", "ab", "r", "w+"};
+    for (const Node& n : kNodes) {
+        if (!n.make("node")) {
+            EXPECT_EQ(n.make, MakeDevice) << n.what << ": cannot be made";
+            std::printf("(skipped: %s cannot be made here)\n", n.what);
+            continue;
+        }
+        const std::string before = NodeOf("node");
+        for (const char* mode : modes) {
+            // In a child: a blocking open of a pipe would never return.
+            const int rc = InChild([&] {
+                errno = 0;
+                FILE* f = host::OpenFile("NODE", mode);
+                if (f) return 1;
+                return errno == n.error ? 0 : 2;
+            });
+            EXPECT_EQ(rc, 0) << n.what << " opened with " << mode;
+            EXPECT_EQ(NodeOf("node"), before) << n.what << " after " << mode;
+        }
+        const int rc = InChild([&] {
+            int err = 0;
+            if (host::WriteFileAtomic("node", "new", 3, &err)) return 1;
+            return err == n.error ? 0 : 2;
+        });
+        EXPECT_EQ(rc, 0) << n.what << " saved";
+        EXPECT_EQ(NodeOf("node"), before) << n.what << " after a save";
+        // The end of the links, as the engine removes an old log: refused, not removed.
+        EXPECT_FALSE(host::RemoveRegularFile(host::SaveTarget("node"))) << n.what << " removed";
+        EXPECT_EQ(NodeOf("node"), before) << n.what << " after a removal";
+        for (const std::string& name : Names("."))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << n.what << ": left " << name;
+        fs::remove_all("node");
+        fs::remove("node.dev");
+        fs::remove("chain.hop");
+        fs::remove("chain.fifo");
+    }
+    // A regular file still opens in every mode; "w" empties it.
+    std::ofstream("plain.txt") << "text";
+    for (const char* mode : modes) {
+        FILE* f = host::OpenFile("plain.txt", mode);
+        ASSERT_NE(f, nullptr) << mode;
+        std::fclose(f);
+    }
+    EXPECT_EQ(Read("plain.txt"), "");
+    EXPECT_STREQ(host::ErrorText(host::ENOTREGULAR), "Not a regular file");
+}
+
+// A save does only what a plain write could: a file the user may not write is refused
+// with the system's reason and stays byte for byte; root, whose plain write succeeds, is
+// not refused; a new file needs only the folder's permission.
+TEST_F(PathsTest, ASaveOfAFileTheUserMayNotWriteIsRefused) {
+    struct Case { const char* what; mode_t mode; bool linked; };
+    const Case cases[] = {
+        {"read-only file", 0444, false},
+        {"no permission at all", 0000, false},
+        {"read-only file through a link", 0444, true},
+    };
+    const bool root = geteuid() == 0;
+    // Another user's view: a folder everybody may write, the file owned by nobody.
+    fs::create_directories("shared");
+    chmod("shared", 0777);
+    const uid_t user = root ? 65534 : geteuid();
+    for (const Case& c : cases) {
+        fs::remove_all("shared/f.cfg");
+        fs::remove_all("shared/l.cfg");
+        std::ofstream("shared/f.cfg") << "the user's own";
+        if (root && chown("shared/f.cfg", user, user) != 0) FAIL() << "chown";
+        chmod("shared/f.cfg", c.mode);
+        if (c.linked) fs::create_symlink("f.cfg", "shared/l.cfg");
+        const std::string name = c.linked ? "shared/l.cfg" : "shared/f.cfg";
+        const int rc = InChild([&] {
+            if (root && (setgid(user) != 0 || setuid(user) != 0)) return 3;
+            int err = 0;
+            if (host::WriteFileAtomic(name.c_str(), "replaced", 8, &err)) return 1;
+            return err == EACCES ? 0 : 2;
+        });
+        if (rc == 3) GTEST_SKIP() << "no other user can be taken on here";
+        EXPECT_EQ(rc, 0) << c.what;
+        EXPECT_EQ(Read("shared/f.cfg"), "the user's own") << c.what;
+        for (const std::string& n : Names("shared")) EXPECT_EQ(n.find(".tmp"), std::string::npos) << c.what << ": " << n;
+        // A file that is not there yet: the folder's permission is enough.
+        const int fresh = InChild([&] {
+            if (root && (setgid(user) != 0 || setuid(user) != 0)) return 3;
+            return host::WriteFileAtomic("shared/new.cfg", "n", 1) ? 0 : 1;
+        });
+        EXPECT_EQ(fresh, 0) << c.what;
+        fs::remove("shared/new.cfg");
+    }
+    if (root) {
+        // As root a plain write of a read-only file succeeds, and so does the save.
+        chmod("shared/f.cfg", 0444);
+        EXPECT_TRUE(host::WriteFileAtomic("shared/f.cfg", "by root", 7));
+        EXPECT_EQ(Read("shared/f.cfg"), "by root");
+    }
+}
+
+// A save killed before it is done leaves nothing that piles up: its temporary has no name
+// (or, where the file system gives none, is removed by the next save of the same file).
+// Temporaries of processes that still run, and of other files, stay.
+TEST_F(PathsTest, KilledSavesLeaveNothingThatPilesUp) {
+    std::ofstream("x.dat") << "kept";
+    for (int i = 0; i < 5; ++i) {
+        const int rc = InChild([] {
+            host::AtomicFile out;
+            if (!out.Open("x.dat")) return 1;
+            std::fputs("half", out.File());
+            std::fflush(out.File());
+            raise(SIGKILL);
+            return 2;
+        });
+        EXPECT_EQ(rc, 128 + SIGKILL);
+    }
+    EXPECT_EQ(Read("x.dat"), "kept");
+    // Named temporaries as a save on a file system without unnamed files leaves them.
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string deadName = "x.dat.tmp" + std::to_string(dead) + "-1";
+    const std::string liveName = "x.dat.tmp" + std::to_string(getppid()) + "-3";
+    const std::vector<std::string> others = {liveName, "y.dat.tmp" + std::to_string(dead) + "-1",
+                                             "x.dat.tmp" + std::to_string(dead), "x.dat.tmpabc-1"};
+    std::ofstream(deadName) << "stale";
+    for (const std::string& o : others) std::ofstream(o) << "other";
+    ASSERT_TRUE(host::WriteFileAtomic("x.dat", "saved", 5));
+    EXPECT_EQ(Read("x.dat"), "saved");
+    EXPECT_FALSE(fs::exists(deadName));
+    std::vector<std::string> want = others;
+    want.push_back("Scn");
+    want.push_back("x.dat");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Names("."), want);
 }

@@ -1,5 +1,6 @@
 // "config.cfg" against hand-written golden files, and read back by the engine's own reader.
 #include <cstring>
+#include <sys/stat.h>
 #include <functional>
 
 #include "LauncherFixture.h"
@@ -139,25 +140,32 @@ TEST_F(ConfigFile, ALinkedFileIsWrittenWhereTheLinkPoints) {
 }
 
 TEST_F(ConfigFile, UnwritableSettingsAreReportedAndStartNothing) {
-    // A folder where the file should be: no write can work.
+    // What stands where the file should be: no write may replace it. Each is said with
+    // the system's reason and stays the node it was (a pipe is not waited on).
+    struct Node { const char* what; bool (*make)(); fs::file_type type; const char* reason; } nodes[] = {
+        {"a folder", [] { return fs::create_directory("config.cfg"); }, fs::file_type::directory, "Is a directory"},
+        {"a pipe", [] { return mkfifo("config.cfg", 0666) == 0; }, fs::file_type::fifo, "Not a regular file"},
+    };
     struct Case { std::vector<int> clicks; size_t boxes; } cases[] = {
         {{201}, 1},             // benchmark
         {{214}, 1},             // demo
         {{206, 207, 215}, 3},   // an option, a toggle, the next scene: each write fails visibly
     };
+    for (const auto& n : nodes)
     for (const auto& c : cases) {
+        SCOPED_TRACE(n.what);
         ResetLauncherState();
         host::headless::Reset();
         Started().clear();
         StartLauncher();
-        fs::create_directory("config.cfg");
+        ASSERT_TRUE(n.make());
         for (int id : c.clicks) LauncherWndProc(LauncherWindow, host::WM_COMMAND, uintptr_t(id), 0);
-        EXPECT_TRUE(fs::is_directory("config.cfg"));
+        EXPECT_EQ(fs::symlink_status("config.cfg").type(), n.type);
         EXPECT_TRUE(Started().empty());
         ASSERT_EQ(host::headless::Boxes().size(), c.boxes);
         for (const auto& b : host::headless::Boxes()) {
             EXPECT_EQ(b.caption, "INFO");
-            EXPECT_EQ(b.text, "CONFIG_WRITE_ERROR: config.cfg");
+            EXPECT_EQ(b.text, std::string("CONFIG_WRITE_ERROR: config.cfg (") + n.reason + ")");
         }
         host::DestroyWindow(LauncherWindow);
         fs::remove("config.cfg");

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Saves that must not happen and saves cut short, through the real programs in copies of the
+# run folder:
+#  - run as a user who may not write it (another user where this runs as root), a read-only
+#    database is not replaced by the browser's save: its box names the file and the
+#    system's reason, and every file stays byte for byte;
+#  - a browser killed with SIGKILL again and again while it saves leaves no temporary that
+#    stays: after the next whole save none is left, also none planted as a killed save of a
+#    process that is gone leaves one.
+#   usage: saves_unwritable_and_killed.sh <run folder>
+set -u
+RUN="${1:?usage: saves_unwritable_and_killed.sh <run folder>}"
+. "$(dirname "$0")/lib.sh"
+RUN=$(cd "$RUN" && pwd) || lf_fail "no run folder"
+[ -x "$RUN/Lumenfall.dat" ] && [ -x "$RUN/Tallyscope.exe" ] || lf_fail "no programs in $RUN"
+export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
+unset DISPLAY WAYLAND_DISPLAY
+
+sums() { find . -type f ! -name 'boxes.*' ! -name 'out.*' ! -name '*.png' ! -path ./data/Database.ldb.lock -print0 |
+           LC_ALL=C sort -z | xargs -0 sha256sum; }
+browser() {  # the browser with -opt1 in $W, as "$@" (a command prefix)
+  (unset LUMENFALL_HOST; cd "$W" && "$@" env LUMENFALL_CLOCK=step:1000 LUMENFALL_BOX_LOG="$W/boxes.browser" \
+     LUMENFALL_BROWSER_PICTURE="$W/b.png" ./Tallyscope.exe -opt1 > "$W/out.browser" 2>&1)
+}
+
+# ---- a read-only database, as a user who may not write it ----
+W=$(lf_copy_run "$RUN")
+(cd "$W" && lf_run_length 00003 && ./Lumenfall.dat > out.engine 2>&1) || lf_fail "the run exited $?"
+as=()
+if [ "$(id -u)" = 0 ]; then
+  if runuser -u nobody -- true 2>/dev/null; then as=(runuser -u nobody --)
+  elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  # The other user owns the folder (and may enter the folders above it).
+  d=$W
+  while [ "$d" != "$LF_TMP_ROOT" ] && [ "$d" != / ]; do d=$(dirname "$d"); chmod o+x "$d"; done
+  chown -R 65534:65534 "$W"
+fi
+if [ "$(id -u)" = 0 ] && [ ${#as[@]} = 0 ]; then
+  echo "(neither runuser nor setpriv works here: the read-only database is not tried)"
+else
+  for mode in 0444 0400; do
+    chmod "$mode" "$W/data/Database.ldb"
+    before=$(cd "$W" && sums)
+    rm -f "$W/boxes.browser"
+    browser "${as[@]}" || lf_fail "$mode: the browser exited $?"
+    grep -qF "Couldn't write: $W/data/Database.ldb (Permission denied) !" "$W/boxes.browser" ||
+      lf_fail "$mode: no box names the database and the reason: $(cat "$W/boxes.browser" 2>/dev/null)"
+    [ "$(cd "$W" && sums)" = "$before" ] || lf_fail "$mode: files changed: $(diff <(echo "$before") <(cd "$W" && sums))"
+    [ "$(stat -c %a "$W/data/Database.ldb")" = "${mode#0}" ] || lf_fail "$mode: the database's mode changed"
+    [ -z "$(ls "$W/data" | grep -e '\.tmp' -e '\.bak')" ] || lf_fail "$mode: left: $(ls "$W/data")"
+  done
+fi
+
+# ---- killed saves ----
+W=$(lf_copy_run "$RUN")
+(cd "$W" && lf_run_length 00003 && ./Lumenfall.dat > out.engine 2>&1) || lf_fail "the run exited $?"
+# How long a whole run of the browser takes, to kill it at times spread over it.
+start=$(date +%s%N)
+browser || lf_fail "the browser exited $?"
+span=$(( ($(date +%s%N) - start) / 1000 ))  # microseconds
+[ "$span" -gt 0 ] || span=1
+kills=0
+for i in $(seq 1 60); do
+  (unset LUMENFALL_HOST; cd "$W" && exec env LUMENFALL_CLOCK=step:1000 LUMENFALL_BOX_LOG="$W/boxes.kill" \
+     LUMENFALL_BROWSER_PICTURE="$W/k.png" ./Tallyscope.exe -opt1 > "$W/out.kill" 2>&1) &
+  pid=$!
+  # Late in the run, where it saves, more often than early.
+  at=$(( span / 2 + (RANDOM * 32768 + RANDOM) % (span / 2 + 1) ))
+  sleep "$(printf '%d.%06d' $((at / 1000000)) $((at % 1000000)))"
+  kill -9 "$pid" 2>/dev/null && kills=$((kills + 1))
+  wait "$pid" 2>/dev/null
+done
+echo "($kills of 60 runs killed; temporaries right after: $(ls "$W/data" | grep -c '\.tmp' || true))"
+# A killed save of a process that is gone, as a file system without unnamed files leaves it.
+sh -c 'exit 0' & dead=$!
+wait $dead
+printf 'half a save' > "$W/data/Database.ldb.tmp$dead-1"
+browser || lf_fail "the last browser exited $?"
+left=$(ls "$W/data" | grep '\.tmp' || true)
+[ -z "$left" ] || lf_fail "temporaries left after the next save: $left"
+grep -qs "Couldn't read" "$W/boxes.browser" && lf_fail "the database no longer reads: $(cat "$W/boxes.browser")"
+echo "ok"
