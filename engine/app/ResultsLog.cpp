@@ -138,7 +138,10 @@ bool RemoveEarlierLog(std::string* failure) {
     if (target.empty()) return true;
     struct stat st{};
     if (lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    if (unlink(target.c_str()) == 0 || errno == ENOENT) return true;
+    // A log the user may not write is not the run's to replace, nor so to remove (the folder
+    // would allow it): it stays, and the benchmark, whose result could not be kept, does not run.
+    if (host::CheckSaveTarget(target) == EACCES) errno = EACCES;
+    else if (unlink(target.c_str()) == 0 || errno == ENOENT) return true;
     if (failure) *failure = "\"" + target + "\": " + std::strerror(errno);
     return false;
 }

@@ -3,7 +3,8 @@
 # run folder:
 #  - run as a user who may not write it (another user where this runs as root), a read-only
 #    database is not replaced by the browser's save: its box names the file and the
-#    system's reason, and every file stays byte for byte;
+#    system's reason, and every file stays byte for byte; nor does a benchmark remove a
+#    read-only log of an earlier run: it does not run, and its box says why;
 #  - a browser killed with SIGKILL again and again while it saves leaves no temporary that
 #    stays: after the next whole save none is left, also none planted as a killed save of a
 #    process that is gone leaves one.
@@ -50,6 +51,20 @@ else
     [ "$(cd "$W" && sums)" = "$before" ] || lf_fail "$mode: files changed: $(diff <(echo "$before") <(cd "$W" && sums))"
     [ "$(stat -c %a "$W/data/Database.ldb")" = "${mode#0}" ] || lf_fail "$mode: the database's mode changed"
     [ -z "$(ls "$W/data" | grep -e '\.tmp' -e '\.bak')" ] || lf_fail "$mode: left: $(ls "$W/data")"
+  done
+  # The engine's log: a benchmark does not remove a log the user may not write (the folder
+  # would let it), nor run without being able to keep its result.
+  chmod 0644 "$W/data/Database.ldb"
+  for mode in 0444 0400; do
+    chmod "$mode" "$W/data/log.blf"
+    before=$(cd "$W" && sums)
+    rm -f "$W/boxes.engine"
+    (cd "$W" && "${as[@]}" env LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat > out.engine 2>&1) ||
+      lf_fail "$mode: the engine exited $?"
+    grep -qF "the results log of an earlier run cannot be removed, \"data/log.blf\": Permission denied" \
+      "$W/boxes.engine" || lf_fail "$mode: no box names the log and the reason: $(cat "$W/boxes.engine" 2>/dev/null)"
+    [ "$(cd "$W" && sums)" = "$before" ] || lf_fail "$mode: files changed: $(diff <(echo "$before") <(cd "$W" && sums))"
+    [ "$(stat -c %a "$W/data/log.blf")" = "${mode#0}" ] || lf_fail "$mode: the log's mode changed"
   done
 fi
 
