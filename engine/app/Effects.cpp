@@ -1,7 +1,9 @@
 #include "app/Effects.h"
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -143,9 +145,19 @@ void ParseEffectScript(const char* text, size_t size) {
     if (cut.Feed(text, size)) cut.End();
 }
 
-void ReadEffectScript() {
-    FILE* f = host::OpenFile("effects.cfg", "rb");
-    if (!f) f = host::OpenFile("scn\\demo\\demo.tbx", "rb");
+void ReadEffectScript(std::string* note) {
+    // A script that is there but cannot be read (a folder, a pipe, a device, no permission) is
+    // taken as missing, as the system does, but said: the user meant it to run.
+    const char* names[2] = {"effects.cfg", "scn\\demo\\demo.tbx"};
+    FILE* f = nullptr;
+    for (const char* name : names) {
+        if ((f = host::OpenFile(name, "rb")) != nullptr) break;
+        if (errno != ENOENT && note) {
+            if (!note->empty()) *note += "\n";
+            *note += std::string("effect script \"") + name + "\" cannot be read (" + host::ErrorText(errno) +
+                     "): it is taken as missing";
+        }
+    }
     ClearEntries();
     if (!f) return;
     // Read a piece at a time up to the "end" record: memory stays at one piece and one

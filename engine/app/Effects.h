@@ -1,6 +1,8 @@
 // The demo's effect script ("effects.cfg") and the picture and effect layers it schedules per
 // animation frame, with every effect and picture routine they apply to the frame.
 #pragma once
+
+#include <string>
 #include <cstdint>
 
 #include <cstddef>
@@ -25,7 +27,8 @@ extern int32_t EffLayerKind[3][EffectFrameCount], EffLayerRamp[3][EffectFrameCou
 extern int32_t PicLayerPicture[2][EffectFrameCount], PicLayerKind[2][EffectFrameCount], PicLayerFade[2][EffectFrameCount];
 
 // Reads "effects.cfg", else "scn\demo\demo.tbx"; without either no entries.
-void ReadEffectScript();
+// note (if given) gets a line for each script that is there but cannot be read.
+void ReadEffectScript(std::string* note = nullptr);
 // Parses script text (what ReadEffectScript reads) into the entry tables.
 void ParseEffectScript(const char* text, size_t size);
 // Fills the per-frame tables from the entry tables.

@@ -245,7 +245,8 @@ void MainLoop(host::WindowId window) {
     // be taken for it, whether it ends with Esc, over an empty scene or at its last frame.
     const bool benchmark = !s.loop && !s.editor;
     if (benchmark && !StartBenchmarkRun()) return;
-    ReadEffectScript();
+    std::string effectsNote;
+    ReadEffectScript(&effectsNote);
     ExpandEffectScript();
     LightShadeThreshold = 0.0f;
     FarDist2 = s.bspmode ? 50000.0f * 50000.0f : float(s.distancefalloff) * float(s.distancefalloff);
@@ -278,6 +279,7 @@ void MainLoop(host::WindowId window) {
     input.HideSysCursor();
     // What fails to load from here on is said once, in one box before the first frame.
     CollectSceneReports();
+    if (!effectsNote.empty()) SceneReport("%s", effectsNote.c_str());
     if (!LoadEngineFont()) SceneReport("font \"data\\chars.tff\" does not load: the built-in font is used");
     AllocBuffers(rw, rh, DisplayWidth, DisplayHeight);
     BuildMathTables();

@@ -54,8 +54,8 @@ cases=(
   "data/Database.ldb|browser|Database.ldb"
   "config.cfg|engine|config.cfg"
   "scn/demo/demo.cfg|engine|demo.cfg"
-  # The effect script has no box of its own: it is taken as missing, silently.
-  "effects.cfg|engine|"
+  # The effect script is taken as missing, and said in the load box.
+  "effects.cfg|engine|effects.cfg\" cannot be read"
   "scn/atrium/atrium.lws|atrium|atrium.lws"
   "Objects/crystal.txt|engine|crystal.txt"
   "Objects/obelisk.txt|atrium|obelisk.txt"
