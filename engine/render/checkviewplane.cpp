@@ -319,9 +319,6 @@ int CheckLightSphereInPyramid(int l) {
     return 1;
 }
 
-// Lights of fewer than two samples count as point lights.
-inline bool IsAreaLight(int l) { return AreaSampleCount[l] >= 2; }
-
 // Sample i of light l relative to where the eye rays start; the offsets are in the sense of
 // the light position.
 inline void SampleRel(int l, int i, float r[3]) {

@@ -238,7 +238,7 @@ void LightSelectShadows(float g, int reflecting, int width, int height, float vx
             continue;
         }
         const uint32_t lbit = uint32_t(1) << l;
-        const bool area = AreaSampleCount[l] >= 2;
+        const bool area = IsAreaLight(l);
         const int lightIn = CheckLightInPyramid(l);
         for (int gi = 0; gi < GlobalObjCount; ++gi) {
             const int o = GlobalObjList[gi];

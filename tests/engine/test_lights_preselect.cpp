@@ -401,4 +401,105 @@ TEST_F(LightPreselect, ACasterOutsideTheViewKeepsItsFlagsWhileTheLightsReachEnte
     EXPECT_NE(LightQuadFlags[1][beyond], 0);
 }
 
+// A light's samples, not its centre, are where the light calculation lights from, for every
+// sample count: the view tests of the light and the shadow pruning must answer as the same
+// light tested at the positions the preselection grew into the object's light box. The light
+// stands just inside the left side of the view; a line light of size 5 has its one sample 2.5
+// to the left, outside it, and a caster outside the view stands between that sample and what
+// is in view.
+class SampledLight : public LightFixture {
+protected:
+    struct Answers {
+        int in = -1;
+        int split[4][5] = {};
+        bool kept = false;
+    };
+    void SetUp() override {
+        LightFixture::SetUp();
+        OpenView();
+        EngineSettings.checkpyramidsha = 1;
+        RayOrigin[0] = RayOrigin[1] = RayOrigin[2] = 0.0f;
+        EyeX = EyeY = EyeZ = 0.0f;
+        // Left, right, bottom, top: the view looks along +z, inside x > -z / 5 and so on.
+        const float n[4][3] = {{1, 0, 0.2f}, {-1, 0, 0.2f}, {0, 1, 0.2f}, {0, -1, 0.2f}};
+        std::memcpy(ViewPlaneNormal, n, sizeof n);
+        PlaceLight(-0.5f, 0, 5, 100.0f, 1, 1, 1);
+        LightRange[0] = 100.0f;
+        LightRange2[0] = 10000.0f;
+        LightFlareObj[0] = -1;
+        LightSizeX[0] = 5.0f;
+        LightSizeY[0] = LightSizeZ[0] = 0.0f;
+        ObjEnabled[hit_] = 0;
+        caster_ = Sphere(-2.5f, 0, 10, 0.3f);
+        ObjCastShadow[caster_] = 1;
+        ObjVisibleFlag[caster_][0] = ObjVisibleFlag[caster_][1] = 1;
+        ObjLineRange[caster_][0] = 10; ObjLineRange[caster_][1] = 20;
+        ObjColumnRange[caster_][0] = 10; ObjColumnRange[caster_][1] = 20;
+        AllInGlobalList();
+        ObjMoved[caster_] = 1;
+        SetupNormBoxes();
+    }
+    Answers Ask() {
+        Answers a;
+        ObjMoved[caster_] = 1;
+        LightMoved[0] = 1;
+        LightSelectInit();
+        LightSelectShadows(0.0f, 0, 320, 240, 0, 0, 1, nullptr);
+        a.kept = LightQuadFlags[0][caster_] != 0;
+        a.in = CheckLightInPyramid(0);
+        const int calls[4][3] = {{2, 0, 0}, {0, 2, 1}, {4, 6, 0}, {6, 4, 1}};
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 5; ++k)
+                a.split[c][k] = CheckLightSplitSide(0, calls[c][0], calls[c][1], 0.15f + 0.2f * float(k), calls[c][2]);
+        return a;
+    }
+    int caster_ = -1;
+};
+
+TEST_F(SampledLight, TheSelectionTestsTheLightWhereItsSamplesAre) {
+    for (int count : {0, 1, 2}) {
+        SCOPED_TRACE(count);
+        LightAreaSamples[0] = count;
+        SetAreaLightData();
+        ASSERT_EQ(AreaSampleCount[0], count);
+        const Answers got = Ask();
+        // The positions the light shines from, as the preselection took them: the ends of a
+        // line light are its first and last samples.
+        const float* b = ObjLightBox[caster_];
+        const float ends[2][3] = {{b[0], -b[2], b[4]}, {b[1], -b[3], b[5]}};
+        const int positions = b[0] == b[1] && b[2] == b[3] && b[4] == b[5] ? 1 : 2;
+        if (count == 1) {
+            ASSERT_FLOAT_EQ(b[0], -3.0f) << "the one sample lies 2.5 to the left";
+        }
+        // The same light tested as a point light at each of those positions.
+        Answers want;
+        want.in = 1;
+        for (auto& row : want.split)
+            for (int& v : row) v = 1;
+        const int n = AreaSampleCount[0];
+        for (int p = 0; p < positions; ++p) {
+            AreaSampleCount[0] = 0;
+            LightPosX[0] = ends[p][0]; LightPosY[0] = ends[p][1]; LightPosZ[0] = ends[p][2];
+            const Answers at = Ask();
+            want.in &= at.in;
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k < 5; ++k) want.split[c][k] &= at.split[c][k];
+            want.kept = want.kept || at.kept;
+        }
+        AreaSampleCount[0] = n;
+        LightPosX[0] = -0.5f; LightPosY[0] = 0; LightPosZ[0] = 5;
+        EXPECT_EQ(got.in, want.in);
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(got.split[c][k], want.split[c][k]) << "split " << c << ", t " << k;
+        // Pruning may keep more than it must, never drop a shadow some position casts.
+        if (want.kept) {
+            EXPECT_TRUE(got.kept);
+        }
+        // The point light in view prunes the caster outside it: the scene tells the cases apart.
+        if (count == 0) {
+            EXPECT_FALSE(got.kept);
+        }
+    }
+}
+
 }  // namespace

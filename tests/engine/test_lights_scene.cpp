@@ -1,6 +1,7 @@
 // Floors and ceilings lit through the whole engine: a small scene of a floor, a ceiling, a
 // sphere and one point light, loaded by the scene loader and rendered by the frame pipeline.
 #include "lights_test_util.h"
+#include "render/checkviewplane.h"
 #include "scene_test_util.h"
 
 namespace {
@@ -140,6 +141,83 @@ TEST_F(LitPlanes, ReflectionSwitchedOffMidRunHidesNoLightBehindOldWalls) {
     }
     EXPECT_TRUE(second[1] == second[0]) << "switched off against on all along";
     EXPECT_TRUE(second[1] == second[2]) << "switched off against off all along";
+}
+
+// A light is lit from its samples, also when it has only one: its shadows fall where those of
+// point lights at its samples fall, and the shadow pruning changes no pixel. The light of size 800
+// stands just inside the left side of the view, its one sample 400 to the left outside it; a
+// sphere outside the view stands between that sample and the floor in view, so that its shadow
+// falls into the picture from the sample and not from the centre.
+TEST_F(LitPlanes, ALightCastsTheShadowsOfItsSamplesForEverySampleCount) {
+    // lights: "x y z size" of each light; with size 800 along x, a line of samples.
+    auto scene = [](bool caster, const std::vector<std::string>& lights) {
+        scenetest::SceneText t;
+        t.Line("LWSC").Line("1").Line().Line("FirstFrame 1").Line("LastFrame 10").Line("FrameStep 1").Line();
+        t.Object("unten", {0, 0, 1000, 0, 0, 0, 6000, 0, 6000});
+        if (caster) t.Object("Sphere", {-1020, 320, 1080, 0, 0, 0, 60, 60, 60});
+        for (const std::string& l : lights)
+            t.Light(l + " 0 0 1 1 1", {"LightColor 255 255 255", "LgtIntensity 1", "LightType 1", "Falloff 0",
+                                       "LightRange 5000", "ConeAngle 30", "ShadowType 1"});
+        t.Camera({{"0 500 -600 0 0 0", 0}});
+        return t.End().str();
+    };
+    std::vector<std::string> samples;   // where the light of the last frame() is lit from
+    auto frame = [&](bool caster, const std::vector<std::string>& lights, int nodes, int prune) {
+        LoadSceneText(scene(caster, lights), [&] {
+            EngineSettings.alias = 0;
+            EngineSettings.volumetric = 0;
+            EngineSettings.depthoffield = 0;
+            EngineSettings.radiosity = 0;
+            EngineSettings.shadows = 1;
+            EngineSettings.zoomfaktor = 200;
+            EngineSettings.arealightmaxnodes = nodes;
+            EngineSettings.checkpyramidsha = prune;
+        });
+        std::vector<uint32_t> img = Render(0, 1);
+        samples.clear();
+        const bool area = AreaSampleCount[0] > 0;
+        for (int i = 0; i < (area ? AreaSampleCount[0] : 1); ++i) {
+            samples.push_back(std::to_string(LightPosX[0] + (area ? AreaSampleX[0][i] : 0.0f)) + " " +
+                              std::to_string(-(LightPosY[0] + (area ? AreaSampleY[0][i] : 0.0f))) + " " +
+                              std::to_string(LightPosZ[0] + (area ? AreaSampleZ[0][i] : 0.0f)) + " 0");
+        }
+        EXPECT_EQ(AreaSampleCount[0], nodes);
+        if (caster) {
+            for (int o = 0; o < ObjCount; ++o) {
+                if (ObjType[o] == 1) {
+                    EXPECT_EQ(CheckBoxInPyramid(o), 0) << "the sphere stands outside the view";
+                }
+            }
+        }
+        Unload();
+        return img;
+    };
+    // The pixels the sphere changes: its shadow, as the sphere itself is out of view.
+    auto shadow = [](const std::vector<uint32_t>& with, const std::vector<uint32_t>& without) {
+        std::vector<bool> m(with.size());
+        for (size_t i = 0; i < with.size(); ++i) m[i] = with[i] != without[i];
+        return m;
+    };
+    const std::vector<std::string> light = {"-700 400 1000 800"};
+    for (int nodes : {0, 1, 2}) {
+        SCOPED_TRACE(nodes);
+        const std::vector<uint32_t> off = frame(true, light, nodes, 0);
+        const std::vector<uint32_t> on = frame(true, light, nodes, 1);
+        const std::vector<uint32_t> bare = frame(false, light, nodes, 0);
+        const std::vector<std::string> at = samples;
+        const std::vector<bool> got = shadow(off, bare);
+        const std::vector<bool> want = shadow(frame(true, at, 0, 0), frame(false, at, 0, 0));
+        int wantCount = 0, unlike = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            wantCount += want[i];
+            unlike += got[i] != want[i];
+        }
+        if (nodes > 0) {
+            EXPECT_GT(wantCount, 400) << "the samples' shadows fall into the picture";
+        }
+        EXPECT_EQ(unlike, 0);
+        EXPECT_TRUE(on == off) << "the pruning drops no shadow";
+    }
 }
 
 }  // namespace

@@ -326,7 +326,7 @@ TEST_F(Preselect, ScreenPositionsCountFromWhereTheRaysStart) {
 }
 
 // Area lights in the view tests: every sample must lie strictly on the inner side, where a
-// point light may lie on the plane itself; a light of one sample counts as a point light.
+// point light may lie on the plane itself; a light of one sample is tested at its sample.
 // The rays start at the origin here, so sample offsets are the vectors the planes are tried on.
 TEST_F(Preselect, AreaLightsInThePyramidAndTheSplitSides) {
     SetupViewPyramid(1.0f);
@@ -349,7 +349,8 @@ TEST_F(Preselect, AreaLightsInThePyramidAndTheSplitSides) {
         {"two samples inside", {{0, 0, 5}, {1, 0.5f, 5}}, 1},
         {"one sample of two outside the left edge", {{0, 0, 5}, {20, 0, 5}}, 0},
         {"one sample of three far off the view vertically", {{0, 0, 5}, {1, 0, 6}, {0, 30, 5}}, 0},
-        {"a single sample outside counts as the point light", {{20, 0, 5}}, 1},
+        {"a single sample outside, its light at the origin", {{20, 0, 5}}, 0},
+        {"a single sample on the left plane", {{edge[0], edge[1], edge[2]}}, 0},
     };
     for (const Case& c : cases) {
         LightPosX[0] = LightPosY[0] = LightPosZ[0] = 0;
