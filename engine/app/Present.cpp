@@ -123,7 +123,7 @@ bool SaveScreenshot(int index, int width, int height, std::string* failure) {
     auto fail = [&](int error) {
         if (failure) {
             failure->assign(1, '"');
-            failure->append(host::ResolvePath(name)).append("\": ").append(std::strerror(error ? error : EIO));
+            failure->append(host::ResolvePath(name)).append("\": ").append(host::ErrorText(error ? error : EIO));
         }
         return false;
     };

@@ -1,4 +1,6 @@
 // Presentation on screens of every layout, pixel doubling and screenshots on headless pages.
+#include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -223,34 +225,52 @@ TEST_F(Present, ScreenshotSizesAndNames) {
 // A screenshot that cannot be written whole is a failure naming the file and the reason;
 // no cut picture is left, and what the user made of that name stays.
 TEST_F(Present, ScreenshotsThatCannotBeWritten) {
+    enum Make { Nothing, AFile, ADeviceLink, ASmallLimit };
     struct Row {
         const char* what;
+        Make make;
         const char* reason;
     };
     const Row rows[] = {
-        {"written", nullptr},
-        {"\"shots\" is a file", "Not a directory"},
-        {"a full disk", "No space left on device"},
+        {"written", Nothing, nullptr},
+        {"\"shots\" is a file", AFile, "Not a directory"},
+        {"the name links to a device", ADeviceLink, "Not a regular file"},
+        // Writes that stop part way, as on a full disk: the file-size limit ends them.
+        {"a write that stops part way", ASmallLimit, "File too large"},
     };
     Open(320, 240);
+    const fs::path shot = dir_ / "shots" / "pic00003.bmp";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::error_code ec;
         fs::remove_all(dir_ / "shots", ec);
-        if (r.reason && std::strcmp(r.reason, "Not a directory") == 0) WriteAll(dir_ / "shots", "mine");
-        if (r.reason && std::strcmp(r.reason, "No space left on device") == 0) {
-            fs::create_directory(dir_ / "shots");
-            fs::create_symlink("/dev/full", dir_ / "shots" / "pic00003.bmp");
+        if (r.make == AFile) WriteAll(dir_ / "shots", "mine");
+        else fs::create_directory(dir_ / "shots");
+        if (r.make == ADeviceLink) fs::create_symlink("/dev/full", shot);
+        struct rlimit old{};
+        void (*oldHandler)(int) = SIG_DFL;
+        if (r.make == ASmallLimit) {
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            struct rlimit small = old;
+            small.rlim_cur = 100000;
+            oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         }
         std::string failure;
-        EXPECT_EQ(SaveScreenshot(3, 320, 240, &failure), r.reason == nullptr);
+        const bool saved = SaveScreenshot(3, 320, 240, &failure);
+        if (r.make == ASmallLimit) {
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        EXPECT_EQ(saved, r.reason == nullptr);
         if (!r.reason) {
-            EXPECT_EQ(fs::file_size(dir_ / "shots" / "pic00003.bmp"), 230454u);
+            EXPECT_EQ(fs::file_size(shot), 230454u);
             continue;
         }
         EXPECT_EQ(failure, std::string("\"shots/pic00003.bmp\": ") + r.reason);
-        if (fs::is_directory(dir_ / "shots")) EXPECT_TRUE(fs::is_symlink(dir_ / "shots" / "pic00003.bmp"));
-        else EXPECT_EQ(ReadAll(dir_ / "shots"), "mine");
+        if (r.make == AFile) EXPECT_EQ(ReadAll(dir_ / "shots"), "mine");
+        if (r.make == ADeviceLink) EXPECT_TRUE(fs::is_symlink(shot));
+        if (r.make == ASmallLimit) EXPECT_FALSE(fs::exists(shot)) << "a cut picture is left";
     }
 }
 
