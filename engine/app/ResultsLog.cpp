@@ -142,7 +142,7 @@ bool RemoveEarlierLog(std::string* failure) {
     // would allow it): it stays, and the benchmark, whose result could not be kept, does not run.
     if (host::CheckSaveTarget(target) == EACCES) errno = EACCES;
     else if (unlink(target.c_str()) == 0 || errno == ENOENT) return true;
-    if (failure) *failure = "\"" + target + "\": " + std::strerror(errno);
+    if (failure) *failure = "\"" + target + "\": " + host::ErrorText(errno);
     return false;
 }
 

@@ -352,8 +352,8 @@ void SaveOne(const char* ext, const std::vector<bool>& edited, std::string& fail
     int error = 0;
     if (!ReplaceSideFile(name, out, exists, error)) {
         SceneReport("side file \"%s\" could not be written (%s); the old one stands", name.c_str(),
-                    std::strerror(error));
-        failures += "\n\"" + name + "\": " + std::strerror(error);
+                    host::ErrorText(error));
+        failures += "\n\"" + name + "\": " + host::ErrorText(error);
     }
 }
 
