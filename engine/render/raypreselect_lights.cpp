@@ -403,6 +403,34 @@ int32_t LeftCasterList[MaxObjects];
 int32_t RowLists[2][MaxObjects];
 int RowCounts[2] = {0, 0};
 int RowListNow = 0;
+
+// Builds receiver r's row for this frame when lights can reach it; false when it has none.
+// leftCount: the casters of LeftCasterList.
+bool BuildRow(int r, int leftCount) {
+    const float q = ObjLightRangeMax[r];
+    if (q == 0) return false;
+    const float* b = ObjNormBox[r];
+    const float* lb = ObjLightBox[r];
+    for (int a = 0; a < 3; ++a)
+        if (b[2 * a] - lb[2 * a + 1] > q || lb[2 * a] - b[2 * a + 1] > q) return false;
+    const bool full = ObjMoved[r] != 0 || ShadowRowStamp[r] != ShadowFrameStamp - 1;
+    const int32_t* list = full ? AnyLightCasterList : MovedCasterList;
+    const int count = full ? AnyLightCasterCount : MovedCasterCount;
+    uint8_t* row = ShadowObjObjTable[r];
+    if (full) {
+        std::memset(row, 0, size_t(ObjCount));
+    } else {
+        for (int k = 0; k < leftCount; ++k) row[LeftCasterList[k]] = 0;
+        // The kept columns lose last frame's cache marks: what this frame's first pass tests
+        // and marks must not depend on the frames before it. Only casters' columns can
+        // carry marks (the shadow tests mark only the bytes that let an occluder through).
+        for (int k = 0; k < AnyLightCasterCount; ++k) row[AnyLightCasterList[k]] &= 1;
+    }
+    for (int k = 0; k < count; ++k) row[list[k]] = ReceiverByte(r, list[k]);
+    ObjMovedPending[r] = 0;
+    ShadowRowStamp[r] = ShadowFrameStamp;
+    return true;
+}
 }  // namespace
 
 void SetupShadowObjObjTable(int reflecting) {
@@ -438,37 +466,22 @@ void SetupShadowObjObjTable(int reflecting) {
     ShadowFrameStamp = stamp;
     int32_t* built = RowLists[RowListNow];
     int builtCount = 0;
-    for (int v = 0; v < VisibleObjCount; ++v) {
-        const int r = VisibleObjList[v];
-        const float q = ObjLightRangeMax[r];
-        if (q == 0) continue;
-        const float* b = ObjNormBox[r];
-        const float* lb = ObjLightBox[r];
-        bool near = true;
-        for (int a = 0; a < 3; ++a)
-            if (b[2 * a] - lb[2 * a + 1] > q || lb[2 * a] - b[2 * a + 1] > q) near = false;
-        if (!near) continue;
-        const bool full = ObjMoved[r] != 0 || ShadowRowStamp[r] != ShadowFrameStamp - 1;
-        const int32_t* list = full ? AnyLightCasterList : MovedCasterList;
-        const int count = full ? AnyLightCasterCount : MovedCasterCount;
-        uint8_t* row = ShadowObjObjTable[r];
-        if (full) {
-            std::memset(row, 0, size_t(ObjCount));
-        } else {
-            for (int k = 0; k < leftCount; ++k) row[LeftCasterList[k]] = 0;
-            // The kept columns lose last frame's cache marks: what this frame's first pass tests
-            // and marks must not depend on the frames before it. Only casters' columns can
-            // carry marks (the shadow tests mark only the bytes that let an occluder through).
-            for (int k = 0; k < AnyLightCasterCount; ++k) row[AnyLightCasterList[k]] &= 1;
+    for (int v = 0; v < VisibleObjCount; ++v)
+        if (BuildRow(VisibleObjList[v], leftCount)) built[builtCount++] = VisibleObjList[v];
+    // An object seen only in a mirror is shaded there as well: its row is built the same way,
+    // once, however many mirrors show it.
+    if (reflecting != 0)
+        for (int v = 0; v < VisibleObjCount; ++v) {
+            const int m = VisibleObjList[v];
+            if (ObjMirror[m] == 0) continue;
+            const int32_t* shown = MirrorObjList[m];
+            for (int k = 0; k < MirrorObjCount[m]; ++k) {
+                const int r = shown[k];
+                if (ShadowRowStamp[r] != ShadowFrameStamp && BuildRow(r, leftCount)) built[builtCount++] = r;
+            }
         }
-        for (int k = 0; k < count; ++k) row[list[k]] = ReceiverByte(r, list[k]);
-        ObjMovedPending[r] = 0;
-        ShadowRowStamp[r] = ShadowFrameStamp;
-        built[builtCount++] = r;
-    }
-    // A receiver whose row this frame does not build may still be shaded (one seen only in a
-    // mirror): its row is empty, as in a run that starts with this frame, not what an earlier
-    // frame left in it.
+    // A row this frame does not build is empty, as in a run that starts with this frame, not
+    // what an earlier frame left in it.
     const int* last = RowLists[RowListNow ^ 1];
     for (int k = 0; k < RowCounts[RowListNow ^ 1]; ++k)
         if (ShadowRowStamp[last[k]] != ShadowFrameStamp) std::memset(ShadowObjObjTable[last[k]], 0, size_t(ObjCount));
