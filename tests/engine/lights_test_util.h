@@ -16,6 +16,8 @@
 #include "app/WinMain.h"
 #include "engine_fixture.h"
 #include "render/RayIntersect.h"
+#include "render/RayVolumCalc.h"
+#include "render/rayglowdepth.h"
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/rayrender_pass2.h"
@@ -31,6 +33,33 @@
 namespace lighttest {
 
 constexpr int W = 320, H = 240;
+
+// The frame's own direct volumetric stages once more, in the frame's order, on a cleared light
+// grid (the stages after them may change or clear it).
+inline void ReplayVolumetric(int w, int h) {
+    for (int i = 0; i < w * h; ++i) LightGrid[i] = LightRecord{0, 0, 0, 0};
+    std::memset(LightLineFlags, 0, sizeof LightLineFlags);
+    VolLineDrawn = VolKernelDrew = 0;
+    SetFpuRounding();
+    VolSetupSteamTables(0.0f);
+    VolSetupLightParams(InvVolNodes);
+    VolSetupObjParams();
+    VolSetupObjParams2();
+    VolSetupVerticalInit();
+    VolCalcLights(w, h, FramePitch, FramePos);
+    RestoreFpuControl();
+}
+
+// Object o made a sphere of radius r at c (the ray frame's y sense), with its derived terms.
+inline void PlaceSphere(int o, const float c[3], float r) {
+    ObjPosX[o] = c[0]; ObjPosY[o] = -c[1]; ObjPosZ[o] = c[2];
+    ObjRadius[o] = r; ObjRadiusSq[o] = r * r;
+    ObjBoxMinX[o] = c[0] - r; ObjBoxMaxX[o] = c[0] + r;
+    ObjBoxMinY[o] = -c[1] - r; ObjBoxMaxY[o] = -c[1] + r;
+    ObjBoxMinZ[o] = c[2] - r; ObjBoxMaxZ[o] = c[2] + r;
+    ObjInvRadius[o] = 1.0f / r; ObjInvRadiusSq[o] = 1.0f / (r * r);
+    ObjQuarterInvRadSq[o] = 0.25f / (r * r);
+}
 
 class DemoScene : public RunFolder {
 protected:

@@ -136,25 +136,9 @@ TEST_F(PostEdges, VolumetricLightReachesTheLastLines) {
         const float D = 0.5f * std::sqrt(HitDistGrid[(size_t(lastY) * w_ + cx) * 2]), R = D / 3.0f;
         ASSERT_GT(D, 1.0f);
         const float C[3] = {RayOrigin[0] - D * d[0], RayOrigin[1] + D * d[1], RayOrigin[2] - D * d[2]};
-        ObjPosX[ball] = C[0]; ObjPosY[ball] = -C[1]; ObjPosZ[ball] = C[2];
-        ObjRadius[ball] = R; ObjRadiusSq[ball] = R * R;
-        ObjBoxMinX[ball] = C[0] - R; ObjBoxMaxX[ball] = C[0] + R;
-        ObjBoxMinY[ball] = -C[1] - R; ObjBoxMaxY[ball] = -C[1] + R;
-        ObjBoxMinZ[ball] = C[2] - R; ObjBoxMaxZ[ball] = C[2] + R;
-        ObjInvRadius[ball] = 1.0f / R; ObjInvRadiusSq[ball] = 1.0f / (R * R);
-        ObjQuarterInvRadSq[ball] = 0.25f / (R * R);
+        PlaceSphere(ball, C, R);
         // The frame's volumetric stages once more, on a cleared grid.
-        for (int i = 0; i < w_ * h_; ++i) LightGrid[i] = LightRecord{0, 0, 0, 0};
-        std::memset(LightLineFlags, 0, sizeof LightLineFlags);
-        VolLineDrawn = VolKernelDrew = 0;
-        SetFpuRounding();
-        VolSetupSteamTables(0.0f);
-        VolSetupLightParams(InvVolNodes);
-        VolSetupObjParams();
-        VolSetupObjParams2();
-        VolSetupVerticalInit();
-        VolCalcLights(w_, h_, FramePitch, FramePos);
-        RestoreFpuControl();
+        ReplayVolumetric(w_, h_);
         ASSERT_EQ(VolKernelDrew, 1) << "the ball was marched";
         // Every sample of the last grid line whose eye ray cuts well through the ball is lit.
         int cut = 0, dark = 0;
@@ -229,13 +213,7 @@ TEST_F(PostEdges, MirroredVolumetricLightReachesTheLastLines) {
         const float back = hit / 3.0f, R = back / 2.0f;
         const float C[3] = {RayOrigin[0] + hit * u[0] + back * u[0], RayOrigin[1] + hit * u[1] + back * u[1],
                             RayOrigin[2] + hit * u[2] - back * u[2]};
-        ObjPosX[ball] = C[0]; ObjPosY[ball] = -C[1]; ObjPosZ[ball] = C[2];
-        ObjRadius[ball] = R; ObjRadiusSq[ball] = R * R;
-        ObjBoxMinX[ball] = C[0] - R; ObjBoxMaxX[ball] = C[0] + R;
-        ObjBoxMinY[ball] = -C[1] - R; ObjBoxMaxY[ball] = -C[1] + R;
-        ObjBoxMinZ[ball] = C[2] - R; ObjBoxMaxZ[ball] = C[2] + R;
-        ObjInvRadius[ball] = 1.0f / R; ObjInvRadiusSq[ball] = 1.0f / (R * R);
-        ObjQuarterInvRadSq[ball] = 0.25f / (R * R);
+        PlaceSphere(ball, C, R);
         for (int i = 0; i < w_ * h_; ++i) LightGrid[i] = LightRecord{0, 0, 0, 0};
         std::memset(LightLineFlags, 0, sizeof LightLineFlags);
         SetFpuRounding();

@@ -17,21 +17,7 @@ using namespace lighttest;
 
 class VolumeDemo : public DemoScene {
 protected:
-    // The frame's own volumetric stages once more, in the frame's order, on a cleared grid (the
-    // stages after them may change or clear the grid).
-    void Replay() {
-        for (int i = 0; i < w_ * h_; ++i) LightGrid[i] = LightRecord{0, 0, 0, 0};
-        std::memset(LightLineFlags, 0, sizeof LightLineFlags);
-        VolLineDrawn = VolKernelDrew = 0;
-        SetFpuRounding();
-        VolSetupSteamTables(0.0f);
-        VolSetupLightParams(InvVolNodes);
-        VolSetupObjParams();
-        VolSetupObjParams2();
-        VolSetupVerticalInit();
-        VolCalcLights(w_, h_, FramePitch, FramePos);
-        RestoreFpuControl();
-    }
+    void Replay() { ReplayVolumetric(w_, h_); }
     std::vector<LightRecord> Grid() const { return std::vector<LightRecord>(LightGrid, LightGrid + w_ * h_); }
 };
 
