@@ -18,6 +18,7 @@
 #include "render/RayIntersect.h"
 #include "render/RayVolumCalc.h"
 #include "render/rayglowdepth.h"
+#include "render/raykernels.h"
 #include "render/raymappinglight.h"
 #include "render/raymoveprimitive.h"
 #include "render/rayrender_pass2.h"
