@@ -143,7 +143,12 @@ bool RemoveRegularFile(const std::string& p) {
 
 bool FileExists(const char* name) { return Exists(ResolvePath(name)); }
 
-bool RemoveFile(const char* name) { return unlink(ResolvePath(name).c_str()) == 0; }
+bool RemoveFile(const char* name) {
+    // Through the links to the file they name, as a write of the name goes: a link stays,
+    // so does a pipe, device or folder at its end.
+    const std::string target = SaveTarget(ResolvePath(name));
+    return !target.empty() && RemoveRegularFile(target);
+}
 
 bool MakeParentDirs(const char* name) {
     std::string p = ResolvePath(name);
@@ -235,6 +240,42 @@ void RemoveStaleTemporaries(const std::string& target) {
     closedir(d);
 }
 
+// Writes the whole of the complete, synced file from over target's own bytes, then cuts
+// target to its length: the owner, group, mode and links of target stay. Room for the new
+// length is taken first, so a full disk fails before target changes. errno of a failure,
+// ENOENT when target is gone (nothing written).
+int CopyInPlace(int from, const std::string& target) {
+    struct stat src{};
+    if (fstat(from, &src) != 0) return errno;
+    const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st{};
+    int err = fstat(fd, &st) != 0 ? errno : KindError(st.st_mode);
+    if (!err && src.st_size > st.st_size &&
+        fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, src.st_size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        err = errno;
+    std::vector<char> buf(size_t(1) << 16);
+    for (off_t at = 0; !err && at < src.st_size;) {
+        const ssize_t n = pread(from, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        for (ssize_t done = 0; !err && done < n;) {
+            const ssize_t w = pwrite(fd, buf.data() + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) err = w < 0 ? errno : EIO;
+            else done += w;
+        }
+        at += n;
+    }
+    if (!err && ftruncate(fd, src.st_size) != 0) err = errno;
+    if (!err && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && !err) err = errno;
+    return err;
+}
+
 }  // namespace
 
 int CheckSaveTarget(const std::string& t) {
@@ -269,14 +310,14 @@ bool AtomicFile::OpenPath(const std::string& path) {
     // Only where Commit can give it a name: through /proc when the process may not link a
     // descriptor directly.
     if (access("/proc/self/fd", X_OK) == 0)
-        fd = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     unnamed_ = fd >= 0;
 #endif
     // Named ones are taken only when no file has the name (O_EXCL), so a temporary left by
-    // a crash is never written into.
+    // a crash is never written into. Readable too: a save in place copies from it.
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         temp_ = NextTempName();
-        fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -284,7 +325,17 @@ bool AtomicFile::OpenPath(const std::string& path) {
         temp_.clear();
         return Fail(err);
     }
-    if (exists) fchmod(fd, st.st_mode & 07777);
+    if (exists) {
+        // The new file keeps the owner and group of the one it replaces. Where the system
+        // does not let this user give them (another user's file), the file is written in
+        // place at Commit instead, as a plain write would, so the owner stays.
+        struct stat mine{};
+        if (fstat(fd, &mine) != 0 || ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+                                      fchown(fd, st.st_uid, st.st_gid) != 0))
+            inPlace_ = true;
+        // After fchown, which may clear the set-id bits.
+        fchmod(fd, st.st_mode & 07777);
+    }
     file_ = fdopen(fd, "wb");
     if (!file_) {
         const int err = errno;
@@ -301,6 +352,17 @@ bool AtomicFile::Commit() {
     if (fsync(fileno(file_)) != 0) return Fail(errno);
     FILE* f = file_;
     file_ = nullptr;
+    if (inPlace_) {
+        const int err = CopyInPlace(fileno(f), target_);
+        // A target gone since Open (moved aside by the caller) is made anew below.
+        if (err != ENOENT) {
+            std::fclose(f);
+            unnamed_ = false;
+            if (!temp_.empty()) unlink(temp_.c_str());
+            temp_.clear();
+            return err ? Fail(err) : true;
+        }
+    }
     if (unnamed_) {
         // The unnamed file gets a name beside the target only now, an instant before the
         // rename; written through its descriptor, which stays open until it has one.
@@ -335,6 +397,7 @@ void AtomicFile::Abort() {
         file_ = nullptr;
     }
     unnamed_ = false;
+    inPlace_ = false;
     if (!temp_.empty()) {
         unlink(temp_.c_str());
         temp_.clear();

@@ -24,6 +24,8 @@ FILE* OpenPathFile(const std::string& posixPath, const char* mode);
 // or EISDIR). A link is removed, not what it names.
 bool RemoveRegularFile(const std::string& posixPath);
 bool FileExists(const char* systemName);
+// Removes the regular file a system name names (at the end of its links, which stay); a
+// pipe, device, socket or folder stays (false, errno ENOTREGULAR or EISDIR).
 bool RemoveFile(const char* systemName);
 // Creates the folders of a path that do not exist yet (not the last part).
 bool MakeParentDirs(const char* systemName);
@@ -43,7 +45,11 @@ int CheckSaveTarget(const std::string& t);
 // until Commit where the file system allows (so a killed save leaves nothing); named ones
 // ("<target>.tmp<pid>-<n>") left by processes that are gone are removed by the next save
 // of the same file. A save does nothing a plain write could not: a target the user may not
-// write, or one that is not a regular file, is refused and stays as it is.
+// write, or one that is not a regular file, is refused and stays as it is. The new file gets
+// the owner, group and mode of the one it replaces; where the system does not allow that
+// owner (a file of another user), Commit writes the complete temporary over the target's
+// own bytes instead, as a plain write would, so ownership stays: a crash during that copy
+// can leave the target part old, part new (a full disk is found before it is touched).
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -72,6 +78,7 @@ private:
     std::string NextTempName();
     FILE* file_ = nullptr;
     bool unnamed_ = false;
+    bool inPlace_ = false;  // Commit copies over the target, whose owner could not be kept
     std::string target_, temp_;
     int error_ = 0;
 };

@@ -18,9 +18,11 @@ std::vector<std::string> g_devices;
 int g_playing = 0;   // the device the host plays now, 0 when none
 
 // Milliseconds of sound in a RIFF/WAVE file; -1 when it is none. The data chunk's bytes at
-// the format chunk's byte rate.
-int WaveMilliseconds(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+// the format chunk's byte rate. A regular file only: a pipe would hold the starter before
+// its window works. openError, when given, receives errno of a failed open (else 0).
+int WaveMilliseconds(const std::string& path, int* openError = nullptr) {
+    FILE* f = host::OpenPathFile(path, "rb");
+    if (openError) *openError = f ? 0 : errno;
     if (!f) return -1;
     uint8_t head[12];
     int ms = -1;
@@ -78,7 +80,13 @@ void QuitLauncher() {
 int OpenWave(const char* file) {
     if (!file) return 0;
     const std::string path = host::ResolvePath(file);
-    if (WaveMilliseconds(path) < 0) return 0;
+    int err = 0;
+    if (WaveMilliseconds(path, &err) < 0) {
+        // A missing sound is silent; one that is there and cannot be read is said, as a
+        // picture is.
+        if (err && err != ENOENT) WinInfoMsg("LOAD_WAVE_ERROR: %s (%s)", file, host::ErrorText(err));
+        return 0;
+    }
     for (size_t i = 0; i < g_devices.size(); ++i)
         if (g_devices[i].empty()) {
             g_devices[i] = path;

@@ -1,4 +1,5 @@
 // The four scene list files, the scene texts and the per-scene option rows.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -44,7 +45,12 @@ bool ReadLine(FILE* f, char* buf, int* length) {
 int ReadSceneList(const char* name, char* table, int entrySize, int max) {
     std::memset(table, 0, size_t(entrySize) * size_t(max));
     FILE* f = host::OpenFile(name, "rb");
-    if (!f) return 0;
+    if (!f) {
+        // A missing list is silent; one that is there and cannot be read (a pipe, a folder,
+        // no permission) is said, as a picture is.
+        if (errno != ENOENT) WinInfoMsg("LOAD_LIST_ERROR: %s (%s)", name, host::ErrorText(errno));
+        return 0;
+    }
     char line[LineBufferSize];
     int length = 0;
     int count = 0;
@@ -88,7 +94,10 @@ void ReadSceneDescription() {
     if (!SceneNameAllowed(scene)) return;
     std::snprintf(name, sizeof name, "scn\\%s\\%s.txt", scene, scene);
     FILE* f = host::OpenFile(name, "rb");
-    if (!f) return;
+    if (!f) {
+        if (errno != ENOENT) WinInfoMsg("LOAD_DESCRIPTION_ERROR: %s (%s)", name, host::ErrorText(errno));
+        return;
+    }
     for (int i = 0; i < DescriptionLines; ++i) {
         char record[TextEntrySize] = {};
         size_t n = std::fread(record, 1, sizeof record, f);

@@ -117,32 +117,35 @@ uint64_t Digest(const CBenchData& r) {
 // again and replaces it, so that the saves of two programs follow one another.
 class SaveLock {
 public:
+    // Through the host's open, so a pipe or device of the lock's name is refused, not
+    // waited on or written.
     explicit SaveLock(const std::string& path) {
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0) fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        struct stat st{};
-        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd_);
-            fd_ = -1;
+        file_ = host::OpenPathFile(path, "ab");
+        if (!file_ && errno != EISDIR && errno != host::ENOTREGULAR) file_ = host::OpenPathFile(path, "rb");
+        if (!file_) {
+            error_ = errno;
             return;
         }
-        while (flock(fd_, LOCK_EX) != 0) {
+        while (flock(fileno(file_), LOCK_EX) != 0) {
             if (errno == EINTR) continue;
-            close(fd_);
-            fd_ = -1;
+            error_ = errno;
+            std::fclose(file_);
+            file_ = nullptr;
             return;
         }
     }
     ~SaveLock() {
-        if (fd_ >= 0) close(fd_);  // closing releases the lock
+        if (file_) std::fclose(file_);  // closing releases the lock
     }
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return file_ != nullptr; }
+    // errno of the failure to take it.
+    int Error() const { return error_; }
 
 private:
-    int fd_ = -1;
+    FILE* file_ = nullptr;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -506,6 +509,14 @@ bool CDatabase::SaveDatabase(const std::string& workFolder) {
     if (ok) {
         lock = std::make_unique<SaveLock>(target + ".lock");
         ok = lock->Held();
+        // A folder the user may not write is said as the database's; a lock name that is
+        // no file, by its own name.
+        if (!ok) {
+            const int err = lock->Error() ? lock->Error() : EIO;
+            const bool lockName = err == EISDIR || err == host::ENOTREGULAR;
+            CInfo(1, Named(lockName ? target + ".lock" : path, host::ErrorText(err))).Report();
+            return false;
+        }
     }
     // Another program saved since this list was read or written: take in its changes
     // rather than overwrite them. A file that cannot be read is kept aside as after an

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "Painter.h"
 #include "PopupMenu.h"
 #include "PropertySheet.h"
+#include "host/paths.h"
 #include "host/sdl/ui/ui_window.h"
 #include "model/AppBox.h"
 
@@ -753,9 +755,12 @@ void InstallHeadlessRunner(const std::string& picturePath, const std::vector<int
         if (g_started) {
             if (!ended) draw();
             char full[4096];
+            errno = 0;
             if (SavePicture(picturePath) && realpath(picturePath.c_str(), full))
                 std::printf("Tallyscope: main dialog picture %s\n", full);
-            else std::fprintf(stderr, "Tallyscope: the picture %s could not be written\n", picturePath.c_str());
+            else
+                std::fprintf(stderr, "Tallyscope: the picture %s could not be written (%s)\n", picturePath.c_str(),
+                             host::ErrorText(errno ? errno : EIO));
             std::fflush(stdout);
         }
         if (!ended) dlg.OnCancel();

@@ -119,12 +119,12 @@ bool ReadHead(const std::string& name, size_t limit, std::vector<uint8_t>& head,
     head.clear();
     size = 0;
     const std::string p = host::ResolvePath(name.c_str());
+    FILE* file = host::OpenPathFile(p, "rb");  // a regular file only, never waited on
+    if (!file) return false;
+    const int fd = fileno(file);
     struct stat st;
-    if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(fd, &st) != 0) {
+        std::fclose(file);
         return false;
     }
     size = (uint64_t)st.st_size;
@@ -137,7 +137,7 @@ bool ReadHead(const std::string& name, size_t limit, std::vector<uint8_t>& head,
         got += (size_t)n;
     }
     head.resize(got);
-    close(fd);
+    std::fclose(file);
     return true;
 }
 
@@ -285,9 +285,9 @@ bool ReplaceSideFile(const std::string& name, const std::vector<uint8_t>& head, 
     struct stat st;
     if (ok && keepTail && stat(out.Target().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         (uint64_t)st.st_size > head.size()) {
-        const int in = open(out.Target().c_str(), O_RDONLY | O_CLOEXEC);
-        ok = in >= 0 && CopyTail(in, fd, head.size(), (uint64_t)st.st_size);
-        if (in >= 0) close(in);
+        FILE* in = host::OpenPathFile(out.Target(), "rb");
+        ok = in && CopyTail(fileno(in), fd, head.size(), (uint64_t)st.st_size);
+        if (in) std::fclose(in);
     }
     if (!ok) {
         error = errno ? errno : EIO;

@@ -11,6 +11,7 @@
 
 #include "../backend.h"
 #include "../host.h"
+#include "../paths.h"
 #include "cdfake.h"
 
 namespace host::headless {
@@ -240,7 +241,7 @@ void BShowCursor(bool) {}
 void BSetCursor(WindowId, int, int) {}
 bool BPlayWave(const char* path, bool) {
     g_lastWave = path ? path : "";
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    FILE* f = path ? OpenPathFile(path, "rb") : nullptr;
     if (!f) return false;
     char head[12] = {};
     size_t n = std::fread(head, 1, 12, f);

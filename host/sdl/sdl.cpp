@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../backend.h"
+#include "../paths.h"
 #include "filedialog.h"
 
 namespace host::sdl {
@@ -631,7 +632,14 @@ bool BPlayWave(const char* path, bool loop) {
     SDL_AudioSpec source{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path, &source, &buf, &len)) return false;
+    // A regular file only: a pipe would block the program.
+    FILE* file = OpenPathFile(path, "rb");
+    SDL_RWops* rw = file ? SDL_RWFromFP(file, SDL_TRUE) : nullptr;
+    if (!rw) {
+        if (file) std::fclose(file);
+        return false;
+    }
+    if (!SDL_LoadWAV_RW(rw, 1, &source, &buf, &len)) return false;
     if (!OpenAudio()) {
         SDL_FreeWAV(buf);
         return false;

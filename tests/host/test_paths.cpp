@@ -17,6 +17,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -259,6 +260,9 @@ TEST_F(PathsTest, NamesThatAreNotRegularFilesAreRefusedUntouched) {
         // The end of the links, as the engine removes an old log: refused, not removed.
         EXPECT_FALSE(host::RemoveRegularFile(host::SaveTarget("node"))) << n.what << " removed";
         EXPECT_EQ(NodeOf("node"), before) << n.what << " after a removal";
+        // A module log of that name, as the programs remove them when they start: it stays.
+        EXPECT_FALSE(host::RemoveFile("NODE")) << n.what << " removed as a log";
+        EXPECT_EQ(NodeOf("node"), before) << n.what << " after its removal as a log";
         for (const std::string& name : Names("."))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << n.what << ": left " << name;
         fs::remove_all("node");
@@ -275,6 +279,82 @@ TEST_F(PathsTest, NamesThatAreNotRegularFilesAreRefusedUntouched) {
     }
     EXPECT_EQ(Read("plain.txt"), "");
     EXPECT_STREQ(host::ErrorText(host::ENOTREGULAR), "Not a regular file");
+    // A regular log goes, whatever the case of its name; one named through a link goes and
+    // the link stays, as a new log is written through it.
+    EXPECT_TRUE(host::RemoveFile("PLAIN.TXT"));
+    EXPECT_FALSE(fs::exists("plain.txt"));
+    std::ofstream("real.log") << "old";
+    fs::create_symlink("real.log", "linked.log");
+    EXPECT_TRUE(host::RemoveFile("LINKED.LOG"));
+    EXPECT_FALSE(fs::exists("real.log"));
+    EXPECT_TRUE(fs::is_symlink("linked.log"));
+}
+
+// A save keeps the owner, group and mode of the file it replaces. Root gives them to the
+// new file; a user who may write another's file (through its group) but may not give it
+// that owner writes it in place, as a plain write would, through a link too, longer or
+// shorter than before. Every case as the other user needs root to set up: skipped without.
+TEST_F(PathsTest, ASaveKeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
+    struct Case {
+        const char* what;
+        uid_t owner;   // of the file; 0 for the test's own user
+        gid_t group;   // of the file; 0 for the test's own group
+        mode_t mode;
+        uid_t saver;   // 0: the test's own user saves
+        bool linked;
+        const char* old;
+    };
+    const uid_t me = geteuid();
+    const Case cases[] = {
+        {"the user's own file", 0, 0, 0640, 0, false, "the old text"},
+        {"the user's own file with odd bits", 0, 0, 0751, 0, false, "x"},
+        {"another user's file saved by root", 1234, 1235, 0664, 0, false, "the old text"},
+        {"another user's group-writable file", 1234, 1234, 0664, 2345, false, "a much longer old text than the new one"},
+        {"another user's file through a link", 1234, 1234, 0660, 2345, true, "old"},
+        {"the user's file of a group not the user's", 2345, 1234, 0640, 2345, false, "the old text"},
+    };
+    const bool root = me == 0;
+    fs::create_directories("shared");
+    chmod("shared", 0777);
+    for (const Case& c : cases) {
+        if ((c.owner || c.group || c.saver) && !root) {
+            std::printf("(skipped: %s needs root to set up)\n", c.what);
+            continue;
+        }
+        fs::remove_all("shared");
+        fs::create_directories("shared");
+        chmod("shared", 0777);
+        std::ofstream("shared/f.ldb") << c.old;
+        if ((c.owner || c.group) && chown("shared/f.ldb", c.owner, c.group) != 0) FAIL() << "chown";
+        chmod("shared/f.ldb", c.mode);
+        if (c.linked) fs::create_symlink("f.ldb", "shared/l.ldb");
+        struct stat was{};
+        ASSERT_EQ(stat("shared/f.ldb", &was), 0);
+        const std::string name = c.linked ? "shared/l.ldb" : "shared/f.ldb";
+        const int rc = InChild([&] {
+            if (c.saver) {
+                // The saver is in the file's group, which lets it write the file.
+                const gid_t groups[] = {1234};
+                if (setgroups(1, groups) != 0 || setgid(c.saver) != 0 || setuid(c.saver) != 0) return 3;
+            }
+            int err = 0;
+            if (!host::WriteFileAtomic(name.c_str(), "replaced", 8, &err)) return 10 + err % 100;
+            return 0;
+        });
+        if (rc == 3) {
+            std::printf("(skipped: %s: no other user can be taken on here)\n", c.what);
+            continue;
+        }
+        EXPECT_EQ(rc, 0) << c.what;
+        EXPECT_EQ(Read("shared/f.ldb"), "replaced") << c.what;
+        struct stat now{};
+        ASSERT_EQ(stat("shared/f.ldb", &now), 0);
+        EXPECT_EQ(now.st_uid, was.st_uid) << c.what;
+        EXPECT_EQ(now.st_gid, was.st_gid) << c.what;
+        EXPECT_EQ(now.st_mode & 07777, c.mode) << c.what;
+        if (c.linked) EXPECT_TRUE(fs::is_symlink("shared/l.ldb")) << c.what;
+        for (const std::string& n : Names("shared")) EXPECT_EQ(n.find(".tmp"), std::string::npos) << c.what << ": " << n;
+    }
 }
 
 // A save does only what a plain write could: a file the user may not write is refused

@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -254,10 +255,26 @@ bool SavePicture(const std::string& path) {
     if (!bmp) return WritePng(path, g_lastFrame.data(), g_width, g_height);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(g_lastFrame.data(), g_width, g_height, 32, g_width * 4,
                                                         SDL_PIXELFORMAT_RGB888);
-    if (!s) return false;
-    const bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
+    if (!s) {
+        errno = ENOMEM;
+        return false;
+    }
+    // Into memory (the headers and at most four bytes a pixel), then saved as every file is:
+    // whole, and never into a pipe or device of that name.
+    std::vector<uint8_t> out(size_t(g_width) * size_t(g_height) * 4 + 4096);
+    SDL_RWops* rw = SDL_RWFromMem(out.data(), int(out.size()));
+    bool ok = rw && SDL_SaveBMP_RW(s, rw, 0) == 0;
+    const Sint64 size = ok ? SDL_RWtell(rw) : -1;
+    if (rw) SDL_RWclose(rw);
     SDL_FreeSurface(s);
-    return ok;
+    if (!ok || size <= 0) {
+        errno = EINVAL;
+        return false;
+    }
+    int err = 0;
+    if (host::WriteFileAtomic(path.c_str(), out.data(), size_t(size), &err)) return true;
+    errno = err;
+    return false;
 }
 
 std::string Cp1252ToUtf8(const std::string& in) {
@@ -306,7 +323,14 @@ bool WritePng(const std::string& path, const uint32_t* px, int width, int height
     std::vector<uint8_t> out(size);
     const bool ok = png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
-    return ok && host::WriteFileAtomic(path.c_str(), out.data(), size);
+    if (!ok) {
+        errno = EINVAL;
+        return false;
+    }
+    int err = 0;
+    if (host::WriteFileAtomic(path.c_str(), out.data(), size, &err)) return true;
+    errno = err;
+    return false;
 }
 
 }  // namespace host::ui
