@@ -121,10 +121,14 @@ public:
     // waited on or written.
     explicit SaveLock(const std::string& path) {
         file_ = host::OpenPathFile(path, "ab");
-        if (!file_ && errno != EISDIR && errno != host::ENOTREGULAR) file_ = host::OpenPathFile(path, "rb");
+        // One the user may not write still locks; a folder the user may not write is told
+        // by the first failure, not by the missing lock of the second try.
         if (!file_) {
             error_ = errno;
-            return;
+            if (error_ == EISDIR || error_ == host::ENOTREGULAR) return;
+            file_ = host::OpenPathFile(path, "rb");
+            if (!file_) return;
+            error_ = 0;
         }
         while (flock(fileno(file_), LOCK_EX) != 0) {
             if (errno == EINTR) continue;

@@ -221,12 +221,13 @@ TEST_F(DatabaseFileTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
     Reload();
     const std::string before = DbBytes();
     db_->AddDatabaseEntry(*SampleRecord(1));
-    // The lock of the save cannot be taken: a folder stands in the lock file's place.
+    // The lock of the save cannot be taken: a folder stands in the lock file's place, and
+    // the box names it and the reason.
     std::filesystem::create_directories(Path("Data/Database.ldb.lock/x"));
     EXPECT_FALSE(db_->SaveDatabase(Work()));
     EXPECT_TRUE(db_->IsModified());
     ASSERT_EQ(browser_test::Boxes().size(), 1u);
-    EXPECT_EQ(browser_test::Boxes()[0].text, "Couldn't write: " + DbPath() + " !");
+    EXPECT_EQ(browser_test::Boxes()[0].text, "Couldn't write: " + DbPath() + ".lock (Is a directory) !");
     EXPECT_EQ(DbBytes(), before);
     // A work folder whose "Data" is a file.
     std::filesystem::remove_all(Path("Data"));

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/headless/headless.h"
 #include "host/host.h"
@@ -230,4 +235,31 @@ TEST_F(HeadlessTest, DisplayDevicesAndTheirSurfaces) {
     host::DestroyWindow(w);
     EXPECT_EQ(host::ExclusiveOwner(), 0);
     host::ReleaseDisplayDevice(b);
+}
+
+// A wave is read only from a regular file: a pipe whose writer never ends it would hold the
+// program for ever (the alarm ends the test then); a folder is no sound.
+TEST_F(HeadlessTest, WavesAreReadOnlyFromRegularFiles) {
+    const std::string dir = ::testing::TempDir() + "/lf_headless_waves_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string good = dir + "/good.wav", pipe = dir + "/pipe.wav", folder = dir + "/folder.wav";
+    FILE* f = std::fopen(good.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite("RIFF\4\0\0\0WAVE", 1, 12, f), 12u);
+    std::fclose(f);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "RIFF", 4), 4);
+    EXPECT_TRUE(host::PlayWave(good.c_str(), false));
+    alarm(20);
+    EXPECT_FALSE(host::PlayWave(pipe.c_str(), false));
+    alarm(0);
+    EXPECT_FALSE(host::PlayWave(folder.c_str(), false));
+    close(writer);
+    std::remove(good.c_str());
+    std::remove(pipe.c_str());
+    rmdir(folder.c_str());
+    rmdir(dir.c_str());
 }

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The launcher, headless, in copies of the run folder, with each file it reads at start-up
+# (the music, the three pictures, the four scene lists, the first scene's description) made a
+# pipe, a folder, a link to the zero device or (as root) a device node: start-up does not
+# hang on it, a box names the file and the reason, the node is still the same node and no
+# file of the folder changes. That start-up went on to its end is told by the music, made a
+# folder in the other cases: its box is the last thing start-up shows.
+#   usage: launcher_refuses_special_files.sh <run folder>
+set -u
+RUN="${1:?usage: launcher_refuses_special_files.sh <run folder>}"
+. "$(dirname "$0")/lib.sh"
+RUN=$(cd "$RUN" && pwd) || lf_fail "no run folder"
+[ -x "$RUN/Lumenfall" ] || lf_fail "no launcher in $RUN"
+export LUMENFALL_HOST=headless
+unset DISPLAY WAYLAND_DISPLAY
+
+# Every file and node of the folder but the test's own, with its checksum (regular files) or
+# its kind and numbers (anything else, not read).
+sums() {
+  find . ! -type d ! -name 'boxes.*' ! -name 'out.*' -print0 | LC_ALL=C sort -z |
+    while IFS= read -r -d '' f; do
+      if [ -f "$f" ] && [ ! -L "$f" ]; then printf '%s %s\n' "$(sha256sum < "$f" | cut -c1-64)" "$f"
+      else printf '%s %s\n' "$(stat -L -c '%F %t:%T %i' "$f" 2>/dev/null || echo dangling) $(readlink "$f")" "$f"; fi
+    done
+}
+node_of() { stat -L -c '%F %t:%T %i' "$1" 2>/dev/null || echo gone; }
+kinds="fifo folder zero"
+[ "$(id -u)" = 0 ] && kinds="$kinds device"
+make_node() {  # $1 kind, $2 name
+  rm -rf "$2"
+  case $1 in
+    fifo) mkfifo "$2" ;;
+    folder) mkdir "$2" ;;
+    # As root (who could harm the system's own) a node of the zero device's numbers here.
+    zero) if [ "$(id -u)" = 0 ]; then mknod "$2.node" c 1 5 && ln -s "$(basename "$2").node" "$2"
+          else ln -s /dev/zero "$2"; fi ;;
+    device) mknod "$2" c 1 5 ;;
+  esac || lf_fail "cannot make $1 at $2"
+}
+reason_of() {  # $1 kind: the system's text for it (a link names what is at its end)
+  [ "$1" = folder ] && echo "Is a directory" || echo "Not a regular file"
+}
+
+# name | the box that names it | whether the box gives the reason (a picture's box is the
+# name alone, as for a picture that does not decode)
+cases=(
+  'WAVES/MAIN.WAV|LOAD_WAVE_ERROR: WAVES\MAIN.WAV|reason'
+  'IMAGES/BACK.BMP|LOAD_BITMAP_ERROR: IMAGES\BACK.BMP|'
+  'IMAGES/B1.BMP|LOAD_BITMAP_ERROR: IMAGES\B1.BMP|'
+  'IMAGES/B2.BMP|LOAD_BITMAP_ERROR: IMAGES\B2.BMP|'
+  'scn/scenes.ini|LOAD_LIST_ERROR: scn\scenes.ini|reason'
+  'scn/datas.ini|LOAD_LIST_ERROR: scn\datas.ini|reason'
+  'scn/scenet.ini|LOAD_LIST_ERROR: scn\scenet.ini|reason'
+  'scn/configs.ini|LOAD_LIST_ERROR: scn\configs.ini|reason'
+  'scn/demo/demo.txt|LOAD_DESCRIPTION_ERROR: scn\demo\demo.txt|reason'
+)
+marker='LOAD_WAVE_ERROR: WAVES\MAIN.WAV (Is a directory)'
+for row in "${cases[@]}"; do
+  IFS='|' read -r name says reason <<< "$row"
+  for kind in $kinds; do
+    what="$name as $kind"
+    W=$(lf_copy_run "$RUN")
+    cd "$W" || lf_fail "cannot enter $W"
+    [ -e "$name" ] || lf_fail "$what: the run folder has no $name"
+    make_node "$kind" "$name"
+    [ "$name" = WAVES/MAIN.WAV ] || make_node folder WAVES/MAIN.WAV
+    node=$(node_of "$name")
+    before=$(sums)
+    # The launcher waits for buttons for ever: it is ended once start-up is over.
+    expected=$says
+    [ -n "$reason" ] && expected="$says ($(reason_of "$kind"))"
+    last=$marker
+    [ "$name" = WAVES/MAIN.WAV ] && last=$expected
+    LUMENFALL_BOX_LOG="$W/boxes.run" timeout 60 ./Lumenfall > out.run 2>&1 &
+    pid=$!
+    lf_wait_for boxes.run "$(printf 'INFO\t%s\t1' "$last")" 20 ||
+      lf_fail "$what: start-up did not end (hung?): $(cat boxes.run out.run 2>/dev/null | head -5)"
+    kill -0 "$pid" 2>/dev/null || lf_fail "$what: the launcher ended: $(cat out.run)"
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    grep -qxF -- "$(printf 'INFO\t%s\t1' "$expected")" boxes.run || lf_fail "$what: no box says \"$expected\": $(cat boxes.run)"
+    [ "$(node_of "$name")" = "$node" ] || lf_fail "$what: the node was replaced: $(node_of "$name"), was $node"
+    after=$(sums)
+    [ "$after" = "$before" ] || lf_fail "$what: files changed: $(diff <(echo "$before") <(echo "$after"))"
+    echo "ok: $what: $(grep -F -- "$says" boxes.run | head -1 | tr '\t' ' ')"
+    cd / && rm -rf "$W"
+  done
+done
+echo "launcher reads: ok"
