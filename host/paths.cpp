@@ -203,7 +203,14 @@ bool AtomicFile::Fail(int err) {
     return false;
 }
 
-bool AtomicFile::Open(const char* name) { return OpenPath(ResolvePath(name)); }
+bool AtomicFile::Open(const char* name, const FileOwner* like) { return OpenPath(ResolvePath(name), like); }
+
+bool OwnerOf(const std::string& p, FileOwner* out) {
+    struct stat st{};
+    if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *out = FileOwner{unsigned(st.st_uid), unsigned(st.st_gid), unsigned(st.st_mode & 07777)};
+    return true;
+}
 
 namespace {
 
@@ -293,7 +300,7 @@ std::string AtomicFile::NextTempName() {
     return target_ + ".tmp" + std::to_string(long(getpid())) + "-" + std::to_string(++counter);
 }
 
-bool AtomicFile::OpenPath(const std::string& path) {
+bool AtomicFile::OpenPath(const std::string& path, const FileOwner* like) {
     Abort();
     error_ = 0;
     target_ = SaveTarget(path);
@@ -335,6 +342,11 @@ bool AtomicFile::OpenPath(const std::string& path) {
             inPlace_ = true;
         // After fchown, which may clear the set-id bits.
         fchmod(fd, st.st_mode & 07777);
+    } else if (like) {
+        // A file made anew in the place of one removed: its owner if the system allows, else
+        // at least its group, so that the group that could write the old one can write it.
+        if (fchown(fd, uid_t(like->uid), gid_t(like->gid)) != 0) (void)fchown(fd, uid_t(-1), gid_t(like->gid));
+        fchmod(fd, mode_t(like->mode));
     }
     file_ = fdopen(fd, "wb");
     if (!file_) {
@@ -404,9 +416,9 @@ void AtomicFile::Abort() {
     }
 }
 
-bool WriteFileAtomic(const char* name, const void* data, size_t size, int* error) {
+bool WriteFileAtomic(const char* name, const void* data, size_t size, int* error, const FileOwner* like) {
     AtomicFile out;
-    bool ok = out.Open(name);
+    bool ok = out.Open(name, like);
     int err = out.Error();
     if (ok && size != 0) {
         errno = 0;

@@ -39,6 +39,13 @@ std::string SaveTarget(const std::string& p);
 // the user may not write it. A save refused here changes nothing.
 int CheckSaveTarget(const std::string& t);
 
+// The owner, group and mode of a file, for a new one that takes the place of one removed.
+struct FileOwner {
+    unsigned uid = 0, gid = 0, mode = 0;
+};
+// The owner of the regular file at the POSIX path p (through links); false when none is there.
+bool OwnerOf(const std::string& p, FileOwner* out);
+
 // A file saved whole: written to a temporary file of its own beside the save target, which
 // Commit renames over the target, so a crash or a full disk never leaves a truncated file
 // and two programs saving at once never share a temporary. The temporary has no name
@@ -58,10 +65,11 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Starts the save of a system name (ResolvePath, then SaveTarget). The temporary gets
-    // the permissions of the file it replaces.
-    bool Open(const char* systemName);
+    // the permissions of the file it replaces; a new file, those of like when given (the
+    // owner where the system allows, else the group where it allows, and the mode).
+    bool Open(const char* systemName, const FileOwner* like = nullptr);
     // The same for a POSIX path taken as it is.
-    bool OpenPath(const std::string& posixPath);
+    bool OpenPath(const std::string& posixPath, const FileOwner* like = nullptr);
     FILE* File() const { return file_; }
     // Flushes, syncs and closes the temporary, then renames it over the target.
     bool Commit();
@@ -85,6 +93,7 @@ private:
 
 // Writes a file whole through AtomicFile. False (and the old file untouched) on failure;
 // error, when given, receives the errno of the failure.
-bool WriteFileAtomic(const char* systemName, const void* data, size_t size, int* error = nullptr);
+bool WriteFileAtomic(const char* systemName, const void* data, size_t size, int* error = nullptr,
+                     const FileOwner* like = nullptr);
 
 }  // namespace host

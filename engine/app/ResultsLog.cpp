@@ -20,6 +20,11 @@
 
 namespace {
 
+// The owner, group and mode of the earlier run's log, removed when the benchmark starts: the
+// new log takes them over where the system allows, so its owner can run the next benchmark.
+host::FileOwner g_earlierLogOwner;
+bool g_haveEarlierLogOwner = false;
+
 // Order of the stage lines: each main stage, then its sub-stages.
 struct StageLine { int main; int firstSub; int subCount; };
 const StageLine kLines[14] = {
@@ -106,6 +111,14 @@ bool WriteResultsLog(std::string* failure) {
     const std::string path = host::ResolvePath(name);
     const std::string target = host::SaveTarget(path);
     int removeError = 0;
+    host::FileOwner owner;
+    if (!target.empty() && host::OwnerOf(target, &owner)) {
+        g_earlierLogOwner = owner;
+        g_haveEarlierLogOwner = true;
+    }
+    const host::FileOwner taken = g_earlierLogOwner;
+    const host::FileOwner* like = g_haveEarlierLogOwner ? &taken : nullptr;
+    g_haveEarlierLogOwner = false;  // used once, by this run's log
     // Only a regular file: a pipe or device of that name is refused by the save below, not
     // removed.
     if (!target.empty() && !host::RemoveRegularFile(target) && errno != ENOENT) removeError = errno;
@@ -119,8 +132,8 @@ bool WriteResultsLog(std::string* failure) {
     // Written whole, so the browser never reads a half-written log; a run folder without
     // "data" gets one rather than losing the result.
     int err = 0;
-    if (host::WriteFileAtomic(name, log.data(), log.size(), &err)) return true;
-    if (err == ENOENT && host::MakeParentDirs(name) && host::WriteFileAtomic(name, log.data(), log.size(), &err))
+    if (host::WriteFileAtomic(name, log.data(), log.size(), &err, like)) return true;
+    if (err == ENOENT && host::MakeParentDirs(name) && host::WriteFileAtomic(name, log.data(), log.size(), &err, like))
         return true;
     if (failure) {
         *failure = "\"" + (target.empty() ? path : target) + "\": " + host::ErrorText(err);
@@ -134,14 +147,25 @@ bool WriteResultsLog(std::string* failure) {
 bool RemoveEarlierLog(std::string* failure) {
     const std::string path = host::ResolvePath("data\\log.blf");
     const std::string target = host::SaveTarget(path);
+    g_haveEarlierLogOwner = false;  // this run's own earlier log, or none
     // A link that loops names no file: there is no log to read, and none to remove.
     if (target.empty()) return true;
     struct stat st{};
     if (lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
     // A log the user may not write is not the run's to replace, nor so to remove (the folder
     // would allow it): it stays, and the benchmark, whose result could not be kept, does not run.
-    if (host::CheckSaveTarget(target) == EACCES) errno = EACCES;
-    else if (unlink(target.c_str()) == 0 || errno == ENOENT) return true;
+    if (host::CheckSaveTarget(target) == EACCES) {
+        errno = EACCES;
+    } else {
+        host::FileOwner owner;
+        const bool known = host::OwnerOf(target, &owner);
+        if (unlink(target.c_str()) == 0) {
+            g_earlierLogOwner = owner;
+            g_haveEarlierLogOwner = known;
+            return true;
+        }
+        if (errno == ENOENT) return true;
+    }
     if (failure) *failure = "\"" + target + "\": " + host::ErrorText(errno);
     return false;
 }

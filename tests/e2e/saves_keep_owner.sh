@@ -3,7 +3,9 @@
 # the real browser and engine in copies of the run folder:
 #  - a database of user 1234, group-writable, saved by a second user of its group (and by
 #    root) keeps its owner, group and mode, and its owner can save it again afterwards; so
-#    does a side file the editor saves;
+#    does a side file the editor saves; the results log a benchmark makes anew in the place of
+#    the earlier one takes over its owner (as root) or its group (as the group's member), and
+#    the owner's next benchmark replaces it;
 #  - in a folder the user may not write, the browser's box names the database and the
 #    system's reason, and every file stays byte for byte.
 # The first part needs root to take on other users: without it, it is skipped with a message.
@@ -58,6 +60,25 @@ else
       lf_fail "saved by the $who: the database is $(owner_of "$W/data/Database.ldb"), was 1234:1234 664"
     [ -z "$(ls "$W/data" | grep -e '\.tmp' -e '\.bak')" ] || lf_fail "saved by the $who: left: $(ls "$W/data")"
     echo "ok: the database saved by the $who stays 1234:1234 664"
+  done
+
+  # The results log, made anew by each benchmark in the place of the earlier one: as root it
+  # takes over the earlier one's owner, as a member of its group at least the group, so that
+  # the owner's next benchmark can replace it.
+  chmod 0664 "$W/data/log.blf"
+  for who in root member owner; do
+    case $who in
+      member) as=("${as_member[@]}"); expect="2345:1234 664" ;;
+      root) as=(); expect="1234:1234 664" ;;
+      owner) as=("${as_owner[@]}"); expect="1234:1234 664" ;;
+    esac
+    rm -f "$W/boxes.engine"
+    (cd "$W" && "${as[@]}" env LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat > out.engine 2>&1) ||
+      lf_fail "a benchmark of the $who exited $?: $(cat "$W/boxes.engine" 2>/dev/null)"
+    [ -f "$W/data/log.blf" ] || lf_fail "a benchmark of the $who wrote no log: $(cat "$W/boxes.engine" 2>/dev/null)"
+    [ "$(owner_of "$W/data/log.blf")" = "$expect" ] ||
+      lf_fail "the log of the $who's benchmark is $(owner_of "$W/data/log.blf"), not $expect"
+    echo "ok: the log of the $who's benchmark is $expect"
   done
 
   # A side file saved by the editor: G picks the object at the centre, Page Down twice and
