@@ -57,6 +57,7 @@ cases=(
 marker='LOAD_WAVE_ERROR: WAVES\MAIN.WAV (Is a directory)'
 for row in "${cases[@]}"; do
   IFS='|' read -r name says reason <<< "$row"
+  [ -z "${LF_ONLY:-}" ] || [[ "$name" == *"$LF_ONLY"* ]] || continue
   for kind in $kinds; do
     what="$name as $kind"
     W=$(lf_copy_run "$RUN")

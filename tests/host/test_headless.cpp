@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,8 +236,8 @@ TEST_F(HeadlessTest, DisplayDevicesAndTheirSurfaces) {
     host::ReleaseDisplayDevice(b);
 }
 
-// A wave is read only from a regular file: a pipe whose writer never ends it would hold the
-// program for ever (the alarm ends the test then); a folder is no sound.
+// A wave is read only from a regular file: a pipe without a writer would hold the program in
+// its open for ever (the alarm ends the test then); a folder is no sound.
 TEST_F(HeadlessTest, WavesAreReadOnlyFromRegularFiles) {
     const std::string dir = ::testing::TempDir() + "/lf_headless_waves_" + std::to_string(getpid());
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
@@ -249,15 +248,11 @@ TEST_F(HeadlessTest, WavesAreReadOnlyFromRegularFiles) {
     std::fclose(f);
     ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "RIFF", 4), 4);
     EXPECT_TRUE(host::PlayWave(good.c_str(), false));
     alarm(20);
     EXPECT_FALSE(host::PlayWave(pipe.c_str(), false));
     alarm(0);
     EXPECT_FALSE(host::PlayWave(folder.c_str(), false));
-    close(writer);
     std::remove(good.c_str());
     std::remove(pipe.c_str());
     rmdir(folder.c_str());

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,18 +382,14 @@ TEST_F(SdlTest, WavesPlayOrReportBadFiles) {
     host::StopWave();
     EXPECT_FALSE(host::PlayWave(bad.c_str(), false));
     EXPECT_FALSE(host::PlayWave((dir + "/lf_sdl_missing.wav").c_str(), false));
-    // A pipe is not read: with a writer that never ends it, a read would wait for ever (the
-    // alarm ends the test then).
+    // A pipe is not opened: with no writer an open would wait for ever (the alarm ends the
+    // test then).
     const std::string pipe = dir + "/lf_sdl_pipe.wav";
     std::remove(pipe.c_str());
     ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
-    const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "RIFF", 4), 4);
     alarm(20);
     EXPECT_FALSE(host::PlayWave(pipe.c_str(), false));
     alarm(0);
-    close(writer);
     std::remove(pipe.c_str());
     std::remove(good.c_str());
     std::remove(bad.c_str());
