@@ -357,6 +357,40 @@ TEST_F(PathsTest, ASaveKeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
     }
 }
 
+// A file made anew in the place of one removed (the results log) takes over the removed one's
+// owner where the system allows, else its group, and its mode.
+TEST_F(PathsTest, ANewFileInThePlaceOfARemovedOneTakesItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need root to set up";
+    struct Case { const char* what; uid_t saver; host::FileOwner like; const char* expected; };
+    const Case cases[] = {
+        {"made by root", 0, {1234, 1235, 0640}, "1234:1235 640"},
+        {"made by a member of the group", 2345, {1234, 1234, 0664}, "2345:1234 664"},
+    };
+    fs::create_directories("shared");
+    chmod("shared", 0777);
+    for (const Case& c : cases) {
+        fs::remove("shared/new.log");
+        const int rc = InChild([&] {
+            if (c.saver) {
+                const gid_t groups[] = {1234};
+                if (setgroups(1, groups) != 0 || setgid(c.saver) != 0 || setuid(c.saver) != 0) return 3;
+            }
+            return host::WriteFileAtomic("shared/new.log", "log", 3, nullptr, &c.like) ? 0 : 1;
+        });
+        if (rc == 3) GTEST_SKIP() << "no other user can be taken on here";
+        ASSERT_EQ(rc, 0) << c.what;
+        struct stat st{};
+        ASSERT_EQ(stat("shared/new.log", &st), 0);
+        EXPECT_EQ(std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+                      std::to_string((st.st_mode >> 6 & 7) * 100 + (st.st_mode >> 3 & 7) * 10 + (st.st_mode & 7)),
+                  c.expected)
+            << c.what;
+        host::FileOwner seen;
+        ASSERT_TRUE(host::OwnerOf("shared/new.log", &seen));
+        EXPECT_EQ(seen.gid, c.like.gid) << c.what;
+    }
+}
+
 // A save does only what a plain write could: a file the user may not write is refused
 // with the system's reason and stays byte for byte; root, whose plain write succeeds, is
 // not refused; a new file needs only the folder's permission.
