@@ -61,6 +61,10 @@ for c in "${cases[@]}"; do
   rm -f data/log.blf
   LUMENFALL_CLOCK=step:100000 ./Lumenfall.dat >"$T/engine.out" 2>&1 || lf_fail "$what: engine exited $?"
   [ -f data/log.blf ] || lf_fail "$what: the engine wrote no log"
+  # The log says what the run used, and the browser stores that.
+  logged=$(for k in AntiAlias DepthOfField Reflections Shadows VolumeLights Radiosity; do
+    sed -n "s/^$k=\([-0-9]*\)\r\$/\1/p" data/log.blf | head -n1; done | tr '\n' ' ' | sed 's/ $//')
+  [ "$logged" = "$want" ] || lf_fail "$what: the log says $logged, not $want"
   browse "$what"
   read -r aa depth dof refl sha vol x y rad <<<"$(stored)"
   got="$aa $dof $refl $sha $vol $rad"
