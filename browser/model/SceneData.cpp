@@ -14,12 +14,6 @@ namespace {
 
 bool StartsWith(const std::string& line, const char* key) { return line.compare(0, std::strlen(key), key) == 0; }
 
-// A scene name is one folder name; anything that would lead elsewhere is not read.
-bool IsPlainName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of("\\/") == std::string::npos && name.find('\0') == std::string::npos;
-}
-
 }  // namespace
 
 void CSceneData::ResetParts() {
@@ -50,7 +44,7 @@ bool CSceneData::LoadSceneData(const std::string& workFolder, const CBenchData& 
     const std::string name = workFolder + "\\scn\\" + scene + "\\" + scene + ".sdf";
     const std::string path = host::ResolvePath(name.c_str());
     std::vector<std::string> lines;
-    if (!IsPlainName(scene)) {
+    if (!IsPlainSceneName(scene)) {
         CInfo(0, path).Report();
         return false;
     }

@@ -181,6 +181,14 @@ const StringEntry kStrings[] = {
     {316, "%s \"%s\" of the log is not the %s frame time of its timeline: %s ms."},
     {317, "The main stages of the log add up to %.0f ms, more than its AllFrameTime=%.0f."},
     {318, "The log has no %s line: a run writes %s."},
+    {319, "The log has a second %s line: a run writes one."},
+    {320, "Line %d of the log holds a carriage return without a line feed after it: a run ends every line with "
+          "both."},
+    {321, "The sub-stages of %s in the log add up to %.0f ms, more than the %.0f ms of the stage itself."},
+    {322, "AllVGATime \"%s\" of the log is not a time a run can take: at most 3600000 ms (an hour) for each of "
+          "its %d frames."},
+    {323, "ActSceneName \"%s\" of the log is not the name of a scene folder: a run writes one without \"/\" or "
+          "\"\\\", and not \".\" or \"..\"."},
     {57344, "Tallyscope"},
 };
 

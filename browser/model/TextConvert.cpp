@@ -104,3 +104,8 @@ std::string StripLeadingSpaces(const std::string& line) {
     size_t first = line.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : line.substr(first);
 }
+
+bool IsPlainSceneName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of("\\/") == std::string::npos && name.find('\0') == std::string::npos;
+}

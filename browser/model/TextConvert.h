@@ -27,3 +27,7 @@ TextRead ReadTextLines(const std::string& path, std::vector<std::string>* lines,
 
 // Removes the leading space characters (code 32 only; tabs stay).
 std::string StripLeadingSpaces(const std::string& line);
+
+// A scene name is one folder name of "scn": none that would lead elsewhere ("..", a
+// separator, a NUL).
+bool IsPlainSceneName(const std::string& name);

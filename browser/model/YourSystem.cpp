@@ -33,11 +33,19 @@ std::string Reason(int id, ...) {
 // The stages are timed inside each frame, one after the other, and each stage's time is
 // truncated to hundredths as the frame's is: the stages of a frame never add up to more than
 // the frame, only the float sums the engine keeps them in can carry them past it, by at most
-// one part in 2^24 per frame added (twice that here). Below the frames lie the few clock
-// reads outside the stages; a total under half of the frames belongs to some other run.
-bool TotalAgrees(double allFrameTime, double timelineSum, int frames) {
+// one part in 2^24 per frame added (twice that here).
+// Below the frames lie the clock reads and the work between the stages, and what each
+// stage's truncation takes (under a hundredth of the fifteen stages each). Runs on the real
+// clock, headless and in a window, at every size, gave 0.966 to 0.9998 of the frames; the
+// stepped test clock, whose time is all clock reads, gives 0.861. The bound leaves four
+// times the largest share measured outside the stages (0.85), and one frame held up
+// entirely outside them (the system took the processor then): a total below that is not
+// this run's, as one scaled down to score higher.
+constexpr double kLeastStageShare = 0.85;
+bool TotalAgrees(double allFrameTime, double timelineSum, double slowest, int frames) {
     const double slack = timelineSum * double(frames + 2) * std::ldexp(1.0, -23);
-    return allFrameTime <= std::floor(timelineSum + slack) && allFrameTime >= 0.5 * timelineSum;
+    const double least = kLeastStageShare * (timelineSum - slowest) - 0.15 * double(frames) - 1.0;
+    return allFrameTime <= std::floor(timelineSum + slack) && allFrameTime >= least;
 }
 
 // The engine's screen modes (width, height, letterboxed height); the log has the rendered
@@ -127,32 +135,57 @@ std::string CYourSystem::ExtractValueStr(const std::string& line) {
     return value;
 }
 
+void CYourSystem::Seen(bool* seen, const char* context, const char* name) {
+    if (*seen) throw CError(1, context, Reason(IDS_LOG_SECOND_LINE, name));
+    *seen = true;
+}
+
+namespace {
+
+// What each setting can be in a log: the settings a run takes as on or off, the blur passes
+// of the depth of field, the one depth the engine logs, the widths of its screen modes
+// (the height is checked with the width, once the log is read). The engine logs on as 1 and
+// the passes it ran; engines before it logged the digit of "config.cfg" as read, whose
+// first character counts whatever it is (a blank is -16): those logs say on for any value
+// but 0, and no passes for one below 1, and read as the value the run used.
+enum class SettingKind { Plain, Switch, Passes };
+struct SettingKey {
+    const char* key;
+    int32_t CBenchSettings::* field;
+    int lo, hi;
+    const char* range;
+    SettingKind kind;
+};
+constexpr int kOldLeast = -128 - '0', kOldMost = 255 - '0';
+const SettingKey kSettingKeys[] = {
+    {"Screen_X_Size=", &CBenchSettings::Screen_X_Size, 320, 1600, "320, 512, 640, 800, 1024, 1280 or 1600",
+     SettingKind::Plain},
+    {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size, 0, 0, nullptr, SettingKind::Plain},
+    {"Screen_Bitdepth=", &CBenchSettings::Screen_Bitdepth, 32, 32, "32", SettingKind::Plain},
+    {"Shadows=", &CBenchSettings::Shadows, kOldLeast, kOldMost, "0 or 1 (before: -176 to 207, on but for 0)",
+     SettingKind::Switch},
+    {"Reflections=", &CBenchSettings::Reflections, kOldLeast, kOldMost,
+     "0 or 1 (before: -176 to 207, on but for 0)", SettingKind::Switch},
+    {"VolumeLights=", &CBenchSettings::VolumeLights, 0, 1, "0 or 1", SettingKind::Plain},
+    {"AntiAlias=", &CBenchSettings::AntiAlias, 0, 1, "0 or 1", SettingKind::Plain},
+    {"DepthOfField=", &CBenchSettings::DepthOfField, kOldLeast, kOldMost, "0 to 9 (before: -176 to 207)",
+     SettingKind::Passes},
+    {"Radiosity=", &CBenchSettings::Radiosity, kOldLeast, kOldMost, "0 or 1 (before: -176 to 207, on but for 0)",
+     SettingKind::Switch},
+};
+constexpr int kSettingCount = int(sizeof kSettingKeys / sizeof kSettingKeys[0]);
+static_assert(kSettingCount + 1 == 10, "the settings lines and the scene name");
+
+}  // namespace
+
 void CYourSystem::ReadSettings(const std::string& line) {
-    // What each value can be in a log: the settings a run takes as on or off, the blur passes
-    // of the depth of field, the one depth the engine logs, the widths of its screen modes
-    // (the height is checked with the width, once the log is read).
-    struct Key {
-        const char* key;
-        int32_t CBenchSettings::* field;
-        int lo, hi;
-        const char* range;
-    };
-    static const Key kKeys[] = {
-        {"Screen_X_Size=", &CBenchSettings::Screen_X_Size, 320, 1600, "320, 512, 640, 800, 1024, 1280 or 1600"},
-        {"Screen_Y_Size=", &CBenchSettings::Screen_Y_Size, 0, 0, nullptr},
-        {"Screen_Bitdepth=", &CBenchSettings::Screen_Bitdepth, 32, 32, "32"},
-        {"Shadows=", &CBenchSettings::Shadows, 0, 1, "0 or 1"},
-        {"Reflections=", &CBenchSettings::Reflections, 0, 1, "0 or 1"},
-        {"VolumeLights=", &CBenchSettings::VolumeLights, 0, 1, "0 or 1"},
-        {"AntiAlias=", &CBenchSettings::AntiAlias, 0, 1, "0 or 1"},
-        {"DepthOfField=", &CBenchSettings::DepthOfField, 0, 9, "0 to 9"},
-        {"Radiosity=", &CBenchSettings::Radiosity, 0, 1, "0 or 1"},
-    };
     static const char* kContext = "CYourSystem::ReadSettings";
-    for (const Key& k : kKeys) {
+    for (int i = 0; i < kSettingCount; ++i) {
+        const SettingKey& k = kSettingKeys[i];
         if (StartsWith(line, k.key)) {
             const std::string value = ExtractValueStr(line);
             const std::string field(k.key, std::strlen(k.key) - 1);
+            Seen(&SeenSettings[i], kContext, field.c_str());
             CheckText(kContext, field.c_str(), value);
             const int32_t v = AtoI(value.c_str());
             Settings.*k.field = v;
@@ -168,12 +201,19 @@ void CYourSystem::ReadSettings(const std::string& line) {
                 ScreenXText = value;
             }
             if (!ok) throw CError(1, kContext, Reason(IDS_LOG_BAD_SETTING, field.c_str(), Shown(value).c_str(), k.range));
+            if (k.kind == SettingKind::Switch) Settings.*k.field = v != 0 ? 1 : 0;
+            if (k.kind == SettingKind::Passes && v < 0) Settings.*k.field = 0;
             return;
         }
     }
     if (StartsWith(line, "ActSceneName=")) {
         const std::string value = ExtractValueStr(line);
+        Seen(&SeenSettings[kSettingCount], kContext, "ActSceneName");
         CheckText(kContext, "ActSceneName", value);
+        // The name leads to the scene's description in the run folder: one folder name, or
+        // nothing of the log is taken.
+        if (!IsPlainSceneName(value))
+            throw CError(1, kContext, Reason(IDS_LOG_BAD_SCENE_NAME, Shown(value).c_str()));
         Settings.ActSceneName = value;
     }
 }
@@ -182,20 +222,26 @@ void CYourSystem::AnalyseResults(const std::string& line) {
     static const char* kContext = "CYourSystem::AnalyseResults";
     if (StartsWith(line, "MinFrameTime=")) {
         MinText = ExtractValueStr(line);
+        Seen(&SeenResults[0], kContext, "MinFrameTime");
         MinFrameTime = Time(kContext, "MinFrameTime", MinText, kMaxCountMs, IDS_LOG_BAD_TIME);
         LoggedMin = AtoF(MinText.c_str());
     } else if (StartsWith(line, "MaxFrameTime=")) {
         MaxText = ExtractValueStr(line);
+        Seen(&SeenResults[1], kContext, "MaxFrameTime");
         MaxFrameTime = Time(kContext, "MaxFrameTime", MaxText, kMaxCountMs, IDS_LOG_BAD_TIME);
         LoggedMax = AtoF(MaxText.c_str());
     } else if (StartsWith(line, "AllFrameTime=")) {
         const std::string value = ExtractValueStr(line);
+        Seen(&SeenResults[2], kContext, "AllFrameTime");
         AllFrameTime = Time(kContext, "AllFrameTime", value, kMaxTotalMs, IDS_LOG_BAD_TOTAL);
         LoggedTotal = AtoF(value.c_str());
     } else if (StartsWith(line, "AllVGATime=")) {
-        AllVGATime = Time(kContext, "AllVGATime", ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
+        VgaText = ExtractValueStr(line);
+        Seen(&SeenResults[3], kContext, "AllVGATime");
+        AllVGATime = Time(kContext, "AllVGATime", VgaText, kMaxCountMs, IDS_LOG_BAD_TIME);
     } else if (StartsWith(line, "FramesRendered=")) {
         const std::string value = ExtractValueStr(line);
+        Seen(&SeenResults[4], kContext, "FramesRendered");
         CheckText(kContext, "FramesRendered", value);
         FramesRendered = AtoI(value.c_str());
         // The count as the log has it: the conversion holds a larger one at 2147483647.
@@ -211,6 +257,7 @@ void CYourSystem::ReadDetailedResults(const std::string& line) {
         std::string key = std::string(MainStageNames[row]) + "=";
         if (StartsWith(line, key.c_str())) {
             const std::string value = ExtractValueStr(line);
+            Seen(&SeenMain[row], kContext, MainStageNames[row]);
             MainStage(row) = Time(kContext, MainStageNames[row], value, kMaxCountMs, IDS_LOG_BAD_TIME);
             LoggedStages[row] = AtoF(value.c_str());
             return;
@@ -220,8 +267,10 @@ void CYourSystem::ReadDetailedResults(const std::string& line) {
         for (int col = 0; col < SubStageCount[row]; ++col) {
             std::string key = std::string(SubStageNames[row][col]) + "=";
             if (StartsWith(line, key.c_str())) {
-                SubStageTimes[row][col] =
-                    Time(kContext, SubStageNames[row][col], ExtractValueStr(line), kMaxCountMs, IDS_LOG_BAD_TIME);
+                const std::string value = ExtractValueStr(line);
+                Seen(&SeenSub[row][col], kContext, SubStageNames[row][col]);
+                SubStageTimes[row][col] = Time(kContext, SubStageNames[row][col], value, kMaxCountMs, IDS_LOG_BAD_TIME);
+                LoggedSubStages[row][col] = AtoF(value.c_str());
                 return;
             }
         }
@@ -234,9 +283,16 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     ScreenYText.clear();
     MinText.clear();
     MaxText.clear();
+    VgaText.clear();
     LoggedMin = LoggedMax = -1.0;
     LoggedTotal = 0.0;
     for (double& t : LoggedStages) t = 0.0;
+    std::memset(LoggedSubStages, 0, sizeof LoggedSubStages);
+    SeenDate = SeenEnd = false;
+    std::memset(SeenSettings, 0, sizeof SeenSettings);
+    std::memset(SeenResults, 0, sizeof SeenResults);
+    std::memset(SeenMain, 0, sizeof SeenMain);
+    std::memset(SeenSub, 0, sizeof SeenSub);
 
     const std::string name = workFolder + "\\Data\\log.blf";
     const std::string path = host::ResolvePath(name.c_str());
@@ -246,7 +302,17 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     // length each; a bigger file is no results log and is not read.
     constexpr uint64_t kMostLogBytes = uint64_t(MaxTimelineFrames + 1024) * 256;
     if (!ReadTextLinesOrReport(path, &lines, &lastEnded, kMostLogBytes)) return false;
+    try {
+        ReadLines(lines, lastEnded);
+    } catch (CError& e) {
+        // Whatever is wrong, the user is told which file it is in.
+        e.Reason += (e.Reason.empty() ? "" : "\n") + std::string("The log: ") + path;
+        throw;
+    }
+    return true;
+}
 
+void CYourSystem::ReadLines(std::vector<std::string>& lines, bool lastEnded) {
     // A value of the header or the timeline that no run writes.
     static const char* kValueContext = "CYourSystem::ReadData #05";
     std::string section;
@@ -254,16 +320,24 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     // The frame times in the hundredths the log writes them in, summed exactly.
     int64_t sumHundredths = 0, fastest = 0, slowest = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        std::string line = StripLeadingSpaces(lines[i]);
-        // A last line without its line feed: the file was cut there.
+        // A last line without its line feed: the file was cut there (between its carriage
+        // return and line feed, too).
         const bool cut = i + 1 == lines.size() && !lastEnded;
+        if (cut && !lines[i].empty() && lines[i].back() == '\r') lines[i].pop_back();
+        // The engine ends every line with CR LF: a carriage return left in a line is none of
+        // its (lines ended by CR alone read as one line).
+        if (lines[i].find('\r') != std::string::npos)
+            throw CError(1, kValueContext, Reason(IDS_LOG_LONE_CR, int(i + 1)));
+        std::string line = StripLeadingSpaces(lines[i]);
         if (!line.empty() && line[0] == '[') {
             section = line;
+            if (section == "[End of LogFile]") Seen(&SeenEnd, kValueContext, "[End of LogFile]");
             continue;
         }
         if (section == "[Beamtide LogFile]") {
             if (StartsWith(line, "Date")) {
                 const std::string value = ExtractValueStr(line);
+                Seen(&SeenDate, kValueContext, "Date");
                 CheckText(kValueContext, "Date", value);
                 Date = value;
             }
@@ -274,7 +348,6 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
         } else if (section == "[detailed Results]") {
             ReadDetailedResults(line);
         } else if (section == "[Timeline]") {
-            if (cut && !line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty()) continue;
             // A cut frame time still reads as a number ("1" of "11.04"): it is no frame time.
             if (cut && timelineCount < FramesRendered)
@@ -296,11 +369,12 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     if (timelineCount != FramesRendered)
         throw CError(1, "CYourSystem::ReadData #02",
                      Reason(IDS_LOG_TOO_FEW_FRAMES, timelineCount, int(FramesRendered)));
-    if (!CalcFPS()) throw CError(1, "CYourSystem::ReadData #03", GetString(IDS_LOG_ZERO_TIME));
     CheckScreenSize();
+    CheckEveryLine();
+    if (!CalcFPS()) throw CError(1, "CYourSystem::ReadData #03", GetString(IDS_LOG_ZERO_TIME));
     CheckExtremes(fastest / 100, slowest / 100);
     const double sum = double(sumHundredths) / 100.0;
-    if (!TotalAgrees(LoggedTotal, sum, FramesRendered))
+    if (!TotalAgrees(LoggedTotal, sum, double(slowest) / 100.0, FramesRendered))
         throw CError(1, "CYourSystem::ReadData #04", Reason(IDS_LOG_TOTAL_DISAGREES, sum, LoggedTotal));
     // The total is the sum of all fifteen stages, truncated once; each logged stage is its
     // own sum truncated, so the logged ones never add up to more than the total.
@@ -308,8 +382,61 @@ bool CYourSystem::ReadData(const std::string& workFolder) {
     for (double t : LoggedStages) stages += t;
     if (stages > LoggedTotal)
         throw CError(1, "CYourSystem::ReadData #04", Reason(IDS_LOG_STAGES_EXCEED, stages, LoggedTotal));
+    CheckSubStages();
+    CheckPresentation();
     Score = ComputeScore();
-    return true;
+}
+
+void CYourSystem::CheckEveryLine() const {
+    // The screen size is checked with its own words; every other line the engine writes
+    // must be there, so that no value of the record is a reset one taken for the run's.
+    static const char* kContext = "CYourSystem::ReadData #06";
+    auto missing = [](const char* name, const char* what) {
+        throw CError(1, kContext, Reason(IDS_LOG_MISSING_SETTING, name, what));
+    };
+    if (!SeenDate) missing("Date", "the date of the run");
+    for (int i = 2; i < kSettingCount; ++i) {
+        if (SeenSettings[i]) continue;
+        const SettingKey& k = kSettingKeys[i];
+        const std::string field(k.key, std::strlen(k.key) - 1);
+        missing(field.c_str(), k.range);
+    }
+    if (!SeenSettings[kSettingCount]) missing("ActSceneName", "the name of its scene");
+    static const char* const kResults[5] = {"MinFrameTime", "MaxFrameTime", "AllFrameTime", "AllVGATime",
+                                            "FramesRendered"};
+    for (int i = 0; i < 5; ++i)
+        if (!SeenResults[i]) missing(kResults[i], i == 4 ? "the number of its frames" : "its time in ms");
+    for (int row = 0; row < MainStageCount; ++row) {
+        if (!SeenMain[row]) missing(MainStageNames[row], "the stage's time in ms");
+        for (int col = 0; col < SubStageCount[row]; ++col)
+            if (!SeenSub[row][col]) missing(SubStageNames[row][col], "the sub-stage's time in ms");
+    }
+    if (!SeenEnd) missing("[End of LogFile]", "it last");
+}
+
+void CYourSystem::CheckSubStages() const {
+    // The sub-stages are timed inside their stage on the same clock. The stage's time of
+    // each frame is truncated to hundredths, theirs are summed whole and truncated once
+    // each at the end: they may pass the stage by a hundredth a frame, its own truncation
+    // and the float sum's rounding, no more.
+    static const char* kContext = "CYourSystem::ReadData #04";
+    const double frames = double(FramesRendered);
+    for (int row = 0; row < MainStageCount; ++row) {
+        double subs = 0.0;
+        for (int col = 0; col < SubStageCount[row]; ++col) subs += LoggedSubStages[row][col];
+        const double stage = LoggedStages[row];
+        const double slack = 1.0 + 0.01 * frames + stage * (frames + 2.0) * std::ldexp(1.0, -23);
+        if (subs > stage + slack)
+            throw CError(1, kContext, Reason(IDS_LOG_SUBSTAGES_EXCEED, MainStageNames[row], subs, stage));
+    }
+}
+
+void CYourSystem::CheckPresentation() const {
+    // Each frame's presentation is timed apart from the frame and truncated to whole ms;
+    // none takes more than the longest frame a log holds.
+    if (AtoF(VgaText.c_str()) > kMaxFrameMs * double(FramesRendered))
+        throw CError(1, "CYourSystem::ReadData #04",
+                     Reason(IDS_LOG_BAD_VGA_TIME, Shown(VgaText).c_str(), int(FramesRendered)));
 }
 
 void CYourSystem::CheckScreenSize() const {

@@ -53,7 +53,8 @@ std::string LogSceneName(const char* scenePath) {
     std::string path = scenePath ? scenePath : "";
     size_t end = path.size() >= 4 ? path.size() - 4 : 0;
     path.resize(end);
-    size_t slash = path.rfind('\\');
+    // A path written with forward slashes names its folders too: the name is the last part.
+    size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -71,12 +72,15 @@ std::string FormatResultsLog() {
     Line(out, "Screen_X_Size=%d", RenderWidth);
     Line(out, "Screen_Y_Size=%d", RenderHeight);
     Line(out, "Screen_Bitdepth=32");
-    Line(out, "Shadows=%d", s.shadows);
-    Line(out, "Reflections=%d", s.reflection);
+    // What the run used: these are on at any value but 0 (a blank or letter in config.cfg
+    // reads as some other number), and the log says on as 1.
+    Line(out, "Shadows=%d", s.shadows != 0 ? 1 : 0);
+    Line(out, "Reflections=%d", s.reflection != 0 ? 1 : 0);
     Line(out, "VolumeLights=%d", s.arealightmaxnodes > 1 ? 1 : 0);
-    Line(out, "Radiosity=%d", s.radiosity);
+    Line(out, "Radiosity=%d", s.radiosity != 0 ? 1 : 0);
     Line(out, "AntiAlias=%d", s.alias == 6 ? 1 : 0);
-    Line(out, "DepthOfField=%d", s.depthoffield);
+    // The blur passes run: none for a count below 1.
+    Line(out, "DepthOfField=%d", s.depthoffield > 0 ? s.depthoffield : 0);
     Line(out, "ActSceneName=%s", LogSceneName(s.scene).c_str());
     Line(out, "%s", "");
     Line(out, "[Results]");

@@ -23,6 +23,8 @@ protected:
         record_ = std::make_unique<CYourSystem>(analyse_.get());
     }
     void WriteLog(const std::string& bytes) { WriteBytes("Data/log.blf", bytes); }
+    // A refusal's text as the box shows it: the reason, then the file it is in.
+    std::string InLog(const std::string& text) { return text + "\nThe log: " + Path("Data/log.blf").string(); }
     bool Read() { return record_->ReadData(Work()); }
     // The context of the CError the read throws, "" when it throws none.
     std::string ReadError() {
@@ -64,13 +66,13 @@ TEST_F(LogReaderTest, ReadsEverySectionOfAKnownLog) {
     int n = 0;
     for (int row = 0; row < MainStageCount; ++row) {
         for (int col = 0; col < SubStageColumns; ++col) {
-            const float expected = col < SubStageCount[row] ? float(100 + n++) : 0.0f;
+            const float expected = col < SubStageCount[row] ? float((++n) / 100.0) : 0.0f;
             EXPECT_EQ(r.SubStageTimes[row][col], expected) << row << "," << col;
         }
     }
     EXPECT_EQ(n, 44);
-    EXPECT_EQ(r.SubStageTimes[10][2], 138.0f);  // VolSetupObjParams, not ...Params2
-    EXPECT_EQ(r.SubStageTimes[11][0], 141.0f);
+    EXPECT_EQ(r.SubStageTimes[10][2], float(0.39));  // VolSetupObjParams, not ...Params2
+    EXPECT_EQ(r.SubStageTimes[11][0], float(0.42));
     const float timeline[4] = {30, 50, 40, 40};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(r.Timeline[i], timeline[i]);
     EXPECT_EQ(r.Timeline[4], 0.0f);
@@ -198,11 +200,6 @@ TEST_F(LogReaderTest, TolerantCasesReadAsTheFormatSays) {
          [](const CYourSystem& r) { EXPECT_EQ(r.Date, "2004-07-03"); }},
         {"date kept as written", Replace(KnownLog(), "Date=", "Date=2004-13-99 x"),
          [](const CYourSystem& r) { EXPECT_EQ(r.Date, "2004-13-99 x"); }},
-        {"no detailed section", Remove(KnownLog(), "[detailed Results]"),
-         [](const CYourSystem& r) {
-             EXPECT_EQ(r.ClearBuffer, 0.0f);
-             EXPECT_EQ(r.Score, 7680);
-         }},
         {"10000 frames", LogOfFrames(10000, "40.00", "400000"),
          [](const CYourSystem& r) {
              EXPECT_EQ(r.FramesRendered, 10000);
@@ -229,7 +226,8 @@ TEST_F(LogReaderTest, TolerantCasesReadAsTheFormatSays) {
 
 TEST_F(LogReaderTest, BinaryGarbageNeitherCrashesNorPasses) {
     std::string junk;
-    for (int i = 0; i < 4096; ++i) junk += char((i * 131 + 7) & 0xFF);
+    // Every byte but the carriage return, which is refused at its line before anything else.
+    for (int i = 0; i < 4096; ++i) junk += char((i * 131 + 7) & 0xFF) == '\r' ? ' ' : char((i * 131 + 7) & 0xFF);
     junk += "\n[Timeline]\n1\n";
     WriteLog(junk);
     EXPECT_EQ(ReadError(), "CYourSystem::ReadData #01");
@@ -252,9 +250,8 @@ TEST_F(LogReaderTest, ALogCutInsideItsTimelineIsRefused) {
             EXPECT_FALSE(inside) << "cut at " << end << ": accepted " << Read();
         } catch (const CError& e) {
             EXPECT_TRUE(inside) << "cut at " << end << ": " << e.Text();
-            EXPECT_EQ(e.Text(),
-                      "Internal error: CYourSystem::ReadData #02 !\n"
-                      "The log ends inside frame time 4 of 4: the file was cut.")
+            EXPECT_EQ(e.Text(), InLog("Internal error: CYourSystem::ReadData #02 !\n"
+                                      "The log ends inside frame time 4 of 4: the file was cut."))
                 << end;
         }
     }
@@ -265,9 +262,8 @@ TEST_F(LogReaderTest, ALogCutInsideItsTimelineIsRefused) {
         Read();
         ADD_FAILURE() << "a log of three frame times for four frames was accepted";
     } catch (const CError& e) {
-        EXPECT_EQ(e.Text(),
-                  "Internal error: CYourSystem::ReadData #02 !\n"
-                  "The log holds 3 frame times for FramesRendered=4: it is incomplete.");
+        EXPECT_EQ(e.Text(), InLog("Internal error: CYourSystem::ReadData #02 !\n"
+                                  "The log holds 3 frame times for FramesRendered=4: it is incomplete."));
     }
 }
 
@@ -285,8 +281,9 @@ TEST_F(LogReaderTest, TheTotalTimeMustAgreeWithTheFrameTimesAndTheStages) {
         {"161", frames + "161 does not agree."},  // more stage time than the frames took
         {"320", frames + "320 does not agree."},
         {"104", stages + "104."},  // less than the stages it sums
-        {"81", stages + "81."},    // just above half of the frames
-        {"79", frames + "79 does not agree."},  // far less: the total of some other run
+        {"92", stages + "92."},    // as little as the frames allow
+        {"91", frames + "91 does not agree."},  // less: the total of some other run
+        {"81", frames + "81 does not agree."},  // just above half of the frames: twice the score
         {"1", frames + "1 does not agree."},
     };
     for (const Case& c : cases) {
@@ -298,7 +295,7 @@ TEST_F(LogReaderTest, TheTotalTimeMustAgreeWithTheFrameTimesAndTheStages) {
             EXPECT_EQ(record_->Score, int32_t(640.0 * 480.0 * 4000.0 / std::atof(c.allFrameTime) * 0.001 + 0.5))
                 << c.allFrameTime;
         } catch (const CError& e) {
-            EXPECT_EQ(e.Text(), "Internal error: CYourSystem::ReadData #04 !\n" + c.reason) << c.allFrameTime;
+            EXPECT_EQ(e.Text(), InLog("Internal error: CYourSystem::ReadData #04 !\n" + c.reason)) << c.allFrameTime;
         }
     }
 }
@@ -325,7 +322,7 @@ TEST_F(LogReaderTest, RefusalsGiveTheirReason) {
             Read();
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const CError& e) {
-            EXPECT_EQ(e.Text(), c.text);
+            EXPECT_EQ(e.Text(), InLog(c.text));
         }
     }
 }
@@ -404,7 +401,7 @@ TEST_F(LogReaderTest, ValuesNoRunWritesAreRefusedAsWritten) {
             ADD_FAILURE() << c.what << ": accepted with the score " << record_->Score;
         } catch (const CError& e) {
             EXPECT_EQ(e.Kind, 1) << c.what;
-            EXPECT_EQ(e.Text(), c.text) << c.what;
+            EXPECT_EQ(e.Text(), InLog(c.text)) << c.what;
         }
     }
 }
@@ -425,9 +422,11 @@ TEST_F(LogReaderTest, TheEdgesOfARealRunStillRead) {
              EXPECT_EQ(r.FramesRendered, 10000);
              EXPECT_EQ(r.AllFrameTime, 36000000000.0f);
          }},
-        {"times at the 32-bit end",
-         Replace(Replace(KnownLog(), "   RayRenderPass1=", "   RayRenderPass1=4294967295"), "AllVGATime=",
-                 "AllVGATime=4294967295"),
+        {"times at the 32-bit end",  // the presentations of 1194 frames of up to an hour each
+         Replace(Replace(Replace(LogOfFrames(1194, "3600000.00", "4298400000"), "RenderingPass1=",
+                                 "RenderingPass1=4294967295"),
+                         "   RayRenderPass1=", "   RayRenderPass1=4294967295"),
+                 "AllVGATime=", "AllVGATime=4294967295"),
          [](const CYourSystem& r) { EXPECT_EQ(r.AllVGATime, 4294967295.0f); }},
         {"a fastest frame of less than 1 ms",
          Replace(Replace(Replace(KnownLog(), "MinFrameTime=", "MinFrameTime=0"), "30.00", "0.50"), "AllFrameTime=",
@@ -456,6 +455,7 @@ TEST_F(LogReaderTest, SettingsNoRunWritesAreRefusedAsWritten) {
     const std::string settings = "Internal error: CYourSystem::ReadSettings !\n";
     const std::string size = "Internal error: CYourSystem::ReadData #06 !\n";
     const std::string extreme = "Internal error: CYourSystem::ReadData #07 !\n";
+    const std::string onOff = "0 or 1 (before: -176 to 207, on but for 0).";
     struct Case {
         std::vector<std::string> lines;
         std::string text;
@@ -492,20 +492,22 @@ TEST_F(LogReaderTest, SettingsNoRunWritesAreRefusedAsWritten) {
          settings + "Screen_Bitdepth \"16\" of the log is not a value a run writes: 32."},
         {Replace(KnownLog(), "Screen_Bitdepth=", "Screen_Bitdepth=24"),
          settings + "Screen_Bitdepth \"24\" of the log is not a value a run writes: 32."},
-        {Replace(KnownLog(), "Shadows=", "Shadows=2"),
-         settings + "Shadows \"2\" of the log is not a value a run writes: 0 or 1."},
-        {Replace(KnownLog(), "Reflections=", "Reflections=-1"),
-         settings + "Reflections \"-1\" of the log is not a value a run writes: 0 or 1."},
+        {Replace(KnownLog(), "Shadows=", "Shadows=208"),
+         settings + "Shadows \"208\" of the log is not a value a run writes: " + onOff},
+        {Replace(KnownLog(), "Reflections=", "Reflections=-177"),
+         settings + "Reflections \"-177\" of the log is not a value a run writes: " + onOff},
+        {Replace(KnownLog(), "Shadows=", "Shadows=01"),
+         settings + "Shadows \"01\" of the log is not a value a run writes: " + onOff},
         {Replace(KnownLog(), "VolumeLights=", "VolumeLights=16"),
          settings + "VolumeLights \"16\" of the log is not a value a run writes: 0 or 1."},
         {Replace(KnownLog(), "AntiAlias=", "AntiAlias=6"),
          settings + "AntiAlias \"6\" of the log is not a value a run writes: 0 or 1."},
-        {Replace(KnownLog(), "Radiosity=", "Radiosity=2"),
-         settings + "Radiosity \"2\" of the log is not a value a run writes: 0 or 1."},
-        {Replace(KnownLog(), "DepthOfField=", "DepthOfField=10"),
-         settings + "DepthOfField \"10\" of the log is not a value a run writes: 0 to 9."},
-        {Replace(KnownLog(), "DepthOfField=", "DepthOfField=-1"),
-         settings + "DepthOfField \"-1\" of the log is not a value a run writes: 0 to 9."},
+        {Replace(KnownLog(), "Radiosity=", "Radiosity=300"),
+         settings + "Radiosity \"300\" of the log is not a value a run writes: " + onOff},
+        {Replace(KnownLog(), "DepthOfField=", "DepthOfField=208"),
+         settings + "DepthOfField \"208\" of the log is not a value a run writes: 0 to 9 (before: -176 to 207)."},
+        {Replace(KnownLog(), "DepthOfField=", "DepthOfField=-177"),
+         settings + "DepthOfField \"-177\" of the log is not a value a run writes: 0 to 9 (before: -176 to 207)."},
         {Replace(KnownLog(), "MinFrameTime=", "MinFrameTime=29"),
          extreme + "MinFrameTime \"29\" of the log is not the fastest frame time of its timeline: 30 ms."},
         {Replace(KnownLog(), "MinFrameTime=", "MinFrameTime=31"),
@@ -514,8 +516,7 @@ TEST_F(LogReaderTest, SettingsNoRunWritesAreRefusedAsWritten) {
          extreme + "MaxFrameTime \"51\" of the log is not the slowest frame time of its timeline: 50 ms."},
         {Replace(KnownLog(), "MaxFrameTime=", "MaxFrameTime=40"),
          extreme + "MaxFrameTime \"40\" of the log is not the slowest frame time of its timeline: 50 ms."},
-        {Remove(KnownLog(), "MaxFrameTime="),
-         extreme + "MaxFrameTime \"\" of the log is not the slowest frame time of its timeline: 50 ms."},
+        {Remove(KnownLog(), "MaxFrameTime="), size + "The log has no MaxFrameTime line: a run writes its time in ms."},
         // A full timeline: the run may have gone on, with faster and slower frames.
         {Replace(LogOfFrames(5000, "40.00", "200000"), "MinFrameTime=", "MinFrameTime=41"),
          extreme + "MinFrameTime \"41\" of the log is not the fastest frame time of its timeline: at most 40 ms."},
@@ -530,7 +531,7 @@ TEST_F(LogReaderTest, SettingsNoRunWritesAreRefusedAsWritten) {
             ADD_FAILURE() << "accepted with the score " << record_->Score << ": " << c.text;
         } catch (const CError& e) {
             EXPECT_EQ(e.Kind, 1);
-            EXPECT_EQ(e.Text(), c.text);
+            EXPECT_EQ(e.Text(), InLog(c.text));
         }
     }
 }
@@ -565,4 +566,171 @@ TEST_F(LogReaderTest, EverySizeAndSettingARunWritesReads) {
             }
         }
     }
+}
+
+// The settings older engines logged as "config.cfg" gave them (any first character: -176 to
+// 207) read as what the run used: on for any value but 0, no blur passes below 1.
+TEST_F(LogReaderTest, SettingsOlderEnginesLoggedReadAsWhatTheRunUsed) {
+    for (int v = -176; v <= 207; ++v) {
+        std::vector<std::string> lines = KnownLog();
+        for (const char* key : {"Shadows=", "Reflections=", "Radiosity=", "DepthOfField="})
+            lines = Replace(lines, key, key + std::to_string(v));
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(lines));
+        try {
+            ASSERT_TRUE(Read()) << v;
+        } catch (const CError& e) {
+            FAIL() << v << ": " << e.Text();
+        }
+        const CBenchSettings& s = record_->Settings;
+        EXPECT_EQ(s.Shadows, v != 0 ? 1 : 0) << v;
+        EXPECT_EQ(s.Reflections, v != 0 ? 1 : 0) << v;
+        EXPECT_EQ(s.Radiosity, v != 0 ? 1 : 0) << v;
+        EXPECT_EQ(s.DepthOfField, v > 0 ? v : 0) << v;
+    }
+}
+
+// Every line the engine writes is there once: a log without one, or with one twice, is
+// refused and names it, as one without its screen size is.
+TEST_F(LogReaderTest, EveryLineTheEngineWritesIsThereOnce) {
+    const std::vector<std::string> whole = KnownLog();
+    const size_t timeline = Find(whole, "[Timeline]");
+    int checked = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        const std::string& line = whole[i];
+        const bool end = line == "[End of LogFile]";
+        if (!end && (i >= timeline || line.empty() || line[0] == '[')) continue;
+        const std::string stripped = line.substr(line.find_first_not_of(' '));
+        const std::string name = end ? line : stripped.substr(0, stripped.find('='));
+        SCOPED_TRACE(name);
+        std::vector<std::string> without = whole;
+        without.erase(without.begin() + long(i));
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(without));
+        try {
+            Read();
+            ADD_FAILURE() << "accepted without it";
+        } catch (const CError& e) {
+            // Without its frame count the timeline holds too many frames.
+            if (name == "FramesRendered") EXPECT_EQ(e.Context, "CYourSystem::ReadData #01");
+            else EXPECT_NE(e.Text().find("\nThe log has no " + name + " line: a run writes "), std::string::npos)
+                    << e.Text();
+        }
+        std::vector<std::string> twice = whole;
+        twice.insert(twice.begin() + long(i) + 1, line);
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(twice));
+        try {
+            Read();
+            ADD_FAILURE() << "accepted twice";
+        } catch (const CError& e) {
+            EXPECT_NE(e.Text().find("\nThe log has a second " + name + " line: a run writes one.\nThe log: "),
+                      std::string::npos)
+                << e.Text();
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1 + 10 + 5 + 58 + 1);  // the date, settings, results, stages and the end
+}
+
+// A total scaled down scores higher: it may lie below the frames only by what real runs
+// leave outside their stages. 1000 frames of 40 ms, the slowest 40: at least 0.85 of 39960
+// ms, less a hundredth of each of the fifteen stages a frame and the total's own truncation.
+TEST_F(LogReaderTest, ATotalLiesBelowItsFramesOnlyAsFarAsRunsGo) {
+    struct Case {
+        const char* allFrameTime;
+        bool taken;
+    } cases[] = {{"40000", true}, {"39900", true}, {"33816", true}, {"33814", false}, {"20400", false}};
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(LogOfFrames(1000, "40.00", c.allFrameTime)));
+        try {
+            EXPECT_TRUE(Read() && c.taken) << c.allFrameTime;
+        } catch (const CError& e) {
+            EXPECT_FALSE(c.taken) << c.allFrameTime << ": " << e.Text();
+            EXPECT_EQ(e.Text(), InLog(std::string("Internal error: CYourSystem::ReadData #04 !\nThe frame times of the "
+                                                  "log add up to 40000.00 ms, its AllFrameTime=") +
+                                      c.allFrameTime + " does not agree."));
+        }
+    }
+}
+
+// The sub-stages are timed inside their stage: together they pass it by at most a hundredth
+// of a millisecond a frame and a millisecond of truncation (ClearBuffer=1 here, its other
+// sub-stages 0.44 ms, 4 frames). The presentations take at most an hour a frame.
+TEST_F(LogReaderTest, SubStagesStayWithinTheirStageAndPresentationsWithinTheFrames) {
+    const std::string totals = "Internal error: CYourSystem::ReadData #04 !\n";
+    struct Case {
+        const char* key;
+        const char* line;
+        std::string text;  // empty: taken
+    } cases[] = {
+        {"   InitVariables=", "   InitVariables=1.5", ""},
+        {"   InitVariables=", "   InitVariables=1.7",
+         totals + "The sub-stages of ClearBuffer in the log add up to 2 ms, more than the 1 ms of the stage itself."},
+        {"   VolCalcLights=", "   VolCalcLights=100",
+         totals + "The sub-stages of Volumetric in the log add up to 101 ms, more than the 12 ms of the stage itself."},
+        {"AllVGATime=", "AllVGATime=14400000", ""},
+        {"AllVGATime=", "AllVGATime=14400001",
+         totals + "AllVGATime \"14400001\" of the log is not a time a run can take: at most 3600000 ms (an hour) for "
+                  "each of its 4 frames."},
+    };
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(Replace(KnownLog(), c.key, c.line)));
+        try {
+            EXPECT_TRUE(Read()) << c.line;
+            EXPECT_EQ(c.text, "") << c.line;
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Text(), InLog(c.text)) << c.line;
+        }
+    }
+}
+
+// Line ends of a carriage return alone, or one inside a line, are refused as what they are.
+TEST_F(LogReaderTest, CarriageReturnsWithoutLineFeedsAreRefusedAsSuch) {
+    const std::string cr = "Internal error: CYourSystem::ReadData #05 !\nLine %d of the log holds a carriage return "
+                           "without a line feed after it: a run ends every line with both.";
+    struct Case {
+        std::string bytes;
+        int line;
+    } cases[] = {
+        {Join(KnownLog(), "\r"), 1},
+        {Join(Replace(KnownLog(), "Shadows=", "Shadows=1\rReflections=1")), 8},
+        {Join(Replace(KnownLog(), "30.00", "30.00\r")), int(Find(KnownLog(), "30.00")) + 1},
+    };
+    for (const Case& c : cases) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(c.bytes);
+        char text[256];
+        std::snprintf(text, sizeof text, cr.c_str(), c.line);
+        try {
+            Read();
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Text(), InLog(text));
+        }
+    }
+}
+
+// The scene name leads to its description in the run folder: a name that leads out of its
+// folder is refused, and nothing is read for it.
+TEST_F(LogReaderTest, SceneNamesThatLeadElsewhereAreRefused) {
+    for (const char* name : {"../../etc", "..", ".", "a/b", "a\\b", "\\etc", "/etc"}) {
+        record_ = std::make_unique<CYourSystem>(analyse_.get());
+        WriteLog(Join(Replace(KnownLog(), "ActSceneName=", std::string("ActSceneName=") + name)));
+        try {
+            Read();
+            ADD_FAILURE() << "accepted: " << name;
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Text(), InLog(std::string("Internal error: CYourSystem::ReadSettings !\nActSceneName \"") + name +
+                                      "\" of the log is not the name of a scene folder: a run writes one without "
+                                      "\"/\" or \"\\\", and not \".\" or \"..\"."));
+        }
+        EXPECT_TRUE(browser_test::Boxes().empty()) << name;
+    }
+    record_ = std::make_unique<CYourSystem>(analyse_.get());
+    WriteLog(Join(Replace(KnownLog(), "ActSceneName=", "ActSceneName=de..mo")));
+    EXPECT_TRUE(Read());
+    EXPECT_EQ(record_->Settings.ActSceneName, "de..mo");
 }

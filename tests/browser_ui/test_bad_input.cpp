@@ -35,7 +35,8 @@ TEST_F(BadInput, ALogWithZeroFrameTimesEndsWithTheInternalErrorBox) {
     EXPECT_EQ(status, 1);  // the program ends because of the refusal, and says so
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Internal error: CYourSystem::ReadData #03 !\n"
-                        "A frame time or the total time AllFrameTime of the log is 0.");
+                        "A frame time or the total time AllFrameTime of the log is 0.\n"
+                        "The log: " + Path("Data/log.blf").string());
     EXPECT_EQ(ReadBytes("Data/Database.ldb"), before);
 }
 
@@ -83,19 +84,20 @@ TEST_F(BadInput, EntriesWithZerosCompareAsNotAvailable) {
 }
 
 TEST_F(BadInput, ASceneNameWithPathCharactersIsNotRead) {
-    // A description planted where the name would lead must stay unread.
+    // A description planted where the name would lead must stay unread, and the log that
+    // names it is no run's: refused, nothing added.
     WriteBytes("x/x.sdf", "[ScenePart]\nFirstFrame=0\nLastFrame=3\nName=Planted\n");
     WriteLog(log_fixture::Replace(RunLog(), "ActSceneName=", "ActSceneName=../x"));
-    WriteDatabase({});
-    CMainDLG& d = Open();
-    EXPECT_TRUE(d.LogRead);
-    EXPECT_FALSE(d.SceneLoaded);
-    ASSERT_FALSE(BoxTexts().empty());
-    EXPECT_EQ(BoxTexts().back().rfind("Couldn't read: ", 0), 0u);
-    d.OnMouseMove(d.PlotRect.left + 3, d.PlotRect.top + 10);
-    RecordingPainter p = Paint();
-    EXPECT_EQ(p.FindText("Planted"), nullptr);
-    EXPECT_EQ(p.FindText(" Scenepart:"), nullptr);
+    WriteDatabase({Record("a", 1000, 640, 480, 40)});
+    const std::string before = ReadBytes("Data/Database.ldb");
+    int status = 0;
+    const auto boxes = RunApp("-opt1", &status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Internal error: CYourSystem::ReadSettings !\nActSceneName \"../x\" of the log is not the name "
+                        "of a scene folder: a run writes one without \"/\" or \"\\\", and not \".\" or \"..\".\n"
+                        "The log: " + Path("Data/log.blf").string());
+    EXPECT_EQ(ReadBytes("Data/Database.ldb"), before);
 }
 
 TEST_F(BadInput, ImportsThatFailOrAreCancelledChangeNothing) {

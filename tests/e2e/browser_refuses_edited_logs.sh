@@ -2,10 +2,13 @@
 # The engine's own log of a short benchmark with values no run writes (a negated frame time
 # with its total made to agree, 1e30, nan, inf, a NUL inside a frame time or the scene name,
 # a frame count beyond 32 bits, screen sizes and depths no mode has, settings out of their
-# range, a total that is not the stages' and frames', a fastest or slowest frame that is not
-# the timeline's), read by the browser with "-opt1", headless: each is refused with the
-# internal error and its reason quoting the value, the browser ends with status 1, and no
-# file of the run folder changes (the log the test puts there aside).
+# range, a total that is not the stages' and frames', a total and its stages scaled down to
+# score higher, sub-stages beyond their stage, presentations no run takes, a line missing or
+# twice, a scene name that leads out of the run folder, lines ended by a carriage return
+# alone, a fastest or slowest frame that is not the timeline's), read by the browser with
+# "-opt1", headless: each is refused with the internal error, its reason quoting the value
+# and the file it is in, the browser ends with status 1, and no file of the run folder
+# changes (the log the test puts there aside).
 set -u
 RUN="${1:?usage: browser_refuses_edited_logs.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
@@ -83,12 +86,17 @@ with_line "$(line_of 'Screen_Y_Size=')" 'Screen_Y_Size=300' "$T/y300.blf"
 cases+=("y300.blf|Internal error: CYourSystem::ReadData #06 !\\nScreen_Y_Size \"300\" of the log is not a height the engine renders at the width 640: 480, or 360 letterboxed.")
 with_line "$(line_of 'Screen_Bitdepth=')" 'Screen_Bitdepth=16' "$T/depth.blf"
 cases+=("depth.blf|${settings}Screen_Bitdepth \"16\" of the log is not a value a run writes: 32.")
-for kv in Shadows=2 Reflections=-1 VolumeLights=16 AntiAlias=6 Radiosity=2; do
+# On or off: 0 or 1, and what engines before wrote, the digit of config.cfg as read.
+for kv in Shadows=208 Reflections=-177 Radiosity=300; do
+  with_line "$(line_of "${kv%%=*}=")" "$kv" "$T/$kv.blf"
+  cases+=("$kv.blf|${settings}${kv%%=*} \"${kv#*=}\" of the log is not a value a run writes: 0 or 1 (before: -176 to 207, on but for 0).")
+done
+for kv in VolumeLights=16 AntiAlias=6; do
   with_line "$(line_of "${kv%%=*}=")" "$kv" "$T/$kv.blf"
   cases+=("$kv.blf|${settings}${kv%%=*} \"${kv#*=}\" of the log is not a value a run writes: 0 or 1.")
 done
-with_line "$(line_of 'DepthOfField=')" 'DepthOfField=10' "$T/dof.blf"
-cases+=("dof.blf|${settings}DepthOfField \"10\" of the log is not a value a run writes: 0 to 9.")
+with_line "$(line_of 'DepthOfField=')" 'DepthOfField=208' "$T/dof.blf"
+cases+=("dof.blf|${settings}DepthOfField \"208\" of the log is not a value a run writes: 0 to 9 (before: -176 to 207).")
 
 # Totals no run writes: just above half of the frames (twice the score), twice the frames.
 with_total() { { head -n $((total - 1)) "$T/whole.blf"; printf 'AllFrameTime=%s\r\n' "$1"
@@ -101,7 +109,47 @@ awk -v r="$real" -v s="$sum2" -v g="$stages" 'BEGIN { exit !(r <= s && r >= g &&
   lf_fail "the run's own total $real is not between its stages $stages and its frames $sum2"
 half=$(awk -v s="$sum2" 'BEGIN { printf "%d", s / 2 + 1 }')
 with_total "$half" "$T/half.blf"
-cases+=("half.blf|Internal error: CYourSystem::ReadData #04 !\\nThe main stages of the log add up to $stages ms, more than its AllFrameTime=$half.")
+cases+=("half.blf|Internal error: CYourSystem::ReadData #04 !\\nThe frame times of the log add up to $sum2 ms, its AllFrameTime=$half does not agree.")
+# The total and every main stage scaled to 0.59 of the run's: it adds up, lies just above
+# half of the frames (the stepped clock's stages are 0.861 of them), and scores 1.7 times
+# the run.
+awk -v tl="$tl" 'BEGIN { FS = "="; ORS = "\r\n" } { sub(/\r$/, "") }
+  /^\[/ { sec = $0 } NR < tl && (sec == "[detailed Results]" && /^[A-Za-z]/ || /^AllFrameTime=/) {
+    printf "%s=%d\r\n", $1, int($2 * 0.59); next } { print }' "$T/whole.blf" >"$T/scaled.blf"
+scaled=$(sed -n 's/^AllFrameTime=\([0-9]*\)\r$/\1/p' "$T/scaled.blf")
+[ "$scaled" = "$(awk -v r="$real" 'BEGIN { printf "%d", r * 0.59 }')" ] || lf_fail "the total was not scaled: $scaled"
+awk -v t="$scaled" -v s="$sum2" 'BEGIN { exit !(t > s / 2) }' || lf_fail "the scaled total $scaled is not above half of $sum2"
+cases+=("scaled.blf|Internal error: CYourSystem::ReadData #04 !\\nThe frame times of the log add up to $sum2 ms, its AllFrameTime=$scaled does not agree.")
+# A sub-stage beyond its stage, presentations beyond an hour a frame.
+pass1=$(sed -n 's/^RenderingPass1=\([0-9]*\)\r$/\1/p' "$T/whole.blf")
+with_line "$(line_of '   RayRenderPass1=')" "   RayRenderPass1=$((pass1 + 1000))" "$T/sub.blf"
+subs=$({ sed -n '/^RenderingPass1=/,/^RenderingPass2=/p' "$T/whole.blf" | grep -a '^   ' | grep -av RayRenderPass1 |
+  cut -d= -f2 | tr -d '\r'; echo $((pass1 + 1000)); } | awk '{ s += $1 } END { printf "%d", s }')
+cases+=("sub.blf|Internal error: CYourSystem::ReadData #04 !\\nThe sub-stages of RenderingPass1 in the log add up to $subs ms, more than the $pass1 ms of the stage itself.")
+with_line "$(line_of 'AllVGATime=')" "AllVGATime=$((frames * 3600000 + 1))" "$T/vga.blf"
+cases+=("vga.blf|Internal error: CYourSystem::ReadData #04 !\\nAllVGATime \"$((frames * 3600000 + 1))\" of the log is not a time a run can take: at most 3600000 ms (an hour) for each of its $frames frames.")
+
+# Every line the engine writes, there once: without its Shadows line, a stage or sub-stage
+# line, its end; a second Shadows line.
+without() { grep -a -v "^$1"$'\r$' "$T/whole.blf" >"$2"; }
+size="Internal error: CYourSystem::ReadData #06 !\\n"
+without 'Shadows=1' "$T/no-shadows.blf"
+cases+=("no-shadows.blf|${size}The log has no Shadows line: a run writes 0 or 1 (before: -176 to 207, on but for 0).")
+without 'ClearBuffer=[0-9]*' "$T/no-stage.blf"
+cases+=("no-stage.blf|${size}The log has no ClearBuffer line: a run writes the stage's time in ms.")
+without '   VolCalcLights=[0-9]*' "$T/no-sub.blf"
+cases+=("no-sub.blf|${size}The log has no VolCalcLights line: a run writes the sub-stage's time in ms.")
+without '\[End of LogFile\]' "$T/no-end.blf"
+cases+=("no-end.blf|${size}The log has no [End of LogFile] line: a run writes it last.")
+{ head -n "$(line_of 'Shadows=')" "$T/whole.blf"; tail -n +"$(line_of 'Shadows=')" "$T/whole.blf"; } >"$T/two-shadows.blf"
+cases+=("two-shadows.blf|${settings}The log has a second Shadows line: a run writes one.")
+
+# A scene name that leads out of the run folder: refused, and nothing read for it.
+with_line "$(line_of 'ActSceneName=')" 'ActSceneName=../../etc' "$T/outside.blf"
+cases+=("outside.blf|${settings}ActSceneName \"../../etc\" of the log is not the name of a scene folder: a run writes one without \"/\" or \"\\\", and not \".\" or \"..\".")
+# Lines ended by a carriage return alone: one line, said as it is.
+sed 's/\r$//' "$T/whole.blf" | tr '\n' '\r' >"$T/cr.blf"
+cases+=("cr.blf|Internal error: CYourSystem::ReadData #05 !\\nLine 1 of the log holds a carriage return without a line feed after it: a run ends every line with both.")
 twice=$(awk -v s="$sum2" 'BEGIN { printf "%d", s * 2 }')
 with_total "$twice" "$T/twice.blf"
 cases+=("twice.blf|Internal error: CYourSystem::ReadData #04 !\\nThe frame times of the log add up to $sum2 ms, its AllFrameTime=$twice does not agree.")
@@ -124,7 +172,7 @@ for c in "${cases[@]}"; do
   text=${c#*|}
   cmp -s "$T/whole.blf" "$T/$file" && lf_fail "$file: not edited"
   browse "$T/$file" "$T/boxes-$file.log" 1
-  grep -qxF "Tallyscope	$text	1" "$T/boxes-$file.log" ||
+  grep -qxF "Tallyscope	$text\\nThe log: $W/data/log.blf	1" "$T/boxes-$file.log" ||
     lf_fail "$file: no refusal '$text': $(cat "$T/boxes-$file.log")"
   [ "$(wc -l <"$T/boxes-$file.log")" = 1 ] || lf_fail "$file: more than the refusal: $(cat "$T/boxes-$file.log")"
   lf_folder_sums | cmp -s - "$T/before.sums" ||

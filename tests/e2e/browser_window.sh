@@ -23,11 +23,13 @@ write_log() {
     printf 'Screen_Bitdepth=32\r\nShadows=1\r\nReflections=1\r\nVolumeLights=0\r\nRadiosity=0\r\nAntiAlias=1\r\n'
     printf 'DepthOfField=0\r\nActSceneName=demo\r\n\r\n[Results]\r\nMinFrameTime=30\r\nMaxFrameTime=54\r\n'
     printf 'AllFrameTime=%d\r\nAllVGATime=12\r\nFramesRendered=%d\r\n\r\n[detailed Results]\r\n' "$all" "$n"
+    local stages=() s
     for s in ClearBuffer PreselectObjects PreselectVisibility PreselectMirrorObjects PreselectLights \
              RenderingPass1 RenderingPass2 AntiAliasing DepthOfField ObjectGlow VolumetricMirror Volumetric \
              LightSmoothing PaintVolumetric; do
-      printf '%s=%d\r\n' "$s" $((all / 14))
+      stages+=("$s=$((all / 14))")
     done
+    lf_stage_lines "${stages[@]}"
     printf '\r\n[Timeline]\r\n'
     for ((i = 0; i < n; i++)); do printf '%d.00\r\n' $((30 + (i * 7) % 25)); done
     printf '\r\n[End of LogFile]\r\n'

@@ -25,6 +25,9 @@
 #                                headless backend and a fixed date, the run length NNNNN
 #   lf_folder_sums [PATH...]     a hash line per file of the current folder but data/log.blf
 #                                and the paths given
+#   lf_stage_lines [NAME=MS...]  the 58 stage lines of a results log in the engine's order
+#                                (sub-stages indented), CR LF each, the named ones at the
+#                                values given, every other 0
 
 LF_EXIT_COMMANDS=()
 LF_XVFB_PID=""
@@ -198,4 +201,26 @@ lf_folder_sums() {
   local p skip=()
   for p in "$@"; do skip+=(! -path "./$p"); done
   find . -type f ! -path ./data/log.blf "${skip[@]}" -print0 | LC_ALL=C sort -z | xargs -0 sha256sum
+}
+
+lf_stage_lines() {
+  local line name v kv
+  for line in ClearBuffer " InitVariables" " SetupLineValues" " SetupRayBox" " InitShaGridLineTable" \
+      " ProceduralSpacesCalc" " SetupGlobalObjTables" " CalcTextureAdd" " SetAreaLightData" \
+      " SetAreaRadioLightData" PreselectObjects " SetupNormBoxes" " SetupBspViewPyramidPositions" \
+      " GenActTexture" " GenxyzDummy" " SortShadowsTables" " GenObjectVisibility" PreselectVisibility \
+      " BspSetupTable" " BspRemoveUnseen" " BspSearchHidden" " BspUpdateLRTopTable" PreselectMirrorObjects \
+      " PreselectMirrorInitTables" " CheckCalcMirr" " SetupPlaneCutBoxes" " FlushMirrBspTable" \
+      " SetupObjMirrorTable" " MirrorSelectTables" PreselectLights " LightSelectInit" " LightSelectShadows" \
+      " InitObjOkTable" " LightShadowInitTables" " SetupShadowAllTable" " SetupShadowObjObjTable" \
+      RenderingPass1 " SetupExcludeTable" " RaySetupxyzNull" " RayRenderPass1" RenderingPass2 AntiAliasing \
+      DepthOfField ObjectGlow " RayInitObjectGlow" " RayCalcObjectGlow" VolumetricMirror \
+      " VolSetupSteamTables" " VolSetupLightParams" " VolSetupObjParams" " VolSetupObjDist" \
+      " VolCalcMirrorLights" Volumetric " VolSetupObjParams2" " VolSetupVerticalInit" " VolCalcLights" \
+      LightSmoothing PaintVolumetric; do
+    name=${line# }
+    v=0
+    for kv in "$@"; do [ "${kv%%=*}" = "$name" ] && v=${kv#*=}; done
+    if [ "$line" = "$name" ]; then printf '%s=%s\r\n' "$name" "$v"; else printf '   %s=%s\r\n' "$name" "$v"; fi
+  done
 }

@@ -71,6 +71,10 @@ TEST(ResultsLog, ComputedLines) {
         {"two area nodes", [] { EngineSettings.arealightmaxnodes = 2; }, "VolumeLights", "1"},
         {"scene without folder", [] { std::strcpy(EngineSettings.scene, "plain.lws"); }, "ActSceneName", "plain"},
         {"default scene", [] { std::strcpy(EngineSettings.scene, "scn\\demo\\demo.lws"); }, "ActSceneName", "demo"},
+        {"scene path with slashes", [] { std::strcpy(EngineSettings.scene, "scn/demo/demo.lws"); }, "ActSceneName",
+         "demo"},
+        {"scene path of both", [] { std::strcpy(EngineSettings.scene, "scn\\x/demo\\..\\atrium.lws"); },
+         "ActSceneName", "atrium"},
         {"short path", [] { std::strcpy(EngineSettings.scene, "ab"); }, "ActSceneName", ""},
         {"date", [] { RunDate = host::SystemTime{1999, 12, 0, 31, 0, 0, 0, 0}; }, "Date", "1999-31-12"},
         {"counter at 10 MHz", [] { SetupTimer(10000000); }, "   InitVariables", "19"},
@@ -79,6 +83,22 @@ TEST(ResultsLog, ComputedLines) {
         ThreeFrameRun();
         c.set();
         EXPECT_EQ(LogValue(FormatResultsLog(), c.key), c.value) << c.what;
+    }
+}
+
+// Every value config.cfg can give the switches (a first character of any code, signed: -176
+// to 79) and the blur passes: the log says what the run used, on as 1, no passes below 1.
+TEST(ResultsLog, SettingsAreLoggedAsTheRunUsedThem) {
+    for (int v = -176; v <= 79; ++v) {
+        ThreeFrameRun();
+        EngineSettings.shadows = EngineSettings.reflection = EngineSettings.radiosity = v;
+        EngineSettings.depthoffield = v;
+        const std::string log = FormatResultsLog();
+        const std::string on = v != 0 ? "1" : "0";
+        EXPECT_EQ(LogValue(log, "Shadows"), on) << v;
+        EXPECT_EQ(LogValue(log, "Reflections"), on) << v;
+        EXPECT_EQ(LogValue(log, "Radiosity"), on) << v;
+        EXPECT_EQ(LogValue(log, "DepthOfField"), std::to_string(v > 0 ? v : 0)) << v;
     }
 }
 
