@@ -758,6 +758,8 @@ void InstallHeadlessRunner(const std::string& picturePath, const std::vector<int
             else std::fprintf(stderr, "Tallyscope: the picture %s could not be written\n", picturePath.c_str());
             std::fflush(stdout);
         }
+        // "Exit"; a dialog still open after it (its save failed, and no one is here to mend
+        // that) is ended by the modal run, and the program's status tells of the failure.
         if (!ended) dlg.OnCancel();
         g_stack.pop_back();
     });
