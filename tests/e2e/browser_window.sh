@@ -194,8 +194,10 @@ grep -q "Date: 2026-12-16" Data/Database.ldb || lf_fail "the comment is missing"
 # 5: Clear Database, "Yes", then Escape ("Exit") and Escape in its question: the box stays,
 # the emptied list is not saved; "Yes" then leaves without saving.
 rm -f Data/*.bak
+# Every file of the folder but the test's own, with its checksum.
+sums() { find . -type f ! -name '*.log' ! -name '*.png' ! -name '*.lock' -print0 | LC_ALL=C sort -z | xargs -0 sha256sum; }
 start 5 3
-before=$(sha256sum Data/Database.ldb)
+before=$(sums)
 click 124 248                   # "Clear Database"
 answer_box Return "clear"      # Yes
 until_ok 20 shows_rows 0 || lf_fail "Clear left $(rows_shown) rows"
@@ -205,7 +207,7 @@ escape_stays "exit after clear"
 escape_stays "exit after clear, again"
 answer_box Return "exit after clear"   # Yes
 lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
-[ "$(sha256sum Data/Database.ldb)" = "$before" ] || lf_fail "leaving after Clear changed the database"
+[ "$(sums)" = "$before" ] || lf_fail "leaving after Clear changed files: $(diff <(echo "$before") <(sums))"
 [ -z "$(ls Data | grep -e '\.bak' -e '\.tmp')" ] || lf_fail "left after Clear: $(ls Data)"
 
 # 6: a save that fails (the database's name taken by a folder): its box, after it the browser
@@ -213,10 +215,13 @@ lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 start 6 3
 add_run 3
 mv Data/Database.ldb Database.aside && mkdir Data/Database.ldb
+before=$(sums)
 click 124 368                   # "Exit and Save"
 answer_box Return "failed save"  # OK
 sleep 1
 kill -0 "$PID" 2>/dev/null || lf_fail "the browser ended after its save failed"
+[ "$(sums)" = "$before" ] || lf_fail "the failed save changed files: $(diff <(echo "$before") <(sums))"
+[ -z "$(ls -A Data/Database.ldb)" ] || lf_fail "the failed save wrote into the folder: $(ls -A Data/Database.ldb)"
 until_ok 20 shows_rows 4 || lf_fail "after the failed save the dialog does not show the 4 rows"
 rmdir Data/Database.ldb && mv Database.aside Data/Database.ldb
 click 124 368
