@@ -503,6 +503,44 @@ int MessageBox(WindowId owner, const char* text, const char* caption, unsigned t
     return g_backend->MessageBox(owner, text ? text : "", caption ? caption : "", type);
 }
 
+int BoxButtons(unsigned type, BoxButton out[3]) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            out[0] = {IDOK, "OK", true, false};
+            out[1] = {IDCANCEL, "Cancel", false, true};
+            return 2;
+        case MB_ABORTRETRYIGNORE:
+            out[0] = {IDABORT, "Abort", true, false};
+            out[1] = {IDRETRY, "Retry", false, false};
+            out[2] = {IDIGNORE, "Ignore", false, false};
+            return 3;
+        case MB_YESNOCANCEL:
+            out[0] = {IDYES, "Yes", true, false};
+            out[1] = {IDNO, "No", false, false};
+            out[2] = {IDCANCEL, "Cancel", false, true};
+            return 3;
+        case MB_YESNO:
+            out[0] = {IDYES, "Yes", true, false};
+            out[1] = {IDNO, "No", false, false};
+            return 2;
+        case MB_RETRYCANCEL:
+            out[0] = {IDRETRY, "Retry", true, false};
+            out[1] = {IDCANCEL, "Cancel", false, true};
+            return 2;
+        default:
+            out[0] = {IDOK, "OK", true, true};
+            return 1;
+    }
+}
+
+int BoxEscapeAnswer(unsigned type) {
+    BoxButton b[3];
+    const int n = BoxButtons(type, b);
+    for (int i = 0; i < n; ++i)
+        if (b[i].onEscape) return b[i].answer;
+    return 0;
+}
+
 // ---- clock -------------------------------------------------------------------------------
 int64_t PerformanceFrequency() {
     int64_t step = 0;

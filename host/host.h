@@ -230,6 +230,20 @@ void WaitVerticalBlank(WindowId w, bool end);
 // ---- Message box ----------------------------------------------------------------------
 int MessageBox(WindowId owner, const char* text, const char* caption, unsigned type);  // IDOK ...
 
+// Buttons of a message box, left to right, as the desktop's boxes have them.
+struct BoxButton {
+    int answer;           // IDOK ...
+    const char* label;
+    bool onReturn;        // taken by Enter
+    bool onEscape;        // taken by Escape and by closing the box
+};
+// Fills up to 3 buttons for the style's MB_TYPEMASK part (unknown types: OK); returns the count.
+int BoxButtons(unsigned type, BoxButton out[3]);
+// The answer Escape and the box's close box give: Cancel where the box has it, OK in a box
+// of OK alone; 0 in a box without either (Yes/No, Abort/Retry/Ignore): there Escape presses
+// nothing and the box stays until a button is pressed.
+int BoxEscapeAnswer(unsigned type);
+
 // ---- Clock ----------------------------------------------------------------------------
 int64_t PerformanceFrequency();
 int64_t PerformanceCounter();

@@ -414,6 +414,7 @@ void CDatabase::RememberAsSaved(const std::string& path) {
 CDatabase::Merge CDatabase::TakeInChangesOnDisk(const std::string& path) {
     // A file that is gone holds nothing to take in: the save makes it anew.
     if (!PathExists(path)) return Merge::Done;
+    const FileStamp stamp = StampOf(path);
     CDatabase disk(Analyse);
     disk.Loading = true;
     try {
@@ -490,6 +491,11 @@ CDatabase::Merge CDatabase::TakeInChangesOnDisk(const std::string& path) {
         static_cast<CBenchData&>(*e) = from->Record();
         e->ID = GetFreeID();
     }
+    // The file as read is what this list now holds of it: a save that fails after this and
+    // is made again takes in only what changed on disk since, not these entries a second time.
+    SavedStamp = stamp;
+    SavedDigests.clear();
+    for (const auto& [e, d] : onDisk) SavedDigests.push_back(d);
     return Merge::Done;
 }
 

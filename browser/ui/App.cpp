@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -20,6 +21,12 @@ int CApp::InitInstance(const std::string& commandLine) {
         MainDlg->SetOpt1(commandLine == "-opt1");
         const int r = MainDlg->DoModal();
         if (r == -1 || r == 3) throw CError(1, "CApp::InitInstance #02");
+        // Ended with the changes unsaved after a save that failed (no user to mend it, or
+        // the user left without saving): scripts are not to take that for success.
+        if (MainDlg->SaveFailed) {
+            std::fprintf(stderr, "Tallyscope: ended without saving the database after a save failed\n");
+            return 1;
+        }
     } catch (const CError& e) {
         e.Report();
         return 1;

@@ -9,7 +9,8 @@
 class CApp {
 public:
     // commandLine: the text after the program's name. The program ends afterwards, with 0, or
-    // with 1 when it ended on an error it reported (a refused results log, say).
+    // with 1 when it ended on an error it reported (a refused results log, say) or without
+    // saving after a save of the database failed.
     int InitInstance(const std::string& commandLine);
     void ExitInstance();
 

@@ -763,6 +763,8 @@ void InstallHeadlessRunner(const std::string& picturePath, const std::vector<int
                              host::ErrorText(errno ? errno : EIO));
             std::fflush(stdout);
         }
+        // "Exit"; a dialog still open after it (its save failed, and no one is here to mend
+        // that) is ended by the modal run, and the program's status tells of the failure.
         if (!ended) dlg.OnCancel();
         g_stack.pop_back();
     });

@@ -213,16 +213,21 @@ void CMainDLG::UpdateControls() {
 }
 
 void CMainDLG::OnOK() {
-    Database->SaveDatabase(WorkFolder);
-    EndDialog(IDOK_);
+    if (SaveOnExit()) EndDialog(IDOK_);
 }
 
 void CMainDLG::OnCancel() {
     if (Database->IsModified()) {
-        if (AppMessageBox(GetString(IDS_EXIT_WITHOUT_SAVING), host::MB_YESNO | host::MB_ICONQUESTION) == host::IDNO)
-            Database->SaveDatabase(WorkFolder);
+        // Yes leaves without saving, No saves first; a box closed with neither stays here.
+        const int answer = AppMessageBox(GetString(IDS_EXIT_WITHOUT_SAVING), host::MB_YESNO | host::MB_ICONQUESTION);
+        if (answer != host::IDYES && !(answer == host::IDNO && SaveOnExit())) return;
     }
     EndDialog(IDCANCEL_);
+}
+
+bool CMainDLG::SaveOnExit() {
+    SaveFailed = !Database->SaveDatabase(WorkFolder);
+    return !SaveFailed;
 }
 
 void CMainDLG::OnCommand(int id) {
@@ -277,7 +282,7 @@ void CMainDLG::OnCheckForUpdates() {
 
 void CMainDLG::OnAdd() {
     if (Database->FindEqualEntry(BaseRecord, 0) != -1 &&
-        AppMessageBox(GetString(119), host::MB_YESNO | host::MB_ICONQUESTION) == host::IDNO)
+        AppMessageBox(GetString(119), host::MB_YESNO | host::MB_ICONQUESTION) != host::IDYES)
         return;
     Comment->SetText(std::string(GetString(213)) + ": " + YourSystem->Date);
     const int r = Comment->DoModal();

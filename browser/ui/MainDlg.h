@@ -28,6 +28,8 @@ public:
 
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange& dx) override;
+    // Both leave the dialog open when the database cannot be saved: the box has said why,
+    // and the user may mend it and save again, or leave without saving.
     void OnOK() override;
     void OnCancel() override;
     void OnCommand(int id) override;
@@ -45,6 +47,8 @@ public:
     void UpdateControls();
     int32_t ClampTimelineStart(int32_t value) const;
 
+    // Saves the database; false (and SaveFailed) when that failed.
+    bool SaveOnExit();
     void OnAbout();
     void OnCheckForUpdates();
     void OnAdd();
@@ -80,6 +84,9 @@ public:
     bool Opt1 = false;
     bool LogRead = false;
     bool SceneLoaded = false;
+    // The last save on the way out failed and none succeeded since: the program ends with a
+    // status other than 0, whatever ends it then (leaving without saving, no user to mend it).
+    bool SaveFailed = false;
     int KeepCenter = 0;
     int ImportDuplicate = 0;
     int MarkMinMax = 0;

@@ -1,7 +1,6 @@
 #include "MessageBoxDlg.h"
 
 #include "host/host.h"
-#include "host/sdl/sdl.h"
 
 namespace {
 
@@ -30,8 +29,8 @@ CMessageBoxDLG::CMessageBoxDLG(const std::string& text, const std::string& capti
     : CDialog(0, parent), Type(type), Text(text) {
     Floating = true;
     SetWindowText(caption);
-    host::sdl::BoxButton buttons[3];
-    const int n = host::sdl::BoxButtons(type, buttons);
+    host::BoxButton buttons[3];
+    const int n = host::BoxButtons(type, buttons);
     const bool icon = (type & 0xF0) != 0;
     const std::vector<std::string> lines = Lines(text);
     int textW = 0;
@@ -80,7 +79,10 @@ void CMessageBoxDLG::OnOK() {
     EndDialog(Answers.front());
 }
 
-void CMessageBoxDLG::OnCancel() { EndDialog(host::sdl::BoxCloseAnswer(Type)); }
+// A box without Cancel (Yes/No) stays: Escape and the window's close box press nothing there.
+void CMessageBoxDLG::OnCancel() {
+    if (const int answer = host::BoxEscapeAnswer(Type)) EndDialog(answer);
+}
 
 void CMessageBoxDLG::OnCommand(int id) {
     for (int a : Answers)
@@ -109,5 +111,7 @@ int ShowMessageBoxDialog(const std::string& text, const std::string& caption, un
     const int r = dlg.DoModal();
     for (int a : dlg.Answers)
         if (a == r) return r;
-    return host::sdl::BoxCloseAnswer(type);
+    // Ended by no button (the run failed): Cancel or OK where the box has them, else 0,
+    // which no caller takes for Yes or No.
+    return host::BoxEscapeAnswer(type);
 }

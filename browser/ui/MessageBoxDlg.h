@@ -13,7 +13,7 @@ public:
     CMessageBoxDLG(const std::string& text, const std::string& caption, unsigned type, CDialog* parent = nullptr);
     bool OnInitDialog() override;
     void OnOK() override;       // Enter: the focused button's answer
-    void OnCancel() override;   // Escape or the close box: the style's escape answer
+    void OnCancel() override;   // Escape or the close box: Cancel, or OK alone; nothing in Yes/No
     void OnCommand(int id) override;
     void OnPaint(CPainter& p) override;
 
@@ -27,5 +27,5 @@ public:
 using TextWidthFn = int (*)(const std::string& cp1252);
 void SetMessageBoxTextWidth(TextWidthFn fn);
 
-// Shows the box modally (through the dialog runner) and returns the button pressed.
+// Shows the box modally (through the dialog runner) and returns the button pressed (0: none).
 int ShowMessageBoxDialog(const std::string& text, const std::string& caption, unsigned type);

@@ -97,6 +97,7 @@ int ParseAnswer(const std::string& s) {
     if (s == "ABORT") return IDABORT;
     if (s == "RETRY") return IDRETRY;
     if (s == "IGNORE") return IDIGNORE;
+    if (s == "ESCAPE") return BoxEscape;
     return std::atoi(s.c_str());
 }
 
@@ -212,22 +213,32 @@ void BPresentPixels(WindowId w, const void* pixels, int width, int height, int b
     RunScript();
 }
 int BMessageBox(WindowId owner, const char* text, const char* caption, unsigned type) {
-    int answer;
-    if (g_nextAnswer < g_answers.size()) {
-        answer = g_answers[g_nextAnswer++];
-    } else {
-        switch (type & MB_TYPEMASK) {
-            case MB_YESNO: case MB_YESNOCANCEL: answer = IDYES; break;
-            case MB_ABORTRETRYIGNORE: answer = IDABORT; break;
-            case MB_RETRYCANCEL: answer = IDRETRY; break;
-            default: answer = IDOK;
+    // A scripted Escape takes the box's Cancel (or OK in a box of OK alone); in a box
+    // without either it presses nothing, the box stays and takes the next answer.
+    int answer = 0, escapes = 0;
+    for (bool answered = false; !answered;) {
+        answered = true;
+        if (g_nextAnswer < g_answers.size()) {
+            answer = g_answers[g_nextAnswer++];
+            if (answer == BoxEscape) {
+                answer = BoxEscapeAnswer(type);
+                if (answer == 0) {
+                    ++escapes;
+                    answered = false;
+                }
+            }
+        } else {
+            BoxButton b[3];
+            BoxButtons(type, b);
+            answer = b[0].answer;
         }
     }
     if (g_boxes.size() >= kBoxesKept) g_boxes.erase(g_boxes.begin(), g_boxes.end() - (kBoxesKept - 1));
-    g_boxes.push_back(BoxRecord{caption, text, type, answer, owner});
+    g_boxes.push_back(BoxRecord{caption, text, type, answer, owner, escapes});
     ++g_boxCount;
     std::string flat;
     for (const char* p = text; *p; ++p) flat += (*p == '\n') ? std::string("\\n") : std::string(1, *p);
+    if (escapes) std::fprintf(stderr, "[box] %s: %s -> Escape x%d: the box stays\n", caption, flat.c_str(), escapes);
     std::fprintf(stderr, "[box] %s: %s -> %d\n", caption, flat.c_str(), answer);
     if (const char* log = std::getenv("LUMENFALL_BOX_LOG")) {
         if (FILE* f = std::fopen(log, "ab")) {

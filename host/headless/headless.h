@@ -2,7 +2,9 @@
 // programs) or called directly (for tests in one process):
 //   LUMENFALL_KEYS="5:ESC,12:F1,20:0x41"  key press (down+up) after that many presented frames
 //   LUMENFALL_BOX_ANSWERS="OK,NO,2"       answers of the next message boxes, in order;
-//                                          unscripted boxes take their first button
+//                                          unscripted boxes take their first button;
+//                                          ESCAPE: Escape pressed on the box (Cancel, or OK
+//                                          alone; a Yes/No box stays for the next answer)
 //   LUMENFALL_BOX_LOG=file                 every box shown is appended: caption, tab, text (\n as \\n)
 //   LUMENFALL_CLOCK="step:N"               the performance counter (1 MHz) advances N per read
 //   LUMENFALL_SYSTIME="2026-01-02 03:04:05" fixed UTC system time
@@ -39,7 +41,10 @@ void Reset();
 void ScriptKey(uint64_t atPresent, int vk);
 void ScriptMessage(uint64_t atPresent, const Message& m);
 void ScriptBoxAnswers(const std::vector<int>& answers);
-struct BoxRecord { std::string caption, text; unsigned type; int answer; WindowId owner = 0; };
+// A scripted answer (ScriptBoxAnswers) that is Escape pressed on the box.
+inline constexpr int BoxEscape = -27;
+// escapes: the Escapes the box took before its answer, each pressing nothing.
+struct BoxRecord { std::string caption, text; unsigned type; int answer; WindowId owner = 0; int escapes = 0; };
 // The newest boxes shown since Reset, oldest first: at most kBoxesKept of them, so a program
 // that shows boxes for hours keeps a fixed record. BoxCount is every box shown since Reset.
 inline constexpr size_t kBoxesKept = 100;

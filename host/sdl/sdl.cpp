@@ -597,19 +597,26 @@ int BMessageBox(WindowId owner, const char* text, const char* caption, unsigned 
     int cursor = SDL_ShowCursor(SDL_QUERY);
     if (cursor == SDL_DISABLE) SDL_ShowCursor(SDL_ENABLE);
     int answer = -1;
-    // Opening the box's own display connection fails now and then on a busy X server: try again.
     int rc = -1;
-    for (int attempt = 0; attempt < 3 && rc != 0; ++attempt) {
-        if (attempt > 0) SDL_Delay(200);
-        rc = SDL_ShowMessageBox(&data, &answer);
-    }
+    // A box without Cancel (Yes/No ...) has no close box on the desktop: one closed by the
+    // window manager here comes back until a button is pressed.
+    const int onClose = BoxEscapeAnswer(type);
+    do {
+        answer = -1;
+        rc = -1;
+        // Opening the box's own display connection fails now and then on a busy X server: try again.
+        for (int attempt = 0; attempt < 3 && rc != 0; ++attempt) {
+            if (attempt > 0) SDL_Delay(200);
+            rc = SDL_ShowMessageBox(&data, &answer);
+        }
+    } while (rc == 0 && answer < 0 && onClose == 0);
     if (cursor == SDL_DISABLE) SDL_ShowCursor(SDL_DISABLE);
     if (rc != 0) {
         // No box can be shown here: the text goes to the log and the first button answers.
         std::fprintf(stderr, "[box] %s: %s -> %d (%s)\n", caption, text, buttons[0].answer, SDL_GetError());
         return buttons[0].answer;
     }
-    return answer < 0 ? BoxCloseAnswer(type) : answer;
+    return answer < 0 ? onClose : answer;
 }
 
 void BShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
@@ -790,44 +797,6 @@ intptr_t KeyLParam(const KeyMapping& k, bool altDown, bool wasDown, bool up) {
     if (wasDown) lp |= 1u << 30;
     if (up) lp |= 1u << 31;
     return intptr_t(lp);
-}
-
-int BoxButtons(unsigned type, BoxButton out[3]) {
-    switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            out[0] = {IDOK, "OK", true, false};
-            out[1] = {IDCANCEL, "Cancel", false, true};
-            return 2;
-        case MB_ABORTRETRYIGNORE:
-            out[0] = {IDABORT, "Abort", true, true};
-            out[1] = {IDRETRY, "Retry", false, false};
-            out[2] = {IDIGNORE, "Ignore", false, false};
-            return 3;
-        case MB_YESNOCANCEL:
-            out[0] = {IDYES, "Yes", true, false};
-            out[1] = {IDNO, "No", false, false};
-            out[2] = {IDCANCEL, "Cancel", false, true};
-            return 3;
-        case MB_YESNO:
-            out[0] = {IDYES, "Yes", true, false};
-            out[1] = {IDNO, "No", false, true};
-            return 2;
-        case MB_RETRYCANCEL:
-            out[0] = {IDRETRY, "Retry", true, false};
-            out[1] = {IDCANCEL, "Cancel", false, true};
-            return 2;
-        default:
-            out[0] = {IDOK, "OK", true, true};
-            return 1;
-    }
-}
-
-int BoxCloseAnswer(unsigned type) {
-    BoxButton b[3];
-    int n = BoxButtons(type, b);
-    for (int i = 0; i < n; ++i)
-        if (b[i].onEscape) return b[i].answer;
-    return b[0].answer;
 }
 
 bool PushKeyEvent(WindowId id, int sc, int kc, bool down, bool repeat, unsigned mod) {

@@ -21,17 +21,6 @@ KeyMapping MapKey(int sdlScancode, int sdlKeycode);
 // lParam of WM_KEYDOWN/WM_KEYUP: repeat count 1, scan code, extended, Alt, previous, transition.
 intptr_t KeyLParam(const KeyMapping& k, bool altDown, bool wasDown, bool up);
 
-// Buttons of a message box, left to right.
-struct BoxButton {
-    int answer;           // IDOK ...
-    const char* label;
-    bool onReturn;        // taken by Enter
-    bool onEscape;        // taken by Escape and by closing the box
-};
-// Fills up to 3 buttons for the style's MB_TYPEMASK part (unknown types: OK); returns the count.
-int BoxButtons(unsigned type, BoxButton out[3]);
-// The answer when the box is closed without a button.
-int BoxCloseAnswer(unsigned type);
 
 // For tests: queues a key event as the machine would deliver it to window w.
 bool PushKeyEvent(WindowId w, int sdlScancode, int sdlKeycode, bool down, bool repeat, unsigned sdlMod);

@@ -53,37 +53,50 @@ Seen Look(const CDialog& d) {
 TEST_F(MessageBoxes, EveryStyleGivesItsButtonsAndAnswers) {
     using Buttons = std::vector<std::pair<int, std::string>>;
     // How the user answers, as the window hands it on: Enter runs the focused button,
-    // Escape and the close box cancel, a click runs that button.
+    // Escape and the close box cancel, a click runs that button; each a number of times.
+    // A box still open after them is answered with a click on its last button.
     enum How { Enter, Escape, Click };
     struct Case {
         unsigned type;
         How how;
+        int times;
         int clicked;
         int answer;
+        bool stays;     // the box is still open after them
         Buttons buttons;
     } cases[] = {
-        {host::MB_YESNO | host::MB_ICONQUESTION, Enter, 0, host::IDYES, {{6, "Yes"}, {7, "No"}}},
-        {host::MB_YESNO | host::MB_ICONQUESTION, Escape, 0, host::IDNO, {{6, "Yes"}, {7, "No"}}},
-        {host::MB_YESNO | host::MB_ICONQUESTION, Click, 7, host::IDNO, {{6, "Yes"}, {7, "No"}}},
-        {host::MB_OK | host::MB_ICONHAND, Escape, 0, host::IDOK, {{1, "OK"}}},
-        {host::MB_OK, Enter, 0, host::IDOK, {{1, "OK"}}},
-        {host::MB_OKCANCEL, Escape, 0, host::IDCANCEL, {{1, "OK"}, {2, "Cancel"}}},
-        {host::MB_YESNOCANCEL, Click, 7, host::IDNO, {{6, "Yes"}, {7, "No"}, {2, "Cancel"}}},
-        {host::MB_YESNOCANCEL, Escape, 0, host::IDCANCEL, {{6, "Yes"}, {7, "No"}, {2, "Cancel"}}},
-        // A click on a number that is no button of the box does nothing; Escape then ends it.
-        {host::MB_YESNO, Click, 1, host::IDNO, {{6, "Yes"}, {7, "No"}}},
+        {host::MB_YESNO | host::MB_ICONQUESTION, Enter, 1, 0, host::IDYES, false, {{6, "Yes"}, {7, "No"}}},
+        // A Yes/No box has no Cancel: Escape and the close box press nothing, as on the desktop.
+        {host::MB_YESNO | host::MB_ICONQUESTION, Escape, 1, 0, host::IDNO, true, {{6, "Yes"}, {7, "No"}}},
+        {host::MB_YESNO | host::MB_ICONQUESTION, Escape, 3, 0, host::IDNO, true, {{6, "Yes"}, {7, "No"}}},
+        {host::MB_YESNO | host::MB_ICONQUESTION, Click, 1, 7, host::IDNO, false, {{6, "Yes"}, {7, "No"}}},
+        {host::MB_ABORTRETRYIGNORE, Escape, 1, 0, host::IDIGNORE, true,
+         {{3, "Abort"}, {4, "Retry"}, {5, "Ignore"}}},
+        {host::MB_OK | host::MB_ICONHAND, Escape, 1, 0, host::IDOK, false, {{1, "OK"}}},
+        {host::MB_OK, Enter, 1, 0, host::IDOK, false, {{1, "OK"}}},
+        {host::MB_OKCANCEL, Escape, 1, 0, host::IDCANCEL, false, {{1, "OK"}, {2, "Cancel"}}},
+        {host::MB_RETRYCANCEL, Escape, 1, 0, host::IDCANCEL, false, {{4, "Retry"}, {2, "Cancel"}}},
+        {host::MB_YESNOCANCEL, Click, 1, 7, host::IDNO, false, {{6, "Yes"}, {7, "No"}, {2, "Cancel"}}},
+        {host::MB_YESNOCANCEL, Escape, 1, 0, host::IDCANCEL, false, {{6, "Yes"}, {7, "No"}, {2, "Cancel"}}},
+        // A click on a number that is no button of the box does nothing.
+        {host::MB_YESNO, Click, 1, 1, host::IDNO, true, {{6, "Yes"}, {7, "No"}}},
     };
     for (const Case& c : cases) {
         Seen seen;
+        bool stayed = false;
         SetModalRunner([&](CDialog& d) {
             seen = Look(d);
-            if (c.how == Enter) d.OnCommand(d.GetFocus());
-            else if (c.how == Escape) d.OnCancel();
-            else d.OnCommand(c.clicked);
-            if (!d.IsEnded()) d.OnCancel();
+            for (int i = 0; i < c.times && !d.IsEnded(); ++i) {
+                if (c.how == Enter) d.OnCommand(d.GetFocus());
+                else if (c.how == Escape) d.OnCancel();
+                else d.OnCommand(c.clicked);
+            }
+            stayed = !d.IsEnded();
+            if (stayed) d.OnCommand(seen.buttons.back().first);
         });
         const int answer = AppMessageBox(GetString(119), c.type);
         EXPECT_EQ(answer, c.answer) << c.type << " " << c.how;
+        EXPECT_EQ(stayed, c.stays) << c.type << " " << c.how;
         EXPECT_EQ(seen.title, "Tallyscope");
         EXPECT_EQ(seen.lines, (std::vector<std::string>{"Entry with equal data allready exists !", "Add anyway ?"}));
         EXPECT_EQ(seen.buttons, c.buttons) << c.type;
@@ -91,6 +104,14 @@ TEST_F(MessageBoxes, EveryStyleGivesItsButtonsAndAnswers) {
     }
     // None of them went to the machine's own box.
     EXPECT_TRUE(browser_test::Boxes().empty());
+}
+
+// A Yes/No box whose run ends without a button (no runner that presses one) answers neither
+// Yes nor No.
+TEST_F(MessageBoxes, AYesNoBoxEndedWithoutAButtonAnswersNeither) {
+    SetModalRunner([](CDialog& d) { d.OnCancel(); });
+    EXPECT_EQ(AppMessageBox(GetString(119), host::MB_YESNO | host::MB_ICONQUESTION), 0);
+    EXPECT_EQ(AppMessageBox(GetString(119), host::MB_OKCANCEL), host::IDCANCEL);
 }
 
 TEST_F(MessageBoxes, ErrorsAndInformationCarryTheTitle) {

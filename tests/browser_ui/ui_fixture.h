@@ -301,6 +301,21 @@ protected:
         Step([this] { host::ui::PushMouseButton(true, mx_, my_); });
         Step([this] { host::ui::PushMouseButton(false, mx_, my_); });
     }
+    // A click on the button of the dialog on top with that id (a box's "No", say).
+    void ClickButtonInTop(int id) {
+        Step([this, id] {
+            int ox = 0, oy = 0;
+            CDialog* top = view::TopDialog();
+            ASSERT_TRUE(top && view::DialogOrigin(top, &ox, &oy));
+            const CControl* c = top->GetDlgItem(id);
+            ASSERT_TRUE(c) << id;
+            mx_ = ox + (c->rect.left + c->rect.right) / 2;
+            my_ = oy + (c->rect.top + c->rect.bottom) / 2;
+            host::ui::PushMouseMove(mx_, my_);
+        });
+        Step([this] { host::ui::PushMouseButton(true, mx_, my_); });
+        Step([this] { host::ui::PushMouseButton(false, mx_, my_); });
+    }
     void KeyStep(const char* name) {
         Step([name] { ASSERT_TRUE(host::ui::PushKey(name, true)) << name; });
         Step([name] { host::ui::PushKey(name, false); });

@@ -143,6 +143,30 @@ lf_window_geometry "$WID"
 convert "$W/main.png" -crop "900x150+$((LF_WX + 44))+$((LF_WY + 472))" -format '%c' histogram:info:- \
   | grep -qi 'FF7F7F' || lf_fail "no curve in the timeline"
 
+# escape_stays WHAT: Escape in the box on top presses nothing: the box stays, the browser
+# runs on, the database is as it was.
+escape_stays() {
+  local before
+  before=$(sha256sum Data/Database.ldb)
+  lf_key "$WID" Escape
+  sleep 1
+  box_open || lf_fail "Escape closed the box ($1)"
+  kill -0 "$PID" 2>/dev/null || lf_fail "Escape in the box ended the browser ($1)"
+  [ "$(sha256sum Data/Database.ldb)" = "$before" ] || lf_fail "Escape in the box wrote the database ($1)"
+}
+# click_no: "No" of the Yes/No box in the window's centre. The box is centred in the
+# window, its two buttons centred under its text: "No" is 41 pixels right of the centre,
+# 57 below the top of the question's icon plate.
+click_no() {
+  local top
+  timeout 10 import -window "$WID" -gravity center -crop 600x300+0+0 +repage "$W/centre.png" 2>/dev/null ||
+    lf_fail "no capture of the box"
+  top=$(convert "$W/centre.png" -fill black +opaque '#285CB4' -format '%@' info:- | sed 's/.*+//')
+  [ -n "$top" ] || lf_fail "no icon plate in the box"
+  click 541 $((361 - 150 + top + 57))
+  until_ok 20 box_closed || lf_fail "the box stays after No"
+}
+
 # 2: add, then Exit; "Yes" leaves without saving.
 add_run 1
 click 124 398                   # "Exit"
@@ -150,11 +174,14 @@ answer_box Return "exit"       # Yes
 lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 [ "$(entries Data/Database.ldb)" = 1 ] || lf_fail "Exit with Yes wrote the database"
 
-# 3: add, then Exit; "No" saves.
+# 3: add, then Exit; Escape in the question presses nothing (a Yes/No box has no Cancel),
+# "No" saves.
 start 3 1
 add_run 1
 click 124 398
-answer_box Escape "exit"       # No
+until_ok 20 box_open || lf_fail "no box (exit)"
+escape_stays "exit"
+click_no
 lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 [ "$(entries Data/Database.ldb)" = 2 ] || lf_fail "Exit with No did not save ($(entries Data/Database.ldb))"
 
@@ -165,4 +192,41 @@ click 124 368
 lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
 [ "$(entries Data/Database.ldb)" = 3 ] || lf_fail "Exit and Save did not write the entry"
 grep -q "Date: 2026-12-16" Data/Database.ldb || lf_fail "the comment is missing"
+
+# 5: Clear Database, "Yes", then Escape ("Exit") and Escape in its question: the box stays,
+# the emptied list is not saved; "Yes" then leaves without saving.
+rm -f Data/*.bak
+# Every file of the folder but the test's own, with its checksum.
+sums() { find . -type f ! -name '*.log' ! -name '*.png' ! -name '*.lock' -print0 | LC_ALL=C sort -z | xargs -0 sha256sum; }
+start 5 3
+before=$(sums)
+click 124 248                   # "Clear Database"
+answer_box Return "clear"      # Yes
+until_ok 20 shows_rows 0 || lf_fail "Clear left $(rows_shown) rows"
+lf_key "$WID" Escape
+until_ok 20 box_open || lf_fail "no box after Escape on the emptied list"
+escape_stays "exit after clear"
+escape_stays "exit after clear, again"
+answer_box Return "exit after clear"   # Yes
+lf_wait_exit "$PID" 30 || lf_fail "the browser did not end"
+[ "$(sums)" = "$before" ] || lf_fail "leaving after Clear changed files: $(diff <(echo "$before") <(sums))"
+[ -z "$(ls Data | grep -e '\.bak' -e '\.tmp')" ] || lf_fail "left after Clear: $(ls Data)"
+
+# 6: a save that fails (the database's name taken by a folder): its box, after it the browser
+# is still open; mended, "Exit and Save" saves the added run and ends with 0.
+start 6 3
+add_run 3
+mv Data/Database.ldb Database.aside && mkdir Data/Database.ldb
+before=$(sums)
+click 124 368                   # "Exit and Save"
+answer_box Return "failed save"  # OK
+sleep 1
+kill -0 "$PID" 2>/dev/null || lf_fail "the browser ended after its save failed"
+[ "$(sums)" = "$before" ] || lf_fail "the failed save changed files: $(diff <(echo "$before") <(sums))"
+[ -z "$(ls -A Data/Database.ldb)" ] || lf_fail "the failed save wrote into the folder: $(ls -A Data/Database.ldb)"
+until_ok 20 shows_rows 4 || lf_fail "after the failed save the dialog does not show the 4 rows"
+rmdir Data/Database.ldb && mv Database.aside Data/Database.ldb
+click 124 368
+lf_wait_exit "$PID" 30 || lf_fail "the browser did not end after the save, or ended with $?"
+[ "$(entries Data/Database.ldb)" = 4 ] || lf_fail "the save after mending did not write the run ($(entries Data/Database.ldb))"
 echo "ok"

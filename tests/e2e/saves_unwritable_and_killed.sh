@@ -45,7 +45,10 @@ else
     chmod "$mode" "$W/data/Database.ldb"
     before=$(cd "$W" && sums)
     rm -f "$W/boxes.browser"
-    browser "${as[@]}" || lf_fail "$mode: the browser exited $?"
+    # The save fails and no one can mend it: the browser ends with 1, not 0.
+    rc=0
+    browser "${as[@]}" || rc=$?
+    [ "$rc" = 1 ] || lf_fail "$mode: the browser ended with $rc, not 1, after its save failed"
     grep -qF "Couldn't write: $W/data/Database.ldb (Permission denied) !" "$W/boxes.browser" ||
       lf_fail "$mode: no box names the database and the reason: $(cat "$W/boxes.browser" 2>/dev/null)"
     [ "$(cd "$W" && sums)" = "$before" ] || lf_fail "$mode: files changed: $(diff <(echo "$before") <(cd "$W" && sums))"

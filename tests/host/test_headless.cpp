@@ -91,6 +91,40 @@ TEST_F(HeadlessTest, BoxesTakeScriptedAnswersThenTheirFirstButton) {
     EXPECT_EQ(host::headless::Boxes()[0].caption, "ERROR");
 }
 
+// A scripted Escape is what the desktop's boxes make of it: Cancel where there is one, OK
+// in a box of OK alone, and nothing in a Yes/No or Abort/Retry/Ignore box, which stays for
+// the next answer (or, with none left, its first button).
+TEST_F(HeadlessTest, AScriptedEscapeIsCancelOrOkAndPressesNothingInAYesNoBox) {
+    using host::headless::BoxEscape;
+    struct Case { unsigned type; std::vector<int> script; int answer, escapes; size_t left; };
+    const Case cases[] = {
+        {host::MB_OK | host::MB_ICONHAND, {BoxEscape, host::IDYES}, host::IDOK, 0, 1},
+        {host::MB_OKCANCEL, {BoxEscape}, host::IDCANCEL, 0, 0},
+        {host::MB_YESNOCANCEL, {BoxEscape}, host::IDCANCEL, 0, 0},
+        {host::MB_RETRYCANCEL, {BoxEscape}, host::IDCANCEL, 0, 0},
+        {host::MB_YESNO | host::MB_ICONQUESTION, {BoxEscape, host::IDYES}, host::IDYES, 1, 0},
+        {host::MB_YESNO | host::MB_ICONQUESTION, {BoxEscape, BoxEscape, host::IDNO}, host::IDNO, 2, 0},
+        {host::MB_YESNO, {BoxEscape}, host::IDYES, 1, 0},
+        {host::MB_ABORTRETRYIGNORE, {BoxEscape, host::IDIGNORE}, host::IDIGNORE, 1, 0},
+    };
+    for (const Case& c : cases) {
+        host::headless::Reset();
+        host::headless::ScriptBoxAnswers(c.script);
+        EXPECT_EQ(host::MessageBox(0, "q", "Tallyscope", c.type), c.answer) << c.type;
+        ASSERT_EQ(host::headless::Boxes().size(), 1u);
+        EXPECT_EQ(host::headless::Boxes()[0].escapes, c.escapes) << c.type;
+        // What the box did not take is left for the next one.
+        EXPECT_EQ(host::MessageBox(0, "next", "Tallyscope", host::MB_OKCANCEL),
+                  c.left ? c.script.back() : host::IDOK) << c.type;
+    }
+    // From the environment as a word of its own.
+    setenv("LUMENFALL_BOX_ANSWERS", "ESCAPE,NO", 1);
+    host::headless::Reset();
+    unsetenv("LUMENFALL_BOX_ANSWERS");
+    EXPECT_EQ(host::MessageBox(0, "q", "Tallyscope", host::MB_YESNO), host::IDNO);
+    EXPECT_EQ(host::headless::Boxes()[0].escapes, 1);
+}
+
 // A program that shows boxes for hours: the record holds the newest boxes, in order, and
 // never grows past its bound; the count still sees every box.
 TEST_F(HeadlessTest, BoxRecordKeepsTheNewestBoxesWithinItsBound) {

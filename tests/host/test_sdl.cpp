@@ -298,22 +298,25 @@ TEST_F(SdlTest, MouseButtonsBecomeMessagesWithFlags) {
     EXPECT_EQ(y, 22);
 }
 
+// As the desktop's boxes: Escape (and the close box) is Cancel where there is one, OK in a
+// box of OK alone, and nothing in a box with neither (Yes/No, Abort/Retry/Ignore): 0.
 TEST(SdlBoxes, StylesMapToButtonsAndAnswers) {
     struct Row { unsigned type; std::vector<int> answers; int onReturn, onEscape; };
     const Row rows[] = {
         {host::MB_OK, {host::IDOK}, host::IDOK, host::IDOK},
         {host::MB_OK | host::MB_ICONHAND, {host::IDOK}, host::IDOK, host::IDOK},
         {host::MB_OKCANCEL, {host::IDOK, host::IDCANCEL}, host::IDOK, host::IDCANCEL},
-        {host::MB_ABORTRETRYIGNORE, {host::IDABORT, host::IDRETRY, host::IDIGNORE}, host::IDABORT, host::IDABORT},
+        {host::MB_ABORTRETRYIGNORE, {host::IDABORT, host::IDRETRY, host::IDIGNORE}, host::IDABORT, 0},
         {host::MB_YESNOCANCEL | host::MB_ICONQUESTION, {host::IDYES, host::IDNO, host::IDCANCEL}, host::IDYES,
          host::IDCANCEL},
-        {host::MB_YESNO, {host::IDYES, host::IDNO}, host::IDYES, host::IDNO},
+        {host::MB_YESNO, {host::IDYES, host::IDNO}, host::IDYES, 0},
+        {host::MB_YESNO | host::MB_ICONQUESTION, {host::IDYES, host::IDNO}, host::IDYES, 0},
         {host::MB_RETRYCANCEL, {host::IDRETRY, host::IDCANCEL}, host::IDRETRY, host::IDCANCEL},
         {0xE, {host::IDOK}, host::IDOK, host::IDOK},   // unknown type: a plain OK box
     };
     for (const Row& r : rows) {
-        host::sdl::BoxButton b[3];
-        int n = host::sdl::BoxButtons(r.type, b);
+        host::BoxButton b[3];
+        int n = host::BoxButtons(r.type, b);
         ASSERT_EQ(n, int(r.answers.size())) << r.type;
         int ret = 0, esc = 0, rets = 0, escs = 0;
         for (int i = 0; i < n; ++i) {
@@ -323,10 +326,10 @@ TEST(SdlBoxes, StylesMapToButtonsAndAnswers) {
             if (b[i].onEscape) { esc = b[i].answer; ++escs; }
         }
         EXPECT_EQ(rets, 1) << r.type;
-        EXPECT_EQ(escs, 1) << r.type;
+        EXPECT_EQ(escs, r.onEscape ? 1 : 0) << r.type;
         EXPECT_EQ(ret, r.onReturn) << r.type;
         EXPECT_EQ(esc, r.onEscape) << r.type;
-        EXPECT_EQ(host::sdl::BoxCloseAnswer(r.type), r.onEscape) << r.type;
+        EXPECT_EQ(host::BoxEscapeAnswer(r.type), r.onEscape) << r.type;
     }
 }
 

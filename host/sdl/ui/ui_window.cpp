@@ -198,6 +198,14 @@ void EndFrame(bool present) {
     if (present) SDL_RenderPresent(g_renderer);
 }
 
+bool PushCloseRequest() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    if (g_window) e.window.windowID = SDL_GetWindowID(g_window);
+    return g_window && SDL_PushEvent(&e) == 1;
+}
+
 bool PushMouseMove(int x, int y) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;

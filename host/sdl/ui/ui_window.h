@@ -41,6 +41,8 @@ bool PushMouseMove(int x, int y);
 bool PushMouseButton(bool down, int x, int y, bool right = false);
 bool PushKey(const char* name, bool down);
 bool PushText(const char* utf8);
+// The window's close box pressed.
+bool PushCloseRequest();
 
 // Text typed into ImGui (UTF-8) back to Windows-1252; characters without a code become '?'.
 std::string Utf8ToCp1252(const std::string& utf8);
