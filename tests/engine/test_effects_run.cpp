@@ -449,13 +449,18 @@ TEST_F(EffectsOnThePicture, EveryEffectCoversThePictureWhereItIsDrawn) {
                               std::string(kind) == "06"});
             f += 2;
         }
+    // A title centred on the page under the effects, in both runs: where the picture is
+    // smaller than the title, the title's rest lies outside the picture and stays as it is.
+    char title[40];
+    std::snprintf(title, sizeof title, "pic2 00000  02 07 %03d", 2 * 17);
     std::string script;
     for (const Layer& l : layers) script += Record(l.record);
-    WriteAll(dir_ / "effects.cfg", script + Record("end"));
     const int length = f;
     for (const Showing& sh : kShowings) {
         SCOPED_TRACE(sh.Name());
-        const std::vector<Dump> plain = Frames(sh, {"demoeffects=0"}, length);
+        WriteAll(dir_ / "effects.cfg", Record(title) + Record("end"));
+        const std::vector<Dump> plain = Frames(sh, {"demoeffects=1"}, length);
+        WriteAll(dir_ / "effects.cfg", Record(title) + script + Record("end"));
         const std::vector<Dump> fx = Frames(sh, {"demoeffects=1"}, length);
         ASSERT_EQ(plain.size(), size_t(length));
         ASSERT_EQ(fx.size(), size_t(length));
