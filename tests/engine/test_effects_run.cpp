@@ -390,7 +390,7 @@ protected:
 // logo corner of the letterbox, the rest of the page) every pixel stays as it was.
 // Returns the pixels inside the picture, above the frame-rate panel, that changed.
 int ChangedOnThePicture(const Showing& sh, const Dump& plain, const Dump& fx, const std::string& where,
-                        int (*expect)(uint32_t got) = nullptr) {
+                        int (*expect)(uint32_t before, uint32_t got) = nullptr) {
     int x0, y0, w, h, panel;
     sh.Place(&x0, &y0, &w, &h, &panel);
     EXPECT_EQ(fx.w, plain.w) << where;
@@ -408,7 +408,7 @@ int ChangedOnThePicture(const Showing& sh, const Dump& plain, const Dump& fx, co
             }
             if (y >= panel) continue;
             changed += a != b;
-            if (expect && !expect(b) && unlike++ == 0) firstUnlike = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+            if (expect && !expect(a, b) && unlike++ == 0) firstUnlike = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
         }
     EXPECT_EQ(outside, 0) << where << ": pixels outside the picture changed, the first at " << first;
     EXPECT_EQ(unlike, 0) << where << ": the picture is not covered, the first pixel left at " << firstUnlike;
@@ -427,7 +427,7 @@ const Showing kShowings[] = {
 TEST_F(EffectsOnThePicture, EveryEffectCoversThePictureWhereItIsDrawn) {
     struct Layer {
         std::string name, record;
-        int (*expect)(uint32_t);
+        int (*expect)(uint32_t, uint32_t);
         bool screenModeZeroOnly = false;
     };
     std::vector<Layer> layers;
@@ -435,9 +435,9 @@ TEST_F(EffectsOnThePicture, EveryEffectCoversThePictureWhereItIsDrawn) {
     for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 18, 19}) {
         char rec[40];
         std::snprintf(rec, sizeof rec, "eff%d %05d     %02d 002 200 2", type % 3 + 1, f, type);
-        int (*expect)(uint32_t) = nullptr;
-        if (type == 1) expect = [](uint32_t p) { return int(p == 0xFFFFFFu); };
-        if (type == 2) expect = [](uint32_t p) { return int(p == 0u); };
+        int (*expect)(uint32_t, uint32_t) = nullptr;
+        if (type == 1) expect = [](uint32_t, uint32_t p) { return int(p == 0xFFFFFFu); };
+        if (type == 2) expect = [](uint32_t, uint32_t p) { return int(p == 0u); };
         layers.push_back({"effect type " + std::to_string(type), rec, expect});
         f += 2;
     }
@@ -475,6 +475,27 @@ TEST_F(EffectsOnThePicture, EveryEffectCoversThePictureWhereItIsDrawn) {
             }
             if (!l.screenModeZeroOnly || sh.scrmode == 0) EXPECT_GT(changed, 0) << l.name << " draws nothing on the picture";
         }
+    }
+}
+
+// Motion blur over the picture alone: its first frame, from sums at zero, halves every
+// pixel of the picture, and the title's rest outside the picture stays sharp and bright.
+TEST_F(EffectsOnThePicture, MotionBlurCoversThePictureWhereItIsDrawn) {
+    WriteAll(dir_ / "effects.cfg", Record("pic2 00000  02 07 004") + Record("end"));
+    for (const Showing& sh : kShowings) {
+        SCOPED_TRACE(sh.Name());
+        const std::vector<Dump> plain = Frames(sh, {"demoeffects=1"}, 4);
+        const std::vector<Dump> blurred = Frames(sh, {"demoeffects=1", "motionblur=2"}, 4);
+        ASSERT_EQ(plain.size(), 4u);
+        ASSERT_EQ(blurred.size(), 4u);
+        int (*halved)(uint32_t, uint32_t) = [](uint32_t before, uint32_t got) {
+            return int(got == ((before >> 1) & 0x7F7F7Fu));
+        };
+        int changed = 0;
+        for (size_t k = 0; k < 4; ++k)
+            changed += ChangedOnThePicture(sh, plain[k], blurred[k], "frame " + std::to_string(k),
+                                           k == 0 ? halved : nullptr);
+        EXPECT_GT(changed, 0);
     }
 }
 
