@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         PicLayerFade[0][0] = 160;
         char name[64];
         std::snprintf(name, sizeof name, "picture %s", k.name);
-        row(name, [&] { ApplyPicLayer(frame, pitch, W, H, H, 0, PicLayer1); });
+        row(name, [&] { ApplyPicLayer(frame, pitch, frame, W, H, 0, PicLayer1); });
     }
     GfxPictures[1] = nullptr;
     FreeBuffers();

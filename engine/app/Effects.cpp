@@ -718,11 +718,7 @@ void ApplyEffLayer(uint32_t* p, uint32_t* page, int pitch, int renderWidth, int 
     case 1: EffBrighten(p, pitch, 0, 0, aw, ah, r); break;
     case 2: EffDarken(p, pitch, 0, 0, aw, ah, r); break;
     case 3: ZoomBlur(p, pitch, w, h, v, false); break;
-    case 4: {
-        const int top = s.screenhalf ? (displayHeight - renderHeight) / 2 : 0;
-        if (page) EffMosaic(page + size_t(top > 0 ? top : 0) * size_t(pitch), pitch, renderWidth, renderHeight);
-        break;
-    }
+    case 4: EffMosaic(p, pitch, aw, ah); break;
     case 5:
         AntiAliasFillGrid(p, pitch, 0, 0, w, h, RayRecordGrid, gs, gs, w, h);
         EffIdColours(p, pitch, w, h, RayRecordGrid, w);
@@ -761,8 +757,7 @@ void ApplyEffLayer(uint32_t* p, uint32_t* page, int pitch, int renderWidth, int 
     }
 }
 
-void ApplyPicLayer(uint32_t* page, int pitch, int renderWidth, int renderHeight, int displayHeight, int runFrame,
-                   int layer) {
+void ApplyPicLayer(uint32_t* page, int pitch, uint32_t* shown, int w, int h, int runFrame, int layer) {
     const int f = LayerFrame(runFrame);
     if (f < 0 || layer < 0 || layer > 1 || !page) return;
     const int picture = PicLayerPicture[layer][f];
@@ -779,19 +774,18 @@ void ApplyPicLayer(uint32_t* page, int pitch, int renderWidth, int renderHeight,
     }
     case 2: DrawPictureAlpha(page, pitch, picture, 0, g); break;
     case 3: PicAdditive(page, pitch, picture, g); break;
-    case 4: {
-        const int top = s.screenhalf ? (displayHeight - renderHeight) / 2 : 0;
-        PicFire(page + size_t(top > 0 ? top : 0) * size_t(pitch), pitch, renderWidth, renderHeight, g);
-        break;
-    }
+    case 4: PicFire(shown, pitch, w, h, g); break;
     case 5:
         if (s.scrmode == 0) PicZoomAdditive(page, pitch, picture, g, 25 + g * 75 / 256);
         else PicAdditive(page, pitch, picture, g);
         break;
     case 6:
-        if (s.scrmode == 0) {
-            const int e = g * 125 / 256;
-            PicNegativeFilter(page, pitch, 150 - e, 30, 290 - e, 210);
+        if (s.scrmode == 0 && shown) {
+            // A band of 180 of the 240 lines (the whole of the letterboxed picture) laid out for
+            // the 320-wide picture, scaled to the picture as it is drawn.
+            const int e = g * 125 / 256, band = 180 * w / 320, top = (h - band) / 2;
+            PicNegativeFilter(shown, pitch, (150 - e) * w / 320, top > 0 ? top : 0, (290 - e) * w / 320,
+                              top + band < h ? top + band : h);
         }
         break;
     case 7: DrawPictureCentred(page, pitch, picture); break;

@@ -34,11 +34,14 @@ void ParseEffectScript(const char* text, size_t size);
 // Fills the per-frame tables from the entry tables.
 void ExpandEffectScript();
 
-// The layers of frame startframe + runFrame. position: the frame position; w, h: the shifted render size.
+// The layers of frame startframe + runFrame. position: the frame position; w, h: the shifted
+// render size. Every effect covers that picture and nothing else of the page, at every
+// sizefactor; page and the full render and display sizes are not needed for that.
 void ApplyEffLayer(uint32_t* position, uint32_t* page, int pitch, int renderWidth, int renderHeight,
                    int displayHeight, int w, int h, int runFrame, int layer);
-void ApplyPicLayer(uint32_t* page, int pitch, int renderWidth, int renderHeight, int displayHeight, int runFrame,
-                   int layer);
+// Titles are drawn centred on the page; fire and the negative filter cover the picture as it
+// stands: its top-left pixel shown, its size w x h (doubled or not).
+void ApplyPicLayer(uint32_t* page, int pitch, uint32_t* shown, int w, int h, int runFrame, int layer);
 
 // ---- effect routines: areas are [x0, x1) x [y0, y1) of the frame; channels saturate at 0 and 255 ----
 void EffBrighten(uint32_t* frame, int pitch, int x0, int y0, int x1, int y1, int amount);

@@ -76,12 +76,6 @@ void MotionBlur(uint32_t* position, int pitch, int w, int h, int n) {
     ++MotionBlurCount;
 }
 
-// The top-left pixel of the rendered image: moved to the centre with the letterbox.
-uint32_t* FramePosition(uint32_t* page, int pitch, int w, int h) {
-    if (!EngineSettings.screenhalf) return page;
-    return page + size_t((DisplayHeight - h) / 2) * size_t(pitch) + size_t((DisplayWidth - w) / 2);
-}
-
 // A picture pool that did not open: its pictures are not shown, the run goes on.
 void ReportPool(const char* name, int opened) {
     if (opened) return;
@@ -368,26 +362,28 @@ void MainLoop(host::WindowId window) {
             FrameMs = int((t1 - t0) * 1000 / TimerDivisor);
             FrameHundredths = int(((t1 - t0) * 100000 / TimerDivisor) % 100);
 
-            // 11-15: effect layers, brightness, pixel doubling, motion blur.
-            int pw = sizefactor == 0 ? rw : sizefactor == 1 ? rw / 2 : DisplayWidth;
-            int ph = sizefactor == 0 ? rh : sizefactor == 1 ? rh / 2 : DisplayHeight;
-            uint32_t* position = (sizefactor == 0 || sizefactor == 1) ? FramePosition(page, pitch, pw, ph) : page;
+            // 11-15: effect layers, brightness, pixel doubling, motion blur. Each layer covers the
+            // picture where the frame pipeline drew it, at every sizefactor (the same place as
+            // the render passes); once doubled, the picture fills the full render size.
+            int fw = rw >> sizefactor, fh = rh >> sizefactor;
+            uint32_t* position = FramePosition(page, pitch, fw, fh);
             if (s.demoeffects) {
-                ApplyPicLayer(page, pitch, rw, rh, DisplayHeight, RunFrame, PicLayer2);
+                ApplyPicLayer(page, pitch, position, fw, fh, RunFrame, PicLayer2);
                 for (int layer : {EffLayer3, EffLayer2, EffLayer1})
-                    ApplyEffLayer(position, page, pitch, rw, rh, DisplayHeight, rw >> sizefactor, rh >> sizefactor,
-                                  RunFrame, layer);
+                    ApplyEffLayer(position, page, pitch, rw, rh, DisplayHeight, fw, fh, RunFrame, layer);
             }
             if (s.addbrightness != 0) EffBrighten(page, pitch, 0, 0, DisplayWidth, DisplayHeight, s.addbrightness);
             if (filtering && sizefactor == 1 && HalfSizeBuffer) {
-                int hw = rw / 2, hh = rh / 2;
-                for (int y = 0; y < hh; ++y)
-                    std::memcpy(HalfSizeBuffer + size_t(y) * size_t(hw), position + size_t(y) * size_t(pitch),
-                                size_t(hw) * 4);
-                DoublePixels(page + size_t((DisplayHeight - rh) / 2) * size_t(pitch), HalfSizeBuffer, hw, hh);
+                for (int y = 0; y < fh; ++y)
+                    std::memcpy(HalfSizeBuffer + size_t(y) * size_t(fw), position + size_t(y) * size_t(pitch),
+                                size_t(fw) * 4);
+                DoublePixels(FramePosition(page, pitch, rw, rh), HalfSizeBuffer, fw, fh);
+                fw = rw;
+                fh = rh;
+                position = FramePosition(page, pitch, fw, fh);
             }
-            if (s.motionblur > 0) MotionBlur(FramePosition(page, pitch, rw, rh), pitch, rw, rh, s.motionblur);
-            if (s.demoeffects) ApplyPicLayer(page, pitch, rw, rh, DisplayHeight, RunFrame, PicLayer1);
+            if (s.motionblur > 0) MotionBlur(position, pitch, fw, fh, s.motionblur);
+            if (s.demoeffects) ApplyPicLayer(page, pitch, position, fw, fh, RunFrame, PicLayer1);
 
             // 16: frame statistics. Only the frames of the timeline enter the run's totals.
             if (uint32_t(FrameMs) < MinFrameTime) MinFrameTime = uint32_t(FrameMs);

@@ -108,6 +108,11 @@ void ResetStageTimes() {
     AAStamp = 0;
 }
 
+uint32_t* FramePosition(uint32_t* page, int pitch, int w, int h) {
+    if (!page || !EngineSettings.screenhalf) return page;
+    return page + size_t((DisplayHeight - h) / 2) * size_t(pitch) + size_t((DisplayWidth - w) / 2);
+}
+
 void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, int key, float realFrame) {
     const EngineSettingsRec& s = EngineSettings;
     const int tableFrame = animFrame >= 0 ? animFrame % MaxFrames : 0;
@@ -247,10 +252,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     LF_SUB(30, SetupShadowObjObjTable(MirrorsVisible));
     LF_MAIN_END(11);
 
-    // The frame position: the page's top-left pixel, centred with the letterbox.
-    FramePos = FramePage;
-    if (s.screenhalf && FramePage)
-        FramePos = FramePage + size_t((DisplayHeight - h) / 2) * size_t(FramePitch) + size_t((DisplayWidth - w) / 2);
+    FramePos = FramePosition(FramePage, FramePitch, w, h);
 
     // ---- RenderingPass1 [1] ----
     LF_MAIN_BEGIN();

@@ -27,5 +27,9 @@ extern const char* const SubStageNames[SubStageCount];
 // and RayOrigin, where the eye rays start (the apex of the pyramid, for the eye as it stands).
 void RotateViewTables(float pitch, float heading, float bank);
 void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, int key, float realFrame);
+// The top-left pixel of a w x h picture on the page: the page's own, centred on the display
+// with the letterbox. The frame is drawn there at its render size, whatever the sizefactor,
+// and every layer drawn over it afterwards takes the same place.
+uint32_t* FramePosition(uint32_t* page, int pitch, int w, int h);
 // Back to zero (tests; the engine calls it once at start).
 void ResetStageTimes();

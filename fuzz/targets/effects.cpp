@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int l = 0; l < 3; ++l) any = any || EffLayerKind[l][f];
         if (!any) continue;
         ++applied;
-        ApplyPicLayer(page, W, W, H, H, f, PicLayer2);
+        ApplyPicLayer(page, W, page, W, H, f, PicLayer2);
         for (int layer : {EffLayer3, EffLayer2, EffLayer1}) ApplyEffLayer(page, page, W, W, H, H, W, H, f, layer);
-        ApplyPicLayer(page, W, W, H, H, f, PicLayer1);
+        ApplyPicLayer(page, W, page, W, H, f, PicLayer1);
     }
     return 0;
 }

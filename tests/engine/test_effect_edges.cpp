@@ -281,7 +281,7 @@ TEST_F(EffectEdges, FireBlendsIntoTheLastLines) {
         const std::string rec = "pic1 00000  09 04 004         \r\n";
         ParseEffectScript(rec.data(), rec.size());
         ExpandEffectScript();
-        ApplyPicLayer(frame_, pitch_, w_, h_, h_, 0, PicLayer1);
+        ApplyPicLayer(frame_, pitch_, frame_, w_, h_, 0, PicLayer1);
         const int a = PicLayerFade[0][0];
         const uint32_t* colour = FrameBuffers[1];
         auto expect = [&](int x, int y) {

@@ -379,7 +379,7 @@ TEST_F(Effect, CartoonOutlinesAreBlackAndPicturesNotLoadedDrawNothing) {
     EXPECT_EQ(At(2, 3), Grey(143));     // object 3's grey
     EXPECT_EQ(At(8, 3), Grey(175));
     const std::vector<uint32_t> before = buf_;
-    ApplyPicLayer(frame_, pitch_, 16, 16, 16, 1, PicLayer1);   // picture 9 is not loaded
+    ApplyPicLayer(frame_, pitch_, frame_, 16, 16, 1, PicLayer1);   // picture 9 is not loaded
     EXPECT_EQ(buf_, before);
     EXPECT_EQ(GuardChanged(), 0);
     ResetEngineSettings();
@@ -400,14 +400,14 @@ TEST_F(Effect, FireAndNegativeFilterNeedNoLoadedPicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rec);
-        Make(300, 220);
+        Make(320, 240);   // the full-size picture of screen mode 0
         ResetEngineSettings();
         EngineSettings.scrmode = c.scrmode;
         Fill(Grey(55));
         RandomSeed = 777;
         Parse(Crlf({c.rec}));
         ExpandEffectScript();
-        ApplyPicLayer(frame_, pitch_, 300, 220, 220, 0, PicLayer1);
+        ApplyPicLayer(frame_, pitch_, frame_, 320, 240, 0, PicLayer1);
         EXPECT_EQ(NotEqual(Grey(55)) > 0, c.drawn);
         if (c.drawn && std::string(c.rec).substr(15, 2) == "06") {
             // Fade 255: e = 124, the rectangle from (26, 30) to (166, 210), uniform inside.

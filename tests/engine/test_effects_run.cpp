@@ -306,3 +306,197 @@ TEST_F(EffectsInRenderArea, EveryEffectAndPictureKindLeavesTheBarsAndThePanelAlo
 }
 
 }  // namespace
+
+namespace {
+
+// A dumped frame (binary PPM) as 0xRRGGBB pixels.
+struct Dump {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+};
+Dump ReadPpm(const std::string& ppm) {
+    Dump d;
+    int max = 0, used = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &d.w, &d.h, &max, &used) != 3 || d.w <= 0 || d.h <= 0) return {};
+    const size_t start = size_t(used) + 1;
+    if (ppm.size() < start + size_t(d.w) * size_t(d.h) * 3) return {};
+    d.px.resize(size_t(d.w) * size_t(d.h));
+    for (size_t i = 0; i < d.px.size(); ++i) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(ppm.data()) + start + i * 3;
+        d.px[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return d;
+}
+
+// One way of showing the frame: the screen mode, the letterbox, the sizefactor, the doubling.
+struct Showing {
+    int scrmode, screenhalf, sizefactor, filtering;
+    std::string Name() const {
+        return "scrmode " + std::to_string(scrmode) + (screenhalf ? ", letterbox" : "") + ", sizefactor " +
+               std::to_string(sizefactor) + (filtering ? ", doubled" : "");
+    }
+    // Where the user sees the picture on the page: the screen mode's size, the 16:9 height
+    // with the letterbox, then shrunk by the sizefactor (or doubled back to full size), in the
+    // middle of the display with the letterbox and at its top-left without.
+    void Place(int* x, int* y, int* w, int* h, int* panelLine) const {
+        const int dw = scrmode == 0 ? 320 : 512, dh = scrmode == 0 ? 240 : 384;
+        const int rh = screenhalf ? (scrmode == 0 ? 180 : 288) : dh;
+        const int shift = filtering && sizefactor == 1 ? 0 : sizefactor;
+        *w = dw >> shift;
+        *h = rh >> shift;
+        *x = screenhalf ? (dw - *w) / 2 : 0;
+        *y = screenhalf ? (dh - *h) / 2 : 0;
+        *panelLine = scrmode == 0 ? 212 : 338;   // the frame-rate panel, drawn over everything
+    }
+};
+
+class EffectsOnThePicture : public RunFolder {
+protected:
+    void SetUp() override {
+        RunFolder::SetUp();
+        fs::copy(LF_RUN_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::remove(dir_ / "data" / "log.blf");
+    }
+    // The frames 0 to length - 1 of a run of the demo scene as presented (the loading
+    // screens before them left out).
+    std::vector<Dump> Frames(const Showing& sh, const std::vector<std::string>& extra, int length) {
+        WriteAll(dir_ / "scn/demo/demo.cfg", Record("framestep=1") + Record("startframe=00000") +
+                                                 Record("lengthframe=" + std::to_string(length + 10000).substr(1)) +
+                                                 Record("end"));
+        std::vector<std::string> cfg = {"scrmode=" + std::to_string(sh.scrmode),
+                                        "screenhalf=" + std::to_string(sh.screenhalf),
+                                        "sizefactor=" + std::to_string(sh.sizefactor),
+                                        "filtering=" + std::to_string(sh.filtering), "volumetric=0",
+                                        "scene:scn\\demo\\demo.lws"};
+        cfg.insert(cfg.end(), extra.begin(), extra.end());
+        WriteConfig(cfg);
+        const fs::path dump = dir_ / "dump";
+        fs::remove_all(dump);
+        fs::create_directories(dump);
+        const std::string engine = std::string(LF_RUN_DIR) + "/Lumenfall.dat";
+        EXPECT_EQ(std::system(("LUMENFALL_DUMP_FRAMES='" + dump.string() + "' '" + engine + "' > /dev/null 2>&1").c_str()), 0);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dump)) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        std::vector<Dump> frames;
+        for (size_t i = names.size() > size_t(length) ? names.size() - size_t(length) : 0; i < names.size(); ++i)
+            frames.push_back(ReadPpm(ReadAll(names[i])));
+        return frames;
+    }
+};
+
+// Runs of the same frames with and without the layers: outside the picture (the bars, the
+// logo corner of the letterbox, the rest of the page) every pixel stays as it was.
+// Returns the pixels inside the picture, above the frame-rate panel, that changed.
+int ChangedOnThePicture(const Showing& sh, const Dump& plain, const Dump& fx, const std::string& where,
+                        int (*expect)(uint32_t before, uint32_t got) = nullptr) {
+    int x0, y0, w, h, panel;
+    sh.Place(&x0, &y0, &w, &h, &panel);
+    EXPECT_EQ(fx.w, plain.w) << where;
+    EXPECT_EQ(fx.h, plain.h) << where;
+    if (fx.w != plain.w || fx.h != plain.h || plain.px.empty()) return 0;
+    int outside = 0, changed = 0, unlike = 0;
+    std::string first, firstUnlike;
+    for (int y = 0; y < plain.h; ++y)
+        for (int x = 0; x < plain.w; ++x) {
+            const bool on = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            const uint32_t a = plain.At(x, y), b = fx.At(x, y);
+            if (!on) {
+                if (a != b && outside++ == 0) first = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+                continue;
+            }
+            if (y >= panel) continue;
+            changed += a != b;
+            if (expect && !expect(a, b) && unlike++ == 0) firstUnlike = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    EXPECT_EQ(outside, 0) << where << ": pixels outside the picture changed, the first at " << first;
+    EXPECT_EQ(unlike, 0) << where << ": the picture is not covered, the first pixel left at " << firstUnlike;
+    return changed;
+}
+
+const Showing kShowings[] = {
+    {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 1}, {0, 0, 2, 0}, {0, 1, 2, 0},
+    {1, 0, 0, 0}, {1, 1, 0, 0}, {1, 0, 1, 1}, {1, 1, 1, 0}, {1, 0, 2, 0}, {1, 1, 2, 0},
+};
+
+// Every effect type of the script (the two that switch render settings draw nothing), fire on
+// both picture layers and the negative filter: at every sizefactor, letterboxed or not, each
+// covers the picture where it is drawn and leaves the rest of the page as it is. The fade
+// (darken by 255) blackens and the brightening by 255 whitens every pixel of the picture.
+TEST_F(EffectsOnThePicture, EveryEffectCoversThePictureWhereItIsDrawn) {
+    struct Layer {
+        std::string name, record;
+        int (*expect)(uint32_t, uint32_t);
+        bool screenModeZeroOnly = false;
+    };
+    std::vector<Layer> layers;
+    int f = 0;
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 18, 19}) {
+        char rec[40];
+        std::snprintf(rec, sizeof rec, "eff%d %05d     %02d 002 200 2", type % 3 + 1, f, type);
+        int (*expect)(uint32_t, uint32_t) = nullptr;
+        if (type == 1) expect = [](uint32_t, uint32_t p) { return int(p == 0xFFFFFFu); };
+        if (type == 2) expect = [](uint32_t, uint32_t p) { return int(p == 0u); };
+        layers.push_back({"effect type " + std::to_string(type), rec, expect});
+        f += 2;
+    }
+    for (const char* kind : {"04", "06"})
+        for (int layer = 1; layer <= 2; ++layer) {
+            char rec[40];
+            std::snprintf(rec, sizeof rec, "pic%d %05d  01 %s 002", layer, f, kind);
+            layers.push_back({std::string("picture kind ") + kind + " of pic" + std::to_string(layer), rec, nullptr,
+                              std::string(kind) == "06"});
+            f += 2;
+        }
+    // A title centred on the page under the effects, in both runs: where the picture is
+    // smaller than the title, the title's rest lies outside the picture and stays as it is.
+    char title[40];
+    std::snprintf(title, sizeof title, "pic2 00000  02 07 %03d", 2 * 17);
+    std::string script;
+    for (const Layer& l : layers) script += Record(l.record);
+    const int length = f;
+    for (const Showing& sh : kShowings) {
+        SCOPED_TRACE(sh.Name());
+        WriteAll(dir_ / "effects.cfg", Record(title) + Record("end"));
+        const std::vector<Dump> plain = Frames(sh, {"demoeffects=1"}, length);
+        WriteAll(dir_ / "effects.cfg", Record(title) + script + Record("end"));
+        const std::vector<Dump> fx = Frames(sh, {"demoeffects=1"}, length);
+        ASSERT_EQ(plain.size(), size_t(length));
+        ASSERT_EQ(fx.size(), size_t(length));
+        for (size_t i = 0; i < layers.size(); ++i) {
+            const Layer& l = layers[i];
+            int changed = 0;
+            for (int k = 0; k < 2; ++k) {
+                const size_t frame = 2 * i + size_t(k);
+                // Only the first frame of a fade or brightening goes the whole way (255).
+                changed += ChangedOnThePicture(sh, plain[frame], fx[frame],
+                                               l.name + ", frame " + std::to_string(frame), k == 0 ? l.expect : nullptr);
+            }
+            if (!l.screenModeZeroOnly || sh.scrmode == 0) EXPECT_GT(changed, 0) << l.name << " draws nothing on the picture";
+        }
+    }
+}
+
+// Motion blur over the picture alone: its first frame, from sums at zero, halves every
+// pixel of the picture, and the title's rest outside the picture stays sharp and bright.
+TEST_F(EffectsOnThePicture, MotionBlurCoversThePictureWhereItIsDrawn) {
+    WriteAll(dir_ / "effects.cfg", Record("pic2 00000  02 07 004") + Record("end"));
+    for (const Showing& sh : kShowings) {
+        SCOPED_TRACE(sh.Name());
+        const std::vector<Dump> plain = Frames(sh, {"demoeffects=1"}, 4);
+        const std::vector<Dump> blurred = Frames(sh, {"demoeffects=1", "motionblur=2"}, 4);
+        ASSERT_EQ(plain.size(), 4u);
+        ASSERT_EQ(blurred.size(), 4u);
+        int (*halved)(uint32_t, uint32_t) = [](uint32_t before, uint32_t got) {
+            return int(got == ((before >> 1) & 0x7F7F7Fu));
+        };
+        int changed = 0;
+        for (size_t k = 0; k < 4; ++k)
+            changed += ChangedOnThePicture(sh, plain[k], blurred[k], "frame " + std::to_string(k),
+                                           k == 0 ? halved : nullptr);
+        EXPECT_GT(changed, 0);
+    }
+}
+
+}  // namespace
