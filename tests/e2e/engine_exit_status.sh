@@ -59,9 +59,9 @@ rows=(
   "scene without objects||empty_scene|LUMENFALL_KEYS=|1|gone|No results log written:\\nthe scene \"scn\\demo\\demo.lws\" has no object to render."
   "earlier log fixed||fixed_log|LUMENFALL_KEYS=|1|kept|The benchmark does not run:\\nthe results log of an earlier run cannot be removed, FIXED.\\nIt would be taken for the result of this run."
   "no window|||LUMENFALL_FAIL=window LUMENFALL_BOX_ANSWERS=OK|1|kept|Main Window Init Failed"
-  "no display mode, OK|||LUMENFALL_FAIL=displaymode LUMENFALL_BOX_ANSWERS=OK|1|gone|Couldn't set Display Mode!"
+  "no display mode, OK|||LUMENFALL_FAIL=displaymode LUMENFALL_BOX_ANSWERS=OK|1|kept|Couldn't set Display Mode!"
   "no display mode, Cancel|||LUMENFALL_FAIL=displaymode LUMENFALL_BOX_ANSWERS=CANCEL|1|gone|Couldn't set Display Mode!"
-  "demo without a display mode|loop=1||LUMENFALL_FAIL=displaymode LUMENFALL_BOX_ANSWERS=OK|1|kept|Couldn't set Display Mode!"
+  "demo without a display mode|loop=1||LUMENFALL_FAIL=displaymode LUMENFALL_BOX_ANSWERS=CANCEL,CANCEL|1|kept|Couldn't set Display Mode!"
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r case_name records setup envs want_rc want_log want_box <<<"$row"
