@@ -83,7 +83,8 @@ for row in "${rows[@]}"; do
   [ "$rc" = "$want_rc" ] || lf_fail "$case_name: exit status $rc, not $want_rc: $(cat boxes.engine engine.out 2>/dev/null)"
   case $want_log in
     written) [ -f data/log.blf ] && ! cmp -s data/log.blf "$T/old.blf" || lf_fail "$case_name: no new log" ;;
-    kept) cmp -s data/log.blf "$T/old.blf" || lf_fail "$case_name: the last benchmark's log was changed or removed" ;;
+    # Read through: a file of the system tells no size for cmp to go by.
+    kept) cat data/log.blf 2>/dev/null | cmp -s - "$T/old.blf" || lf_fail "$case_name: the last benchmark's log was changed or removed" ;;
     gone) [ ! -e data/log.blf ] || lf_fail "$case_name: a log is there, to be taken for this run" ;;
   esac
   if [ -n "$want_box" ]; then
