@@ -229,7 +229,7 @@ int WarmUp() {
     return blocks;
 }
 
-void MainLoop(host::WindowId window) {
+RunStatus MainLoop(host::WindowId window) {
     EngineSettingsRec& s = EngineSettings;
     NormalWin& nw = *LibNormalWin;
     MouseKeyboard& input = *LibInput;
@@ -237,8 +237,10 @@ void MainLoop(host::WindowId window) {
     // ---- set-up ----
     // A benchmark's result is the log it writes: from its start on no earlier log is left to
     // be taken for it, whether it ends with Esc, over an empty scene or at its last frame.
-    const bool benchmark = !s.loop && !s.editor;
-    if (benchmark && !StartBenchmarkRun()) return;
+    // A bspmode run renders no frame and so has no result: it keeps the last log, as demo
+    // and editor runs do.
+    const bool benchmark = !s.loop && !s.editor && !s.bspmode;
+    if (benchmark && !StartBenchmarkRun()) return kRunFailed;
     std::string effectsNote;
     ReadEffectScript(&effectsNote);
     ExpandEffectScript();
@@ -267,7 +269,7 @@ void MainLoop(host::WindowId window) {
     ScreenDesc sd;
     nw.GetScreen(&sd);
     // Without a display there is nothing to draw on: the run ends before it loads anything.
-    if (!sd.address || !host::WindowExists(window)) return;
+    if (!sd.address || !host::WindowExists(window)) return kRunFailed;
 
     input.HideMouse();
     input.HideSysCursor();
@@ -300,9 +302,11 @@ void MainLoop(host::WindowId window) {
     RunActive = 1;
     RunMs = 0;
     // A benchmark over no object has no result: its box comes at once, not after a run in black.
-    const bool nothing = benchmark && ObjCount <= 0 && !s.bspmode;
+    const bool nothing = benchmark && ObjCount <= 0;
+    RunStatus status = kRunDone;
     if (nothing) {
         FinishBenchmarkRun();
+        status = kRunFailed;
         RunActive = 0;
     } else {
         WarmUp();
@@ -310,6 +314,8 @@ void MainLoop(host::WindowId window) {
 
     int key = 0;
     if (!s.bspmode && !nothing) {
+        // Until its end test a benchmark has no result: a loop left before it was the user's.
+        if (benchmark) status = kRunStopped;
         const int64_t runStart = ReadTimer();
         ReadTimer();   // the previous-frame mark
         const int lengthframe = s.lengthframe;
@@ -329,7 +335,10 @@ void MainLoop(host::WindowId window) {
             nw.GetScreen(&sd);
             uint32_t* page = reinterpret_cast<uint32_t*>(sd.address);
             int pitch = sd.bytesPerLine >> 2;
-            if (!page) break;
+            if (!page) {
+                status = kRunFailed;   // the display is gone
+                break;
+            }
             // 6-7: mouse-look and the camera.
             if (MouseLookOff == 0) {
                 int cx = DisplayWidth / 2, cy = DisplayHeight / 2;
@@ -453,7 +462,7 @@ void MainLoop(host::WindowId window) {
             if (end) {
                 key = 27;
                 if (RunActive) {
-                    if (!s.editor) FinishBenchmarkRun();
+                    if (benchmark) status = FinishBenchmarkRun() ? kRunDone : kRunFailed;
                     RunActive = 0;
                 }
             }
@@ -474,4 +483,5 @@ void MainLoop(host::WindowId window) {
     FreePoolPictures();
     ClosePools();
     FreeBuffers();
+    return status;
 }

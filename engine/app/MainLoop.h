@@ -6,7 +6,14 @@
 #include "app/RunState.h"
 #include "host/host.h"
 
-void MainLoop(host::WindowId window);
+// How a run ends, as the engine's exit status: scripts can tell a benchmark that gave its
+// result from one that gave none.
+enum RunStatus {
+    kRunDone = 0,      // a benchmark's log written; a demo, editor or bspmode run ended
+    kRunFailed = 1,    // no result: no display, a log that cannot be written or removed, no object
+    kRunStopped = 2,   // a benchmark the user ended (Esc, the window closed) before its last frame
+};
+RunStatus MainLoop(host::WindowId window);
 // The five-second floating-point warm-up; returns the blocks of 700 x 700 rounds it ran.
 int WarmUp();
 // The letterboxed height of a render height (the height itself when not in the table).

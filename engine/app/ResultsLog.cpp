@@ -1,5 +1,6 @@
 #include "app/ResultsLog.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,45 @@ bool WriteResultsLog(std::string* failure) {
     return false;
 }
 
+namespace {
+
+// The folder of a POSIX path ("." for a bare name).
+std::string FolderOf(const std::string& p) {
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// Why no file could be made at target, which does not exist yet (0 when one could): its
+// folder must be one the user may write. Missing folders of "data\log.blf" itself are made
+// by the save, so the nearest one there is must take them; a link's end gets no folders.
+int NewFileError(const std::string& target, bool linked) {
+    std::string dir = FolderOf(target);
+    struct stat st{};
+    while (lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT || linked || dir == "." || dir == "/") return errno;
+        dir = FolderOf(dir);
+    }
+    if (stat(dir.c_str(), &st) != 0) return errno;   // a link to nothing
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ? errno : 0;
+}
+
+}  // namespace
+
+bool LogCanBeWritten(std::string* failure) {
+    const std::string path = host::ResolvePath("data\\log.blf");
+    const std::string target = host::SaveTarget(path);
+    int err = 0;
+    struct stat st{};
+    if (target.empty()) err = errno ? errno : ELOOP;
+    else if (lstat(target.c_str(), &st) == 0) err = S_ISREG(st.st_mode) ? 0 : host::CheckSaveTarget(target);
+    else err = errno == ENOENT ? NewFileError(target, target != path) : errno;
+    // An earlier run's log is a regular file: whether it may go is RemoveEarlierLog's to say.
+    if (err == 0) return true;
+    if (failure) *failure = "\"" + (target.empty() ? path : target) + "\": " + host::ErrorText(err);
+    return false;
+}
+
 bool RemoveEarlierLog(std::string* failure) {
     const std::string path = host::ResolvePath("data\\log.blf");
     const std::string target = host::SaveTarget(path);
@@ -175,10 +215,16 @@ bool RemoveEarlierLog(std::string* failure) {
 }
 
 bool StartBenchmarkRun() {
-    std::string failure;
-    if (RemoveEarlierLog(&failure)) return true;
-    const std::string text = "The benchmark does not run:\nthe results log of an earlier run cannot be removed, " +
-                             failure + ".\nIt would be taken for the result of this run.";
+    // Refused before anything runs: a log that cannot be written would be said only after
+    // the whole run, and the run would have been for nothing.
+    std::string failure, text;
+    if (!LogCanBeWritten(&failure))
+        text = "The benchmark does not run:\nits results log cannot be written, " + failure + ".";
+    else if (!RemoveEarlierLog(&failure))
+        text = "The benchmark does not run:\nthe results log of an earlier run cannot be removed, " + failure +
+               ".\nIt would be taken for the result of this run.";
+    else
+        return true;
     host::MessageBox(InfoBoxWindow, text.c_str(), "ERROR", host::MB_OK | host::MB_ICONHAND);
     return false;
 }

@@ -37,6 +37,8 @@ int WinMain(void*, void*, const char*, int) {
     else
         window = LibNormalWin->InitApplicationWindow(kTitle, kTitle, "", 0, 0, WindowWidth, WindowHeight, true);
 
+    // Without a window nothing ran: not the end of a run a script could take for one.
+    int status = kRunFailed;
     if (window) {
         EngineWindow = window;
         TexturePathPrefix[0] = 0;
@@ -52,7 +54,7 @@ int WinMain(void*, void*, const char*, int) {
         MouseState ms;
         LibInput->ReadKeyState(&k);
         LibInput->ReadMouseState(&ms);
-        MainLoop(window);
+        status = MainLoop(window);
     }
 
     delete LibSound; LibSound = nullptr;
@@ -65,5 +67,5 @@ int WinMain(void*, void*, const char*, int) {
     delete LibNormalWin; LibNormalWin = nullptr;
     EngineWindow = 0;
     host::Quit();
-    return 0;
+    return status;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The engine, headless, in a temporary copy of the run folder: a benchmark of a scene that
 # builds no object writes no results log and says why in an "ERROR" box at once, before any
-# frame (no screenshot is taken); the log of the run before it is gone, so the browser with
-# -opt1 offers no earlier run as this one, and the database stays byte for byte as it was.
+# frame (no screenshot is taken) and ends with status 1; the log of the run before it is gone,
+# so the browser with -opt1 offers no earlier run as this one, and the database stays byte
+# for byte as it was.
 set -u
 RUN="${1:?usage: engine_empty_scene.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
@@ -29,7 +30,9 @@ cp data/Database.ldb before.ldb
 for i in $(seq 1 300); do printf '%s %s\r\n' "$(printf '%d' "$i" | sha1sum | cut -c1-20)" "$i"; done > scn/demo/demo.lws
 sed -i 's/^animationsave=0/animationsave=1/' config.cfg
 rm -rf shots
-LUMENFALL_BOX_LOG="$W/boxes.log" ./Lumenfall.dat >run2.out 2>&1 || lf_fail "the empty run exited $?"
+rc=0
+LUMENFALL_BOX_LOG="$W/boxes.log" ./Lumenfall.dat >run2.out 2>&1 || rc=$?
+[ "$rc" = 1 ] || lf_fail "the empty run exited $rc, not 1: a run without its result"
 [ -z "$(ls shots 2>/dev/null)" ] || lf_fail "the empty run rendered frames before its box: $(ls shots | wc -l) screenshots"
 grep -q $'^ERROR\tNo results log written:\\\\nthe scene "scn\\\\demo\\\\demo.lws" has no object to render.\t' boxes.log \
   || lf_fail "no ERROR box about the log: $(cat boxes.log 2>/dev/null)"

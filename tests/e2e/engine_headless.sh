@@ -54,7 +54,9 @@ diff <(sed 1,2d first.blf) <(sed 1,2d data/log.blf) > /dev/null || fail "stepped
 
 # Esc after a few frames: no log.
 rm -f data/log.blf
-LUMENFALL_KEYS="3:ESC" ./Lumenfall.dat || fail "Esc run exited $?"
+rc=0
+LUMENFALL_KEYS="3:ESC" ./Lumenfall.dat || rc=$?
+[ "$rc" = 2 ] || fail "Esc run exited $rc, not 2"
 [ ! -f data/log.blf ] || fail "Esc run wrote a log"
 
 # Every presented frame as a 24-bit picture.
@@ -71,7 +73,9 @@ fi
 
 # A display mode that cannot be set: the error box, a clean end, no log.
 rm -f data/log.blf
-LUMENFALL_FAIL=displaymode LUMENFALL_BOX_LOG="$work/boxes" ./Lumenfall.dat || fail "display failure exited $?"
+rc=0
+LUMENFALL_FAIL=displaymode LUMENFALL_BOX_LOG="$work/boxes" ./Lumenfall.dat || rc=$?
+[ "$rc" = 1 ] || fail "display failure exited $rc, not 1"
 grep -q $'^ERROR\t.*End Program ??' "$work/boxes" || fail "no ERROR box"
 [ ! -f data/log.blf ] || fail "log without a display"
 echo "engine headless: ok"

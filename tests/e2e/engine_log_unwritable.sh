@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # A results log that cannot be written, through the real engine and browser in copies of
-# the run folder: the engine says so in an "ERROR" box naming the file and the system's
-# reason, the previous run's log is gone rather than left to be taken for this run, the
-# browser with -opt1 then says there is no log and adds nothing, and no other file of the
-# folder changes. A full disk is a small file system of its own under "data" (when this
-# machine lets the test mount one); a log that is a folder needs nothing.
+# the run folder. Where that can be known before the run (a folder, a pipe, a socket or a
+# device there, a link that loops or names a folder that is not there, "data" a file, a
+# folder the user may not write) the benchmark does not run: one "ERROR" box names the file
+# and the system's reason before the first frame, the exit status is 1 and nothing changes.
+# A full disk, known only at the end, is a small file system of its own under "data" (when
+# this machine lets the test mount one): the box names the file and the reason, the previous
+# run's log is gone rather than left to be taken for this run, the exit status is 1. The
+# browser with -opt1 then says there is no log and adds nothing.
 #   usage: engine_log_unwritable.sh <run folder>
 set -u
 RUN="${1:?usage: engine_log_unwritable.sh <run folder>}"
@@ -38,15 +41,80 @@ browser_finds_no_log() {
   [ "$(files)" = "$before" ] || lf_fail "$1: the browser changed a file (the database?)"
 }
 
-# ---- the log is a folder ----
+# ---- a log that cannot be written: refused before the run starts ----
+# Whatever stands at data/log.blf or on its way, the benchmark does not run: one "ERROR" box
+# names the file and the system's reason before any frame (no screenshot is taken, no scene
+# box comes), the exit status is 1, and nothing of the folder changes, not even the node.
+# Run as another user where this runs as root, so that what the user may not write counts.
+as=()
+if [ "$(id -u)" = 0 ]; then
+  if runuser -u nobody -- true 2>/dev/null; then as=(runuser -u nobody --)
+  elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+fi
+# The kind and node of every name (links not followed), beside the files' sums.
+nodes() { find . ! -name 'boxes.*' ! -name 'out.*' ! -name '*.png' -printf '%y %i %m %p -> %l\n' | sort; }
+made() {  # $1 the kind: makes it at data/log.blf (or on its way), prints the file the box names
+  case $1 in
+    folder) mkdir data/log.blf && echo data/log.blf ;;
+    pipe) mkfifo data/log.blf && echo data/log.blf ;;
+    socket) python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("data/log.blf")' && echo data/log.blf ;;
+    device) if [ "$(id -u)" = 0 ]; then mknod data/log.blf c 1 3 && echo data/log.blf
+            else ln -s /dev/null data/log.blf && echo /dev/null; fi ;;
+    "link to a missing folder") ln -s "$(dirname "$W")/gone/log.blf" data/log.blf && echo "$(dirname "$W")/gone/log.blf" ;;
+    "link loop") ln -s log.blf data/log.blf && echo data/log.blf ;;
+    "data a file") rm -rf data && printf 'not a folder' >data && echo data/log.blf ;;
+    "read-only folder") rm -f data/log.blf && chmod 0555 data && echo data/log.blf ;;
+  esac
+}
+# kind | the system's reason
+kinds=(
+  "folder|Is a directory"
+  "pipe|Not a regular file"
+  "socket|Not a regular file"
+  "device|Not a regular file"
+  "link to a missing folder|No such file or directory"
+  "link loop|Too many levels of symbolic links"
+  "data a file|Not a directory"
+  "read-only folder|Permission denied"
+)
+for row in "${kinds[@]}"; do
+  IFS='|' read -r kind reason <<<"$row"
+  [ -z "${LF_CASE:-}" ] || [ "$LF_CASE" = "$kind" ] || continue
+  fresh
+  T=$(lf_tmpdir)
+  sed -i 's/^animationsave=0/animationsave=1/' config.cfg
+  rm -f data/log.blf
+  name=$(made "$kind") || lf_fail "$kind: cannot make it"
+  run=(env)
+  if [ "$(id -u)" = 0 ]; then
+    if [ ${#as[@]} = 0 ]; then
+      [ "$kind" != "read-only folder" ] || { echo "(no other user here: $kind is not tried)"; continue; }
+    else
+      d=$W
+      while [ "$d" != "$LF_TMP_ROOT" ] && [ "$d" != / ]; do d=$(dirname "$d"); chmod o+x "$d"; done
+      chown -Rh 65534:65534 "$W"
+      run=("${as[@]}" env)
+    fi
+  fi
+  before=$(files; nodes)
+  rc=0
+  "${run[@]}" LUMENFALL_BOX_LOG="$W/boxes.engine" timeout 60 ./Lumenfall.dat > "$T/out.engine" 2>&1 || rc=$?
+  [ "$rc" = 1 ] || lf_fail "$kind: the engine exited $rc, not 1: $(cat boxes.engine "$T/out.engine" 2>/dev/null)"
+  text="ERROR	The benchmark does not run:\\nits results log cannot be written, \"$name\": $reason.	"
+  [ "$(cat boxes.engine 2>/dev/null | grep -c .)" = 1 ] && grep -qxF -- "$text" <(cut -f1-2 boxes.engine | sed 's/$/\t/') ||
+    lf_fail "$kind: not the one box \"$text\": $(cat boxes.engine 2>/dev/null)"
+  [ ! -e shots ] || lf_fail "$kind: frames ran before the refusal: $(ls shots | wc -l) screenshots"
+  [ "$(files; nodes)" = "$before" ] || lf_fail "$kind: the folder changed: $(diff <(echo "$before") <(files; nodes))"
+  echo "ok: $kind: $(cut -f2 boxes.engine)"
+  chmod -R u+w "$W" 2>/dev/null
+done
+
+# The folder: the browser too finds no log and adds nothing.
 fresh
 mkdir data/log.blf
-before=$(files)
-LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat > out.engine 2>&1 || lf_fail "folder: the engine exited $?"
-log_box "Is a directory" "folder"
-[ -d data/log.blf ] && [ -z "$(ls -A data/log.blf)" ] || lf_fail "folder: data/log.blf was changed"
-[ "$(files)" = "$before" ] || lf_fail "folder: other files changed: $(diff <(echo "$before") <(files))"
-[ -z "$(ls data | grep -i tmp)" ] || lf_fail "folder: a temporary is left: $(ls data)"
+LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat > out.engine 2>&1 && lf_fail "folder: the engine exited 0"
 browser_finds_no_log "folder"
 
 # ---- a full disk ----
@@ -62,7 +130,9 @@ if mount -t tmpfs -o size=4m tmpfs "$W/data" 2>/dev/null; then
   dd if=/dev/zero of=data/filler bs=4k 2>/dev/null
   cp data/log.blf old.blf
   before=$(files)
-  LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat > out.engine 2>&1 || lf_fail "full: the engine exited $?"
+  rc=0
+  LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat > out.engine 2>&1 || rc=$?
+  [ "$rc" = 1 ] || lf_fail "full: the engine exited $rc, not 1"
   log_box "No space left on device" "full"
   [ ! -e data/log.blf ] || lf_fail "full: the previous run's log is still there"
   cmp -s data/kept.blf old.blf || lf_fail "full: the user's copy of the old log changed"

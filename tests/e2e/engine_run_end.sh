@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # How a run ends, through the real engine (and browser) in headless copies of the run folder,
 # every file of the folder compared before and after:
-# - a benchmark ended with Esc leaves no earlier run's log, and the browser with -opt1 then
-#   offers none as this run's; a demo or editor run ended with Esc keeps the last benchmark's log;
+# - a benchmark ended with Esc leaves no earlier run's log and ends with status 2, and the
+#   browser with -opt1 then offers none as this run's; a demo or editor run ended with Esc
+#   keeps the last benchmark's log;
 # - an earlier log that cannot be removed stops the benchmark before it starts, with an
-#   "ERROR" box naming the file and the reason, and nothing changes;
+#   "ERROR" box naming the file and the reason and status 1, and nothing changes;
 # - a screenshot that cannot be written is said once in a box (file and reason), the run goes
 #   on to its log;
 # - a side file that cannot be saved is said in a box (file and reason), the old one stands;
@@ -28,8 +29,11 @@ fresh() {
 }
 # The browser's lock beside the database is its own, made on its first start.
 sums() { lf_folder_sums 'boxes.*' '*.out' data/Database.ldb.lock "$@"; }
+# The engine, ending with the exit status given (0 unless told).
 run_engine() {
-  LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat >engine.out 2>&1 || lf_fail "$case_name: the engine exited $?"
+  local rc=0
+  LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat >engine.out 2>&1 || rc=$?
+  [ "$rc" = "${1:-0}" ] || lf_fail "$case_name: the engine exited $rc, not ${1:-0}"
 }
 # The engine's boxes with a caption, and one that holds every text given.
 boxes() { grep -c "^$1	" boxes.engine 2>/dev/null || true; }
@@ -63,7 +67,7 @@ if want esc; then
   fresh "esc"
   lf_run_length 00100
   before=$(sums)
-  LUMENFALL_KEYS="2:ESC" run_engine
+  LUMENFALL_KEYS="2:ESC" run_engine 2
   [ ! -e data/log.blf ] || lf_fail "esc: the earlier run's log is still there, to be taken for this run"
   same_files
   browser_finds_no_log "esc"
@@ -99,7 +103,7 @@ if want fixed-log; then
     name="/proc/version"
   fi
   before=$(sums)
-  run_engine
+  run_engine 1
   box_says ERROR "The benchmark does not run:" "\"$name\": $reason" "It would be taken for the result of this run."
   [ "$(boxes ERROR)" = 1 ] || lf_fail "fixed log: $(boxes ERROR) ERROR boxes: $(cat boxes.engine)"
   [ "$(boxes INFO)" = 0 ] || lf_fail "fixed log: the scene was loaded: $(cat boxes.engine)"

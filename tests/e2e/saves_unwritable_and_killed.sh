@@ -62,8 +62,9 @@ else
     chmod "$mode" "$W/data/log.blf"
     before=$(cd "$W" && sums)
     rm -f "$W/boxes.engine"
-    (cd "$W" && "${as[@]}" env LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat > out.engine 2>&1) ||
-      lf_fail "$mode: the engine exited $?"
+    rc=0
+    (cd "$W" && "${as[@]}" env LUMENFALL_BOX_LOG="$W/boxes.engine" ./Lumenfall.dat > out.engine 2>&1) || rc=$?
+    [ "$rc" = 1 ] || lf_fail "$mode: the engine exited $rc, not 1: a benchmark that did not run"
     grep -qF "the results log of an earlier run cannot be removed, \"data/log.blf\": Permission denied" \
       "$W/boxes.engine" || lf_fail "$mode: no box names the log and the reason: $(cat "$W/boxes.engine" 2>/dev/null)"
     [ "$(cd "$W" && sums)" = "$before" ] || lf_fail "$mode: files changed: $(diff <(echo "$before") <(cd "$W" && sums))"

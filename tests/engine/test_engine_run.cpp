@@ -58,22 +58,24 @@ TEST_F(EngineRun, RealTimeSteppingFollowsTheClockNotTheFrameCount) {
 }
 
 TEST_F(EngineRun, EscEndsTheRunWithoutALog) {
-    struct Case { std::vector<std::string> records; const char* keys; uint32_t frames; bool log; };
+    // A benchmark the user ends has no result, and its exit status says so; Esc is how a
+    // demo ends.
+    struct Case { std::vector<std::string> records; const char* keys; uint32_t frames; bool log; int status; };
     const Case cases[] = {
-        {{"lengthframe=01000"}, "3:ESC", 4, false},
-        {{"loop=1", "lengthframe=00005"}, "12:ESC", 13, false},   // the demo loops until Esc
+        {{"lengthframe=01000"}, "3:ESC", 4, false, kRunStopped},
+        {{"loop=1", "lengthframe=00005"}, "12:ESC", 13, false, kRunDone},   // the demo loops until Esc
         // Whatever its settings: real time skipping many frames a step, a step of more than
         // twice the length, a step backwards (the counter wraps to 9973 first).
-        {{"loop=1", "framestep=0", "framespeed=40", "lengthframe=00020"}, "150:ESC", 151, false},
-        {{"loop=1", "framestep=50", "lengthframe=00020"}, "30:ESC", 31, false},
-        {{"loop=1", "framestep=-3", "lengthframe=00081"}, "10:ESC", 11, false},
+        {{"loop=1", "framestep=0", "framespeed=40", "lengthframe=00020"}, "150:ESC", 151, false, kRunDone},
+        {{"loop=1", "framestep=50", "lengthframe=00020"}, "30:ESC", 31, false, kRunDone},
+        {{"loop=1", "framestep=-3", "lengthframe=00081"}, "10:ESC", 11, false, kRunDone},
         // A key pressed while the engine starts is discarded before the first frame.
-        {{"lengthframe=00020"}, "0:ESC", 20, true},
+        {{"lengthframe=00020"}, "0:ESC", 20, true, kRunDone},
     };
     for (const Case& c : cases) {
         fs::remove(dir_ / "data" / "log.blf");
         WriteConfig(c.records);
-        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), 0);
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), c.status) << c.keys;
         EXPECT_EQ(HasLog(), c.log) << c.keys;
         EXPECT_EQ(FramesRendered, c.frames) << c.keys;
     }
@@ -123,8 +125,10 @@ TEST_F(EngineRun, TheRunEndsWhenTheFrameCounterReachesTheEnd) {
     for (const Case& c : cases) {
         fs::remove(dir_ / "data" / "log.blf");
         WriteConfig(c.records);
-        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), 0);
         std::string name = c.records[1] + " " + c.keys;
+        // Only a benchmark left before its end ends without its result.
+        const bool benchmark = c.records[0] != "editor=1";
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), benchmark && !c.log ? kRunStopped : kRunDone) << name;
         EXPECT_EQ(FramesRendered, c.frames) << name;
         EXPECT_EQ(HasLog(), c.log) << name;
         if (c.log) EXPECT_EQ(uint32_t(std::stoul(Value(Log(), "FramesRendered"))), c.frames) << name;
@@ -145,9 +149,11 @@ TEST_F(EngineRun, DisplayFailuresEndCleanlyWithTheErrorBox) {
         fs::remove(dir_ / "data" / "log.blf");
         fs::path boxes = dir_ / "boxes.txt";
         fs::remove(boxes);
+        // No run without a display: not an end a script may take for a run's.
         ASSERT_EQ(Run({{"LUMENFALL_FAIL", c.fail}, {"LUMENFALL_BOX_ANSWERS", c.answers},
                        {"LUMENFALL_BOX_LOG", boxes.string()}}),
-                  0);
+                  kRunFailed)
+            << c.fail << " " << c.answers;
         EXPECT_FALSE(HasLog()) << c.fail;
         std::string shown = ReadAll(boxes);
         std::string flat = c.text;
@@ -262,7 +268,7 @@ TEST_F(EngineRun, SpaceSwitchesMouseLookWhichRecentresTheMouse) {
     const Case cases[] = {{"2:SPACE,6:ESC", 0}, {"2:SPACE,3:SPACE,6:ESC", 1}, {"6:ESC", 1}};
     for (const Case& c : cases) {
         WriteConfig({"lengthframe=01000"});
-        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), 0);
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", c.keys}}), kRunStopped);
         EXPECT_EQ(MouseLookOff, c.mouseLookOff) << c.keys;
         if (c.mouseLookOff == 0) {
             EXPECT_EQ(MouseStateRec.x, 160) << c.keys;
@@ -341,14 +347,14 @@ TEST_F(EngineRun, FastestAndSlowestFrameTimesCoverEveryFrame) {
 }
 
 TEST_F(EngineRun, ClosingTheWindowEndsTheRunLikeEsc) {
-    struct Case { std::vector<std::string> records; uint64_t at; };
-    const Case cases[] = {{{"lengthframe=01000"}, 3}, {{"loop=1", "lengthframe=00005"}, 12},
-                          {{"window=1", "scrmode=1", "lengthframe=01000"}, 5}};
+    struct Case { std::vector<std::string> records; uint64_t at; int status; };
+    const Case cases[] = {{{"lengthframe=01000"}, 3, kRunStopped}, {{"loop=1", "lengthframe=00005"}, 12, kRunDone},
+                          {{"window=1", "scrmode=1", "lengthframe=01000"}, 5, kRunStopped}};
     for (const Case& c : cases) {
         // Esc after that many presented frames ...
         fs::remove(dir_ / "data" / "log.blf");
         WriteConfig(c.records);
-        ASSERT_EQ(Run({{"LUMENFALL_KEYS", std::to_string(c.at) + ":ESC"}}), 0);
+        ASSERT_EQ(Run({{"LUMENFALL_KEYS", std::to_string(c.at) + ":ESC"}}), c.status);
         ASSERT_FALSE(HasLog()) << c.at;
         const uint32_t byEsc = FramesRendered;
         ASSERT_GT(byEsc, 0u);
@@ -359,7 +365,7 @@ TEST_F(EngineRun, ClosingTheWindowEndsTheRunLikeEsc) {
         ASSERT_TRUE(host::Init());
         ::unsetenv("LUMENFALL_KEYS");
         host::headless::ScriptMessage(c.at, host::Message{0, host::WM_CLOSE, 0, 0});
-        ASSERT_EQ(Run(), 0);
+        ASSERT_EQ(Run(), c.status);
         EXPECT_FALSE(HasLog()) << c.at;
         EXPECT_EQ(FramesRendered, byEsc) << c.at;
     }

@@ -9,6 +9,7 @@
 #include "app/WinMain.h"
 #include "engine_fixture.h"
 #include "scene/EngineSettings.h"
+#include "scene_test_util.h"
 
 namespace {
 
@@ -123,7 +124,17 @@ TEST(ResultsLog, TheUnnamedStageCountsOnlyInTheTotal) {
 
 namespace {
 
-class EarlierLog : public RunFolder {};
+// A run folder whose demo scene has an object, so that a benchmark there has a result.
+class EarlierLog : public RunFolder {
+protected:
+    void SetUp() override {
+        RunFolder::SetUp();
+        scenetest::SceneText s;
+        s.Object("Sphere", {0, 0, 100, 0, 0, 0, 40, 40, 40});
+        s.End();
+        WriteAll(dir_ / "scn" / "demo" / "demo.lws", s.str());
+    }
+};
 
 // The earlier log goes through whatever names it; what is not a file is not a log and stays.
 TEST_F(EarlierLog, RemovedWhereItIsAFile) {
@@ -154,25 +165,28 @@ TEST_F(EarlierLog, RemovedWhereItIsAFile) {
     }
 }
 
-// A benchmark that starts leaves no earlier log, however it ends; demo and editor runs keep it.
+// A benchmark that starts leaves no earlier log, however it ends; demo, editor and bspmode
+// runs (which render no frame) keep it.
 TEST_F(EarlierLog, OnlyABenchmarkRemovesIt) {
     struct Row {
         const char* what;
         std::vector<std::string> records;
         bool kept;
+        int status;
     };
     const Row rows[] = {
-        {"benchmark ended with Esc", {}, false},
-        {"benchmark without objects", {"scene:scn\\none\\none.lws"}, false},
-        {"demo ended with Esc", {"loop=1"}, true},
-        {"editor ended with Esc", {"editor=1"}, true},
+        {"benchmark ended with Esc", {}, false, kRunStopped},
+        {"benchmark without objects", {"scene:scn\\none\\none.lws"}, false, kRunFailed},
+        {"demo ended with Esc", {"loop=1"}, true, kRunDone},
+        {"editor ended with Esc", {"editor=1"}, true, kRunDone},
+        {"bspmode", {"bspmode=1"}, true, kRunDone},
     };
     const std::string earlier = "[Beamtide LogFile]\r\nDate=2001-01-01\r\n";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         WriteConfig(r.records);
         WriteAll(dir_ / "data" / "log.blf", earlier);
-        Run({{"LUMENFALL_KEYS", "2:ESC"}, {"LUMENFALL_CLOCK", "step:100000"}});
+        EXPECT_EQ(Run({{"LUMENFALL_KEYS", "2:ESC"}, {"LUMENFALL_CLOCK", "step:100000"}}), r.status);
         if (r.kept) EXPECT_EQ(Log(), earlier);
         else EXPECT_FALSE(HasLog());
     }
