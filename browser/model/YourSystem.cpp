@@ -34,14 +34,14 @@ std::string Reason(int id, ...) {
 // truncated to hundredths as the frame's is: the stages of a frame never add up to more than
 // the frame, only the float sums the engine keeps them in can carry them past it, by at most
 // one part in 2^24 per frame added (twice that here).
-// Below the frames lie the clock reads and the work between the stages, and what each
-// stage's truncation takes (under a hundredth of the fifteen stages each). Runs on the real
-// clock, headless and in a window, at every size, gave 0.966 to 0.9998 of the frames; the
-// stepped test clock, whose time is all clock reads, gives 0.861. The bound leaves four
-// times the largest share measured outside the stages (0.85), and one frame held up
-// entirely outside them (the system took the processor then): a total below that is not
-// this run's, as one scaled down to score higher.
-constexpr double kLeastStageShare = 0.85;
+// Below the frames lie the frame's set-up before its first stage and what each stage's
+// truncation takes (under a hundredth of the fifteen stages each). Runs on the real clock,
+// headless and in a window, at every size, gave 0.966 to 0.9998 of the frames; the stepped
+// test clock, whose time is all clock reads, gives 0.98. The bound leaves twice the largest
+// share measured outside the stages (0.93), 0.15 ms a frame, and one frame held up entirely
+// outside them (the system took the processor then): a total below that is not this run's,
+// as one scaled down to score higher.
+constexpr double kLeastStageShare = 0.93;
 bool TotalAgrees(double allFrameTime, double timelineSum, double slowest, int frames) {
     const double slack = timelineSum * double(frames + 2) * std::ldexp(1.0, -23);
     const double least = kLeastStageShare * (timelineSum - slowest) - 0.15 * double(frames) - 1.0;

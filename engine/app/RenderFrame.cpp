@@ -120,9 +120,11 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     if (h < 1) h = 1;
     int64_t mainTicks[MainStageCount];
     std::memset(g_frameSub, 0, sizeof g_frameSub);
-    int64_t m0, t0;
-#define LF_MAIN_BEGIN() (m0 = ReadTimer())
-#define LF_MAIN_END(i) (mainTicks[i] = ReadTimer() - m0)
+    int64_t m0 = 0, t0;
+    // One reading closes a stage and opens the next: the stages then add up to the frame
+    // but for the set-up before the first, and a log's total can be held to its frames.
+#define LF_MAIN_BEGIN() ((void)0)
+#define LF_MAIN_END(i) do { const int64_t now = ReadTimer(); mainTicks[i] = now - m0; m0 = now; } while (0)
 #define LF_SUB(k, work) do { t0 = ReadTimer(); work; g_frameSub[k] += ReadTimer() - t0; } while (0)
 
     // ---- frame set-up (not timed) ----
@@ -149,7 +151,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     const float(*c)[3] = ViewWorld;
 
     // ---- ClearBuffer [0] ----
-    LF_MAIN_BEGIN();
+    m0 = ReadTimer();
     LF_SUB(0, {
         ShadeScale = 1.0f - float(s.ambient) * 0.01f;
         ShadeOffset = float(double(s.ambient) * double(LightCount) * 655.3344140625001);

@@ -281,8 +281,9 @@ TEST_F(LogReaderTest, TheTotalTimeMustAgreeWithTheFrameTimesAndTheStages) {
         {"161", frames + "161 does not agree."},  // more stage time than the frames took
         {"320", frames + "320 does not agree."},
         {"104", stages + "104."},  // less than the stages it sums
-        {"92", stages + "92."},    // as little as the frames allow
-        {"91", frames + "91 does not agree."},  // less: the total of some other run
+        {"101", stages + "101."},  // as little as the frames allow
+        {"100", frames + "100 does not agree."},  // less: the total of some other run
+        {"92", frames + "92 does not agree."},    // a tenth under the frames but the slowest
         {"81", frames + "81 does not agree."},  // just above half of the frames: twice the score
         {"1", frames + "1 does not agree."},
     };
@@ -634,13 +635,13 @@ TEST_F(LogReaderTest, EveryLineTheEngineWritesIsThereOnce) {
 }
 
 // A total scaled down scores higher: it may lie below the frames only by what real runs
-// leave outside their stages. 1000 frames of 40 ms, the slowest 40: at least 0.85 of 39960
+// leave outside their stages. 1000 frames of 40 ms, the slowest 40: at least 0.93 of 39960
 // ms, less a hundredth of each of the fifteen stages a frame and the total's own truncation.
 TEST_F(LogReaderTest, ATotalLiesBelowItsFramesOnlyAsFarAsRunsGo) {
     struct Case {
         const char* allFrameTime;
         bool taken;
-    } cases[] = {{"40000", true}, {"39900", true}, {"33816", true}, {"33814", false}, {"20400", false}};
+    } cases[] = {{"40000", true}, {"39900", true}, {"37012", true}, {"37011", false}, {"33816", false}, {"20400", false}};
     for (const Case& c : cases) {
         record_ = std::make_unique<CYourSystem>(analyse_.get());
         WriteLog(Join(LogOfFrames(1000, "40.00", c.allFrameTime)));

@@ -24,8 +24,9 @@ printf '[ScenePart]\r\nFirstFrame=0\r\nLastFrame=3\r\nName=Opening\r\n' > scn/de
   printf '[Beamtide LogFile]\r\nDate=2026-12-16\r\n\r\n[Settings]\r\nScreen_X_Size=640\r\nScreen_Y_Size=480\r\n'
   printf 'Screen_Bitdepth=32\r\nShadows=1\r\nReflections=1\r\nVolumeLights=0\r\nRadiosity=0\r\nAntiAlias=1\r\n'
   printf 'DepthOfField=0\r\nActSceneName=demo\r\n\r\n[Results]\r\nMinFrameTime=30\r\nMaxFrameTime=50\r\n'
-  printf 'AllFrameTime=160\r\nAllVGATime=12\r\nFramesRendered=4\r\n\r\n[detailed Results]\r\nClearBuffer=10\r\n'
-  printf 'RenderingPass1=60\r\nRenderingPass2=70\r\n\r\n[Timeline]\r\n30.00\r\n50.00\r\n40.00\r\n40.00\r\n\r\n'
+  printf 'AllFrameTime=160\r\nAllVGATime=12\r\nFramesRendered=4\r\n\r\n[detailed Results]\r\n'
+  lf_stage_lines ClearBuffer=10 RenderingPass1=60 RenderingPass2=70
+  printf '\r\n[Timeline]\r\n30.00\r\n50.00\r\n40.00\r\n40.00\r\n\r\n'
   printf '[End of LogFile]\r\n'
 } > data/log.blf
 entries() { od -An -tu4 -j20 -N4 "$1" | tr -d ' '; }

@@ -110,14 +110,14 @@ awk -v r="$real" -v s="$sum2" -v g="$stages" 'BEGIN { exit !(r <= s && r >= g &&
 half=$(awk -v s="$sum2" 'BEGIN { printf "%d", s / 2 + 1 }')
 with_total "$half" "$T/half.blf"
 cases+=("half.blf|Internal error: CYourSystem::ReadData #04 !\\nThe frame times of the log add up to $sum2 ms, its AllFrameTime=$half does not agree.")
-# The total and every main stage scaled to 0.59 of the run's: it adds up, lies just above
-# half of the frames (the stepped clock's stages are 0.861 of them), and scores 1.7 times
+# The total and every main stage scaled to 0.9 of the run's: it adds up, lies well above
+# half of the frames (the stepped clock's stages are 0.98 of them), and scores 1.1 times
 # the run.
 awk -v tl="$tl" 'BEGIN { FS = "="; ORS = "\r\n" } { sub(/\r$/, "") }
   /^\[/ { sec = $0 } NR < tl && (sec == "[detailed Results]" && /^[A-Za-z]/ || /^AllFrameTime=/) {
-    printf "%s=%d\r\n", $1, int($2 * 0.59); next } { print }' "$T/whole.blf" >"$T/scaled.blf"
+    printf "%s=%d\r\n", $1, int($2 * 0.9); next } { print }' "$T/whole.blf" >"$T/scaled.blf"
 scaled=$(sed -n 's/^AllFrameTime=\([0-9]*\)\r$/\1/p' "$T/scaled.blf")
-[ "$scaled" = "$(awk -v r="$real" 'BEGIN { printf "%d", r * 0.59 }')" ] || lf_fail "the total was not scaled: $scaled"
+[ "$scaled" = "$(awk -v r="$real" 'BEGIN { printf "%d", r * 0.9 }')" ] || lf_fail "the total was not scaled: $scaled"
 awk -v t="$scaled" -v s="$sum2" 'BEGIN { exit !(t > s / 2) }' || lf_fail "the scaled total $scaled is not above half of $sum2"
 cases+=("scaled.blf|Internal error: CYourSystem::ReadData #04 !\\nThe frame times of the log add up to $sum2 ms, its AllFrameTime=$scaled does not agree.")
 # A sub-stage beyond its stage, presentations beyond an hour a frame.

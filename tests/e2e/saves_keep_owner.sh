@@ -114,7 +114,10 @@ else
   chmod 0555 "$W/data"
   lf_on_exit "chmod 0755 '$W/data'"
   before=$(cd "$W" && sums)
-  browser "${as[@]}" || lf_fail "the browser exited $?"
+  # A browser that cannot save ends with a status other than 0.
+  status=0
+  browser "${as[@]}" || status=$?
+  [ "$status" != 0 ] || lf_fail "the browser that could not save exited 0"
   grep -qF "Couldn't write: $W/data/Database.ldb (Permission denied) !" "$W/boxes.browser" ||
     lf_fail "no box names the database and the reason: $(cat "$W/boxes.browser" 2>/dev/null)"
   [ "$(cd "$W" && sums)" = "$before" ] || lf_fail "files changed: $(diff <(echo "$before") <(cd "$W" && sums))"

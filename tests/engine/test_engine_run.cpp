@@ -287,15 +287,19 @@ TEST_F(EngineRun, StartUpProbesTheSixteenBitScreenModes) {
 }
 
 TEST_F(EngineRun, FrameAndStageTimesFollowTheTimerArithmetic) {
-    // 123457 us per clock read. A frame is 103 reads from t0 to t1: 15 main brackets, 36
-    // sub-stage brackets (no mirror and no occluder in view), the closing read: 12716.071 ms.
+    // 123457 us per clock read. A frame is 89 reads from t0 to t1: the first stage's opening
+    // read, the 15 reads that close one main stage and open the next, 36 sub-stage brackets
+    // (no mirror and no occluder in view), the closing read: 10987.673 ms.
     WriteConfig({"lengthframe=00010"});
     ASSERT_EQ(Run({{"LUMENFALL_CLOCK", "step:123457"}}), 0);
     std::string log = Log();
-    EXPECT_EQ(Timeline[0], 1271607u);
-    EXPECT_EQ(Value(log, "MinFrameTime"), "12716");
-    EXPECT_EQ(Value(log, "MaxFrameTime"), "12716");
-    EXPECT_NE(log.find("\r\n12716.07\r\n"), std::string::npos);
+    EXPECT_EQ(Timeline[0], 1098767u);
+    EXPECT_EQ(Value(log, "MinFrameTime"), "10987");
+    EXPECT_EQ(Value(log, "MaxFrameTime"), "10987");
+    EXPECT_NE(log.find("\r\n10987.67\r\n"), std::string::npos);
+    // The stages take every read of the frame but its first and last: 87 reads, 10740.759 ms
+    // a frame, less what each stage's hundredths cut off, over the 10 frames.
+    EXPECT_EQ(Value(log, "AllFrameTime"), "107406");
     // ClearBuffer: 19 reads = 2345.683 ms a frame, kept as 2345 ms and 68 hundredths.
     EXPECT_NEAR(StageTime[0], 234568.0f, 0.1f);
     EXPECT_EQ(Value(log, "ClearBuffer"), "23456");
