@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-test deps-fuzz build run test shuffle asan fuzz fuzz-build bench clean
+.PHONY: all deps deps-test deps-fuzz build run test test-user shuffle asan fuzz fuzz-build bench clean
 
 all: build
 
@@ -41,6 +41,13 @@ test: deps-test $(BUILD)/build.ninja
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && rc=0; $(CTEST_GROUPS)
+
+# The tests that need no window once more as a user other than root (scripts/test-as-user):
+# a test that leans on root's rights fails here.
+test-user: deps-test $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+	JOBS=$(JOBS) bash scripts/test-as-user $(BUILD)
 
 # Each test binary once as one process, its tests in random order (the seed is printed;
 # SHUFFLE_SEED=N repeats its orders): a test that leans on what another left behind fails here.

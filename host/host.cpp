@@ -155,7 +155,7 @@ const char* BackendName() { return g_backend ? g_backend->name : "none"; }
 
 // ---- windows and messages ----------------------------------------------------------------
 WindowId CreateWindow(const WindowDesc& desc) {
-    WindowId w = g_backend ? g_backend->CreateWindow(desc) : 0;
+    WindowId w = g_backend && !ServiceFails("window") ? g_backend->CreateWindow(desc) : 0;
     if (w) {
         auto& bars = g_scrollBars[w];
         bars[SB_HORZ] = ScrollBar{desc.hscroll, ScrollInfo{}};
@@ -231,7 +231,7 @@ void PostMessage(WindowId w, uint32_t m, uintptr_t wp, intptr_t lp) {
 void PostQuitMessage(int code) { g_quitPosted = true; g_quitCode = code; }
 
 int SetTimer(WindowId w, int id, int periodMs) {
-    if (!g_backend || headless::FailNow("timer")) return 0;
+    if (!g_backend || ServiceFails("timer")) return 0;
     for (Timer& t : g_timers)
         if (t.window == w && t.id == id) { t.periodMs = periodMs; return id; }
     g_timers.push_back(Timer{w, id, periodMs < 1 ? 1 : periodMs, MonotonicNs() / 1000000 + periodMs});
@@ -326,6 +326,7 @@ int EnumDisplayModes(DisplayMode* out, int max) {
 }
 int32_t SetDisplayMode(WindowId w, int width, int height, int bpp) {
     if (!g_backend) return DDERR_GENERIC;
+    if (ServiceFails("displaymode")) return DDERR_INVALIDMODE;
     return g_backend->SetDisplayMode(w, width, height, bpp);
 }
 void GetDesktopMode(DisplayMode* out) {
@@ -355,7 +356,7 @@ void PixelsToRgb(const void* pixels, int width, int height, int bytesPerLine, in
     }
 }
 int GetDisplayFormat(WindowId w) {
-    if (headless::FailNow("pixelformat")) return 0;
+    if (ServiceFails("pixelformat")) return 0;
     return g_backend && g_backend->GetDisplayFormat ? g_backend->GetDisplayFormat(w) : 32;
 }
 void PresentPixels(WindowId w, const void* px, int width, int height, int bytesPerLine, int format) {

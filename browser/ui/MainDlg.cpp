@@ -287,7 +287,7 @@ void CMainDLG::OnAdd() {
     Comment->SetText(std::string(GetString(213)) + ": " + YourSystem->Date);
     const int r = Comment->DoModal();
     if (r == -1 || r == 3) throw CError(1, "CMainDLG::OnAdd");
-    // Cancel (the button, Escape or the close box) adds nothing.
+    // Cancel (the button, Escape or the window's close box) adds nothing.
     if (r != IDOK_) return;
     BaseRecord.Comment = Comment->GetText();
     Database->AddDatabaseEntry(BaseRecord);

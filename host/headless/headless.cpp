@@ -139,7 +139,6 @@ Window* Find(WindowId w) {
 bool BInit() { Reset(); return true; }
 void BQuit() { g_windows.clear(); }
 WindowId BCreateWindow(const WindowDesc& d) {
-    if (FailNow("window")) return 0;
     g_windows.push_back(Window{true, d.width, d.height, d.title ? d.title : "", FormatFor(32)});
     return WindowId(g_windows.size());
 }
@@ -164,7 +163,7 @@ int BEnumModes(DisplayMode* out, int max) {
     return count;
 }
 int32_t BSetMode(WindowId w, int width, int height, int bits) {
-    if (FailNow("displaymode") || width <= 0 || height <= 0) return DDERR_INVALIDMODE;
+    if (width <= 0 || height <= 0) return DDERR_INVALIDMODE;
     if (Window* win = Find(w)) { win->width = width; win->height = height; win->format = FormatFor(bits); }
     return DD_OK;
 }

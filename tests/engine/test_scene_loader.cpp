@@ -460,6 +460,8 @@ TEST(SceneBadInput, MissingSceneFileGivesAnEmptyScene) {
 
 TEST(SceneBadInput, ForeignScenesLoadWithoutBuildingObjects) {
     const std::string dirName = std::string(LF_TESTDATA_DIR) + "/lightwave-foreign";
+    // The scenes live in the folder beside the sources, which a clone of its own lacks.
+    if (!fs::is_directory(dirName)) GTEST_SKIP() << "no test data: " << dirName << " is not there";
     const char* files[] = {"move_x_oldformat_56.lws", "move_x_oldformat_6.lws", "move_xz_spline.lws",
                            "move_y_pre_ofrep_post_osc.lws"};
     for (const char* f : files) {

@@ -422,6 +422,12 @@ TEST_F(PathsTest, ASaveOfAFileTheUserMayNotWriteIsRefused) {
         });
         if (rc == 3) GTEST_SKIP() << "no other user can be taken on here";
         EXPECT_EQ(rc, 0) << c.what;
+        struct stat st {};
+        ASSERT_EQ(lstat("shared/f.cfg", &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+        EXPECT_EQ(st.st_uid, user) << c.what;
+        // Unless root, even the owner cannot read a file of mode 0000: let it in to look.
+        chmod("shared/f.cfg", 0600);
         EXPECT_EQ(Read("shared/f.cfg"), "the user's own") << c.what;
         for (const std::string& n : Names("shared")) EXPECT_EQ(n.find(".tmp"), std::string::npos) << c.what << ": " << n;
         // A file that is not there yet: the folder's permission is enough.

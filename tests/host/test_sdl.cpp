@@ -450,3 +450,81 @@ TEST_F(SdlTest, TheDisplayDeviceOverSdl) {
     host::ReleaseDisplayDevice(device);
     EXPECT_EQ(host::ExclusiveOwner(), 0);
 }
+
+// Every service LUMENFALL_FAIL names fails on the sdl backend as it does headless, and works
+// again once the switch is gone.
+TEST_F(SdlTest, EveryFailureSwitchWorksOverSdl) {
+    struct Case { const char* service; bool (*works)(host::WindowId w, int device); };
+    static const Case cases[] = {
+        {"window", [](host::WindowId, int) {
+             const host::WindowId w = Window(32, 24);
+             if (w) host::DestroyWindow(w);
+             return w != 0;
+         }},
+        {"displaymode", [](host::WindowId w, int) { return host::SetDisplayMode(w, 320, 240, 32) == host::DD_OK; }},
+        {"timer", [](host::WindowId w, int) {
+             const bool ok = host::SetTimer(w, 7, 10) != 0;
+             host::KillTimer(w, 7);
+             return ok;
+         }},
+        {"pixelformat", [](host::WindowId w, int) { return host::GetDisplayFormat(w) != 0; }},
+        {"audio", [](host::WindowId, int) { return host::AudioDeviceAvailable(); }},
+        {"audioformat", [](host::WindowId, int) { return host::AudioFormatSupported(host::AudioFormat{22050, 2, 16}); }},
+        {"soundtimer", [](host::WindowId, int) {
+             const int id = host::StartPeriodicCallback(10, [](void*) {}, nullptr);
+             if (id) host::StopPeriodicCallback(id);
+             return id != 0;
+         }},
+        {"displaydevice", [](host::WindowId, int) {
+             int d = 0;
+             const bool ok = host::CreateDisplayDevice(nullptr, &d) == host::DD_OK;
+             if (d) host::ReleaseDisplayDevice(d);
+             return ok;
+         }},
+        {"cooplevel", [](host::WindowId w, int d) { return host::SetCooperativeLevel(d, w, host::DDSCL_NORMAL) == host::DD_OK; }},
+        {"exclusivelevel", [](host::WindowId w, int d) {
+             return host::SetCooperativeLevel(d, w, host::DDSCL_EXCLUSIVE | host::DDSCL_FULLSCREEN) == host::DD_OK;
+         }},
+        {"displaycaps", [](host::WindowId, int d) {
+             host::DisplayCaps a, b;
+             return host::GetDisplayCaps(d, &a, &b) == host::DD_OK;
+         }},
+        {"enummodes", [](host::WindowId, int) {
+             host::DisplayMode m[64];
+             return host::EnumDisplayModes(m, 64) > 0;
+         }},
+        {"desktopmode", [](host::WindowId, int) {
+             host::DisplayMode m{};
+             host::GetDesktopMode(&m);
+             return m.width > 0 && m.height > 0;
+         }},
+        {"primarysurface", [](host::WindowId, int d) { return host::CreateSurface(d, host::DDSCAPS_PRIMARYSURFACE, 64, 48) == host::DD_OK; }},
+        {"backbuffer", [](host::WindowId, int d) { return host::CreateSurface(d, host::DDSCAPS_BACKBUFFER, 64, 48) == host::DD_OK; }},
+        {"offscreensurface", [](host::WindowId, int d) { return host::CreateSurface(d, host::DDSCAPS_OFFSCREENPLAIN, 64, 48) == host::DD_OK; }},
+        {"offscreensurface2", [](host::WindowId, int d) {
+             const bool first = host::CreateSurface(d, host::DDSCAPS_OFFSCREENPLAIN, 64, 48) == host::DD_OK;
+             EXPECT_TRUE(first) << "the first off-screen page";
+             return first && host::CreateSurface(d, host::DDSCAPS_OFFSCREENPLAIN, 64, 48) == host::DD_OK;
+         }},
+        {"primarylock", [](host::WindowId, int d) { return host::LockSurface(d, host::DDSCAPS_PRIMARYSURFACE) == host::DD_OK; }},
+        {"backbufferlock", [](host::WindowId, int d) { return host::LockSurface(d, host::DDSCAPS_BACKBUFFER) == host::DD_OK; }},
+        {"fliptogdi", [](host::WindowId, int d) { return host::FlipToGdiSurface(d) == host::DD_OK; }},
+        {"colorkey", [](host::WindowId, int d) { return host::SetColorKey(d, host::DDCKEY_SRCBLT, 0) == host::DD_OK; }},
+    };
+    const host::WindowId w = Window(64, 48, true);
+    ASSERT_NE(w, 0);
+    for (const Case& c : cases) {
+        for (const char* fail : {c.service, "", "another,list"}) {
+            SetEnv("LUMENFALL_FAIL", nullptr);
+            int device = 0;
+            ASSERT_EQ(host::CreateDisplayDevice(nullptr, &device), host::DD_OK);
+            SetEnv("LUMENFALL_FAIL", fail);
+            const bool works = c.works(w, device);
+            host::ReleaseDisplayDevice(device);
+            EXPECT_EQ(works, fail != c.service) << c.service << " with LUMENFALL_FAIL=" << fail;
+        }
+    }
+    SetEnv("LUMENFALL_FAIL", "timer,window");   // one of several
+    EXPECT_EQ(Window(32, 24), 0);
+    SetEnv("LUMENFALL_FAIL", nullptr);
+}
