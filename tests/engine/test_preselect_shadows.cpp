@@ -7,6 +7,7 @@
 // Then the light's own tests, each against points of the light's range sphere: the range is
 // dropped as outside a side plane of the view only when no point of it lies in the view, and as
 // hidden behind a wall only when the wall hides every point of it.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,7 +15,6 @@
 
 #include "lights_test_util.h"
 #include "render/checkviewplane.h"
-#include "render/raypreselect_lights.h"
 #include "render/raypreselect_view.h"
 #include "render_test_util.h"
 #include "scene_test_util.h"
@@ -58,7 +58,7 @@ std::string Num(double v) {
     return b;
 }
 
-// The camera four metres over a floor of 40 x 40 metres, looking straight down; one point
+// The camera four metres over a floor of 40 x 40 metres, looking straight down (turned a little); one point
 // light; the caster at (x, y, z) when kind is set.
 std::string ShadowScene(const Kind* kind, double x, double y, double z) {
     scenetest::SceneText t;
@@ -67,7 +67,9 @@ std::string ShadowScene(const Kind* kind, double x, double y, double z) {
     if (kind != nullptr)
         t.Object(kind->object, {x, y, z, kind->heading, 0, 0, kind->sx, kind->sy, kind->sz});
     t.PointLight(LightAt, 40);
-    t.Camera({{"0 4 0 0 90 0", 0}});
+    // Turned a little about the view axis, so that no straight shadow edge runs along a pixel
+    // column, where the trace and the shadow test would split the points on it differently.
+    t.Camera({{"0 4 0 7 90 0", 0}});
     return t.End().str();
 }
 
@@ -90,7 +92,6 @@ protected:
             EngineSettings.reflection = 0;
             EngineSettings.shadows = 1;
             EngineSettings.ambient = 10;
-            if (getenv("NOSHA")) EngineSettings.checkpyramidsha = 0;
         });
     }
 };
@@ -132,7 +133,6 @@ Tally CompareWithTrace(int floor) {
             t.shadowed += shadowed;
             t.missed += truth && !shadowed;
             t.extra += shadowed && !truth;
-            if (getenv("DBG") && truth && !shadowed) std::printf("  miss %d,%d hit %d\n", x, y, hit);
         }
     return t;
 }
@@ -170,9 +170,6 @@ TEST_P(ConservativeShadows, EveryCasterInViewCastsItsShadow) {
             ASSERT_GE(ObjCount, 2) << what;
             Render(0, 1);
             const Tally t = CompareWithTrace(floor);
-            if (getenv("DBG")) { const int c = floor == 0 ? 1 : 0; std::printf("box %d %d %d %d cols %d %d lines %d %d quad %x\n", LightObjScreenBox[0][c][0], LightObjScreenBox[0][c][1], LightObjScreenBox[0][c][2], LightObjScreenBox[0][c][3], ObjColumnRange[c][0], ObjColumnRange[c][1], ObjLineRange[c][0], ObjLineRange[c][1], LightQuadFlags[0][c]); }
-            std::printf("%s: %d samples lit, %d in the traced shadow, %d shadowed, %d missed, %d extra\n",
-                        what.c_str(), t.lit, t.truth, t.shadowed, t.missed, t.extra);
             // The shadow lies in view, and the frame shadows what the trace finds shadowed. A
             // sample may fall on the edge of a shadow, where the shadow test and the trace round
             // differently.
@@ -180,7 +177,8 @@ TEST_P(ConservativeShadows, EveryCasterInViewCastsItsShadow) {
             EXPECT_GE(t.truth, 20) << what;
             EXPECT_LE(t.missed, t.truth / 50 + 1) << what << ": the frame dropped the shadow of " << t.missed
                                                   << " of " << t.truth << " samples";
-            EXPECT_LE(t.extra, t.truth / 50 + 1) << what;
+            EXPECT_LE(t.extra, t.truth / 50 + 1) << what << ": " << t.extra << " of " << t.shadowed
+                                                 << " shadowed samples are lit in the trace";
             Unload();
         }
 }
@@ -188,5 +186,125 @@ TEST_P(ConservativeShadows, EveryCasterInViewCastsItsShadow) {
 // The widest view the settings accept, the launcher's, a narrower one and the narrowest.
 INSTANTIATE_TEST_SUITE_P(Zooms, ConservativeShadows, ::testing::Values(50, 100, 150, 400),
                          [](const ::testing::TestParamInfo<int>& i) { return "zoomfaktor" + std::to_string(i.param); });
+
+}  // namespace
+
+namespace {
+
+struct Rng {
+    uint32_t s;
+    float Next() {
+        s = s * 1664525u + 1013904223u;
+        return float(s >> 8) * (1.0f / 16777216.0f);
+    }
+    float Range(float a, float b) { return a + (b - a) * Next(); }
+};
+
+// Points spread evenly over the unit sphere.
+std::vector<std::array<float, 3>> SpherePoints(int n) {
+    std::vector<std::array<float, 3>> p;
+    for (int i = 0; i < n; ++i) {
+        const float z = 1.0f - 2.0f * (float(i) + 0.5f) / float(n), r = std::sqrt(1.0f - z * z);
+        const float a = 2.39996323f * float(i);
+        p.push_back({r * std::cos(a), r * std::sin(a), z});
+    }
+    return p;
+}
+
+// The view (camera orientation and zoom) the light tests see; light 1 is the probe.
+void SetView(float pitch, float heading, float bank, float zoom) {
+    rendertest::Clean();
+    SetCameraPos(0, 0, 0, pitch, heading, bank);
+    SetupViewPyramid(zoom);
+    RotateViewTables(EyePitch, EyeHeading, EyeBank);
+    LightCount = 2;
+}
+
+void PlaceLight(int l, float x, float y, float z, float R) {
+    LightPosX[l] = x; LightPosY[l] = y; LightPosZ[l] = z;
+    LightRangeG[l] = R;
+    LightRangeG2[l] = R * R;
+}
+
+struct ViewCase {
+    float pitch, heading, bank;
+};
+// Straight ahead, and views turned so that the side planes meet the axes obliquely.
+const ViewCase Views[] = {{0, 0, 0}, {35, 45, 0}, {-20, 130, 30}, {55, 250, -15}, {-40, 300, 60}};
+
+// A range sphere dropped as outside one side plane of the view has no point in the view: its
+// surface sampled, each point tested as a point light with the plain side-plane test.
+TEST(LightRangeInView, DroppedOnlyWhenNoPointOfTheRangeIsInView) {
+    const auto dirs = SpherePoints(400);
+    for (float zoom : {0.5f, 1.0f, 1.5f, 4.0f})
+        for (const ViewCase& v : Views) {
+            SetView(v.pitch, v.heading, v.bank, zoom);
+            Rng rng{uint32_t(1000 * zoom + v.heading)};
+            int dropped = 0, straddling = 0, wrong = 0;
+            for (int k = 0; k < 3000; ++k) {
+                const float c[3] = {RayOrigin[0] + rng.Range(-40, 40), RayOrigin[1] + rng.Range(-40, 40),
+                                    RayOrigin[2] + rng.Range(-40, 40)};
+                const float R = rng.Range(1, 15);
+                PlaceLight(0, c[0], c[1], c[2], R);
+                const int kept = CheckLightSphereInPyramid(0);
+                int inView = 0;
+                for (const auto& d : dirs) {
+                    PlaceLight(1, c[0] + R * d[0], c[1] + R * d[1], c[2] + R * d[2], 1);
+                    inView += CheckLightInPyramid(1);
+                }
+                dropped += kept == 0;
+                straddling += inView > 0 && inView < int(dirs.size());
+                if (kept == 0 && inView > 0 && wrong++ == 0)
+                    ADD_FAILURE() << "zoom " << zoom << ", view " << v.pitch << " " << v.heading << " " << v.bank
+                                  << ": the range of radius " << R << " at " << c[0] << " " << c[1] << " " << c[2]
+                                  << " is dropped, though " << inView << " of its points lie in view";
+            }
+            EXPECT_EQ(wrong, 0) << zoom << " " << v.heading;
+            EXPECT_GT(dropped, 300) << zoom << " " << v.heading;
+            EXPECT_GT(straddling, 100) << zoom << " " << v.heading;
+        }
+}
+
+// A range sphere taken as hidden behind a wall has every point hidden by it: its surface
+// sampled, each point tested as a point object with the wall's occlusion test.
+TEST(LightRangeBehindWall, HiddenOnlyWhenTheWallHidesEveryPointOfTheRange) {
+    const auto dirs = SpherePoints(400);
+    for (const ViewCase& v : Views) {
+        SetView(v.pitch * 0.3f, v.heading * 0.2f - 30, v.bank, 1.0f);
+        // A wall of 16 x 16 metres 10 metres ahead, facing the eye; a point object as the probe.
+        const int wall = rendertest::Plane(4, RayOrigin[2] + 10, RayOrigin[0] - 8, RayOrigin[0] + 8,
+                                           RayOrigin[1] - 8, RayOrigin[1] + 8, -1.0f);
+        ObjNoRecvShadow[wall] = 1;
+        const int probe = rendertest::Sphere(0, 0, 0, 0.001f);
+        rendertest::AllInGlobalList();
+        SetupBspViewPyramidPositions();
+        Rng rng{uint32_t(7 + v.heading)};
+        int hidden = 0, partly = 0, wrong = 0;
+        for (int k = 0; k < 3000; ++k) {
+            const float R = rng.Range(0.5f, 6);
+            const float c[3] = {RayOrigin[0] + rng.Range(-10, 10), RayOrigin[1] + rng.Range(-10, 10),
+                                RayOrigin[2] + 10 + R + rng.Range(0.01f, 30)};
+            PlaceLight(0, c[0], c[1], c[2], R);
+            const int seen = CheckLightHidden(0, &wall, 1);
+            int shown = 0;
+            for (const auto& d : dirs) {
+                // The object's box keeps y in the opposite sense of the light's.
+                const float x = c[0] + R * d[0], y = -(c[1] + R * d[1]), z = c[2] + R * d[2];
+                float* b = ObjNormBox[probe];
+                b[0] = b[1] = x; b[2] = b[3] = y; b[4] = b[5] = z;
+                shown += CheckPlaneOcclusion(wall, probe);
+            }
+            hidden += seen == 0;
+            partly += shown > 0 && shown < int(dirs.size());
+            if (seen == 0 && shown > 0 && wrong++ == 0)
+                ADD_FAILURE() << "view " << v.pitch << " " << v.heading << " " << v.bank << ": the range of radius "
+                              << R << " at " << c[0] << " " << c[1] << " " << c[2] << " is taken as hidden, though "
+                              << shown << " of its points lie outside the wall's shadow";
+        }
+        EXPECT_EQ(wrong, 0) << v.heading;
+        EXPECT_GT(hidden, 300) << v.heading;
+        EXPECT_GT(partly, 100) << v.heading;
+    }
+}
 
 }  // namespace
