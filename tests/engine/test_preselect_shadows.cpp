@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lights_test_util.h"
@@ -58,15 +59,21 @@ std::string Num(double v) {
     return b;
 }
 
-// The camera four metres over a floor of 40 x 40 metres, looking straight down (turned a little); one point
-// light; the caster at (x, y, z) when kind is set.
-std::string ShadowScene(const Kind* kind, double x, double y, double z) {
+// The camera four metres over a floor of 40 x 40 metres, looking straight down (turned a
+// little); one light, a point or a square area light of 2 x 2 metres; the caster at
+// (x, y, z) when kind is set.
+std::string ShadowScene(bool area, const Kind* kind, double x, double y, double z) {
     scenetest::SceneText t;
     t.Line("LWSC").Line("1").Line().Line("FirstFrame 1").Line("LastFrame 10").Line("FrameStep 1").Line();
     t.Object("unten", {0, 0, 0, 0, 0, 0, 40, 0, 40});
     if (kind != nullptr)
         t.Object(kind->object, {x, y, z, kind->heading, 0, 0, kind->sx, kind->sy, kind->sz});
-    t.PointLight(LightAt, 40);
+    if (area)
+        t.Light(std::string(LightAt) + " 2 0 2 1 1 1", {"LightColor 255 240 220", "LgtIntensity 1", "LightType 1",
+                                                           "Falloff 0", "LightRange 40", "ConeAngle 9", "EdgeAngle 0",
+                                                           "ShadowType 1"});
+    else
+        t.PointLight(LightAt, 40);
     // Turned a little about the view axis, so that no straight shadow edge runs along a pixel
     // column, where the trace and the shadow test would split the points on it differently.
     t.Camera({{"0 4 0 7 90 0", 0}});
@@ -80,12 +87,14 @@ int Floor() {
     return best;
 }
 
-class ConservativeShadows : public lighttest::DemoScene, public ::testing::WithParamInterface<int> {
+// The zoomfaktor, and whether the light is an area light.
+class ConservativeShadows : public lighttest::DemoScene, public ::testing::WithParamInterface<std::tuple<int, bool>> {
 protected:
     void LoadCase(const std::string& lws) {
-        const int zoomfaktor = GetParam();
+        const int zoomfaktor = std::get<0>(GetParam());
         LoadSceneText(lws, [zoomfaktor] {
             EngineSettings.zoomfaktor = zoomfaktor;
+            EngineSettings.arealightmaxnodes = 16;
             EngineSettings.alias = 0;
             EngineSettings.volumetric = 0;
             EngineSettings.depthoffield = 0;
@@ -99,7 +108,7 @@ protected:
 // Counts over the floor pixels that light 0 reaches, in a frame of first-pass samples only.
 struct Tally {
     int lit = 0;        // the light was tested there
-    int truth = 0;      // the trace finds an object between the point and the light
+    int truth = 0;      // the trace finds an object between the point and the light (a sample of it)
     int shadowed = 0;   // the frame shadowed the point
     int missed = 0;     // the trace finds a caster, the frame none
     int extra = 0;      // the frame shadowed a point that the trace sees lit
@@ -111,7 +120,16 @@ Tally CompareWithTrace(int floor) {
     for (int i = 0; i < ObjCount; ++i)
         if (i != floor) casters.push_back(i);
     const std::vector<RayRecord> recs(RayRecordGrid, RayRecordGrid + size_t(W) * H);
-    const float L[3] = {LightPosX[0], LightPosY[0], LightPosZ[0]};
+    // The light's points: the samples of an area light that its shadow test takes and that
+    // reach as far as the light's range less the sample's radius, else the light itself.
+    std::vector<std::array<float, 4>> lights;
+    const int n = AreaSampleCount[0] < AreaShadowSampleCount[0] ? AreaSampleCount[0] : AreaShadowSampleCount[0];
+    for (int k = 0; k < (n > 0 ? n : 1); ++k) {
+        const float o[3] = {n > 0 ? AreaSampleX[0][k] : 0.0f, n > 0 ? AreaSampleY[0][k] : 0.0f,
+                            n > 0 ? AreaSampleZ[0][k] : 0.0f};
+        const float reach = LightRangeG[0] - (n > 0 ? AreaSampleRadius[0][k] : 0.0f);
+        lights.push_back({LightPosX[0] + o[0], LightPosY[0] + o[1], LightPosZ[0] + o[2], reach});
+    }
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const RayRecord& r = recs[size_t(y) * W + x];
@@ -120,14 +138,21 @@ Tally CompareWithTrace(int floor) {
             rendertest::TracePixelOver(x, y, {floor});
             if (RayHitState.HitObject != floor) continue;
             const float P[3] = {ObjHitX[floor], ObjHitY[floor], ObjHitZ[floor]};
-            // From the light to the point: the reflected-ray trace meets surfaces from their
-            // front, and a caster shadows with the side that faces the light. Its rays run as
-            // origin - s D in x and z and as origin + s D in y.
-            const float T[3] = {P[0] - L[0], P[1] - L[1], P[2] - L[2]};
-            const float d2 = T[0] * T[0] + T[1] * T[1] + T[2] * T[2];
-            const float D[3] = {-T[0], T[1], -T[2]};
-            const int hit = rendertest::TraceMirror(ObjCount, L, D, casters);
-            const bool truth = hit >= 0 && RayHitState.NearestDist2 < d2;
+            bool truth = false;
+            for (const auto& L : lights) {
+                // From the light to the point: the reflected-ray trace meets surfaces from their
+                // front, and a caster shadows with the side that faces the light. Its rays run
+                // as origin - s D in x and z and as origin + s D in y.
+                const float T[3] = {P[0] - L[0], P[1] - L[1], P[2] - L[2]};
+                const float d2 = T[0] * T[0] + T[1] * T[1] + T[2] * T[2];
+                if (!(d2 < L[3] * L[3])) continue;
+                const float D[3] = {-T[0], T[1], -T[2]};
+                const int hit = rendertest::TraceMirror(ObjCount, L.data(), D, casters);
+                if (hit >= 0 && RayHitState.NearestDist2 < d2) {
+                    truth = true;
+                    break;
+                }
+            }
             const bool shadowed = (r.f[2] & 1) != 0;
             t.truth += truth;
             t.shadowed += shadowed;
@@ -138,9 +163,10 @@ Tally CompareWithTrace(int floor) {
 }
 
 TEST_P(ConservativeShadows, EveryCasterInViewCastsItsShadow) {
-    const int zoomfaktor = GetParam();
+    const int zoomfaktor = std::get<0>(GetParam());
+    const bool area = std::get<1>(GetParam());
     // Where the eye rays of the chosen pixels meet the floor, in a frame without the caster.
-    LoadCase(ShadowScene(nullptr, 0, 0, 0));
+    LoadCase(ShadowScene(area, nullptr, 0, 0, 0));
     int floor = Floor();
     ASSERT_GE(floor, 0);
     Render(0, 4);
@@ -163,12 +189,13 @@ TEST_P(ConservativeShadows, EveryCasterInViewCastsItsShadow) {
     for (const Kind& k : Kinds)
         for (int p = 0; p < 3; ++p) {
             const std::string what = std::string(k.name) + " " + Places[p].name + ", zoomfaktor " +
-                                     std::to_string(zoomfaktor);
-            LoadCase(ShadowScene(&k, at[p][0], at[p][1], at[p][2]));
+                                     std::to_string(zoomfaktor) + (area ? ", area light" : ", point light");
+            LoadCase(ShadowScene(area, &k, at[p][0], at[p][1], at[p][2]));
             floor = Floor();
             ASSERT_GE(floor, 0) << what;
             ASSERT_GE(ObjCount, 2) << what;
             Render(0, 1);
+            ASSERT_EQ(AreaSampleCount[0] > 1, area) << what;
             const Tally t = CompareWithTrace(floor);
             // The shadow lies in view, and the frame shadows what the trace finds shadowed. A
             // sample may fall on the edge of a shadow, where the shadow test and the trace round
@@ -184,8 +211,12 @@ TEST_P(ConservativeShadows, EveryCasterInViewCastsItsShadow) {
 }
 
 // The widest view the settings accept, the launcher's, a narrower one and the narrowest.
-INSTANTIATE_TEST_SUITE_P(Zooms, ConservativeShadows, ::testing::Values(50, 100, 150, 400),
-                         [](const ::testing::TestParamInfo<int>& i) { return "zoomfaktor" + std::to_string(i.param); });
+INSTANTIATE_TEST_SUITE_P(Zooms, ConservativeShadows,
+                         ::testing::Combine(::testing::Values(50, 100, 150, 400), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& i) {
+                             return "zoomfaktor" + std::to_string(std::get<0>(i.param)) +
+                                    (std::get<1>(i.param) ? "_area_light" : "_point_light");
+                         });
 
 }  // namespace
 
