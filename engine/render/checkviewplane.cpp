@@ -70,6 +70,19 @@ inline void LightRel(int l, float r[3]) {
     r[0] = LightPosX[l] - RayOrigin[0]; r[1] = RayOrigin[1] - LightPosY[l]; r[2] = LightPosZ[l] - RayOrigin[2];
 }
 
+// The sphere of radius R about c lies wholly on the negative side of the plane through the
+// origin with normal n, with a little room for rounding.
+inline bool SphereNegative(const float* n, const float* c, float R) {
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    return Dot(n, c[0], c[1], c[2]) + R * len * 1.001f < 0;
+}
+
+bool SphereInsideOcclusionPyramid(int p, const float* c, float R) {
+    for (int j = 0; j < 4; ++j)
+        if (!SphereNegative(ObjPyramidPos[p][j], c, R)) return false;
+    return true;
+}
+
 }  // namespace
 
 int CheckBoxInPyramid(int o) {
@@ -253,15 +266,11 @@ int CheckLightHidden(int l, const int* planes, int count) {
         float r[8][3];
         Corners(cube, r);
         if (InsideOcclusionPyramid(p, r, 8, true)) return 0;
-        const float q = R * 1.4142135f;
-        const float off[6][3] = {{q, q, -q}, {q, q, 0}, {q, -q, q}, {q, 0, q}, {-q, q, q}, {0, q, q}};
-        float s[6][3];
-        for (int j = 0; j < 6; ++j) {
-            s[j][0] = L[0] + off[j][0] - RayOrigin[0];
-            s[j][1] = RayOrigin[1] + L[1] + off[j][1];
-            s[j][2] = L[2] + off[j][2] - RayOrigin[2];
-        }
-        if (InsideOcclusionPyramid(p, s, 6, true)) return 0;
+        // The range sphere itself, which the cube's corners bound only loosely: inside when its
+        // centre lies at least R inside each of the pyramid's planes.
+        float c[3];
+        LightRel(l, c);
+        if (SphereInsideOcclusionPyramid(p, c, R)) return 0;
     }
     return 1;
 }
@@ -309,13 +318,12 @@ int CheckLightBoxInPyramid(int l) {
 }
 
 int CheckLightSphereInPyramid(int l) {
-    const float q = LightRangeG[l] * 1.4142135f;
+    // The range sphere itself: points on the axes at any fixed distance do not bound it toward
+    // a plane that meets the axes obliquely.
     float c[3];
     LightRel(l, c);
-    const float r[6][3] = {{c[0] + q, c[1], c[2]}, {c[0] - q, c[1], c[2]}, {c[0], c[1] + q, c[2]},
-                           {c[0], c[1] - q, c[2]}, {c[0], c[1], c[2] + q}, {c[0], c[1], c[2] - q}};
     for (int id = 6; id <= 12; id += 2)
-        if (AllNegative(SideNormal(id), r, 6)) return 0;
+        if (SphereNegative(SideNormal(id), c, LightRangeG[l])) return 0;
     return 1;
 }
 

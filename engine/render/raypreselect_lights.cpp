@@ -10,7 +10,9 @@
 #include "render/checkviewplane.h"
 #include "render/raymoveprimitive.h"
 #include "render/raypreselect.h"
+#include "render/raypreselect_view.h"
 #include "scene/EngineSettings.h"
+#include "scene/RenderBuffers.h"
 
 uint8_t LightTextured[MaxLights];
 int32_t LightCasterFlag[MaxLights][MaxObjects];
@@ -68,14 +70,65 @@ inline float ReachRadius(int o) { return UsesBoundRadius(ObjType[o]) ? ObjBoundR
 // The object's position in the y sense of lights and ray points.
 inline float RayFrameY(int o) { return -float(TypeYSign(ObjType[o])) * ObjPosY[o]; }
 
-inline float Cosine(float ax, float ay, float az, float bx, float by, float bz) {
-    const float l = std::sqrt((ax * ax + ay * ay + az * az) * (bx * bx + by * by + bz * bz));
-    return l > 0 ? (ax * bx + ay * by + az * bz) / l : 1.0f;
+// A cone about the view axis with its apex where the eye rays start, holding every eye ray (the
+// samples one grid step past the right and bottom edges too) and the light, every sample of an
+// area light. It is convex while its half-angle stays below 90 degrees: then the segment from
+// any point the eye sees to the light lies in it, and an object wholly outside it shadows no
+// such point. cosA <= 0: no such cone (the light beside or behind the eye), the rule is off.
+struct ViewLightCone {
+    float ux, uy, uz;   // the view axis, unit length, in the ray frame
+    float cosA, sinA;
+};
+
+// The cosine of the angle between p and the unit vector u; 1 for p = 0.
+inline float CosineTo(float px, float py, float pz, const ViewLightCone& k) {
+    const float l = std::sqrt(px * px + py * py + pz * pz);
+    return l > 0 ? (px * k.ux + py * k.uy + pz * k.uz) / l : 1.0f;
+}
+
+ViewLightCone MakeCone(int l, int width, int height, float vx, float vy, float vz) {
+    ViewLightCone k{};
+    const float vl = std::sqrt(vx * vx + vy * vy + vz * vz);
+    if (!(vl > 0)) return k;
+    k.ux = vx / vl; k.uy = -vy / vl; k.uz = vz / vl;
+    // The frame's corner rays with the padding samples, and a little room for the rounding of
+    // the ray tables.
+    const float tx = ViewHalfTanX * (1.0f + 2.0f * float(GridEdgePad) / float(width > 0 ? width : 1));
+    const float ty = ViewHalfTanY * (1.0f + 2.0f * float(GridEdgePad) / float(height > 0 ? height : 1));
+    const float t = 1.02f * std::sqrt(tx * tx + ty * ty);
+    float c = 1.0f / std::sqrt(1.0f + t * t);
+    const float lx = LightPosX[l] - RayOrigin[0], ly = LightPosY[l] - RayOrigin[1], lz = LightPosZ[l] - RayOrigin[2];
+    const int n = AreaSampleCount[l] < MaxAreaSamples ? AreaSampleCount[l] : MaxAreaSamples;
+    if (n <= 0) {
+        const float cl = CosineTo(lx, ly, lz, k);
+        if (cl < c) c = cl;
+    }
+    for (int i = 0; i < n; ++i) {
+        const float cl = CosineTo(lx + AreaSampleX[l][i], ly + AreaSampleY[l][i], lz + AreaSampleZ[l][i], k);
+        if (cl < c) c = cl;
+    }
+    // A little room for the light's rounding as well.
+    c -= 1e-3f;
+    k.cosA = c;
+    k.sinA = c > 0 ? std::sqrt(1.0f - c * c) : 1.0f;
+    return k;
+}
+
+// Object o's bounding sphere (radius r) lies wholly outside the cone: its centre is further off
+// the axis than the cone's half-angle plus the sphere's angular radius.
+bool OutsideCone(int o, float r, const ViewLightCone& k) {
+    if (!(k.cosA > 0)) return false;
+    const float px = ObjPosX[o] - RayOrigin[0], py = RayFrameY(o) - RayOrigin[1], pz = ObjPosZ[o] - RayOrigin[2];
+    const float d2 = px * px + py * py + pz * pz;
+    const float rr = r * 1.001f;
+    if (d2 <= rr * rr) return false;
+    // cos(angle to the centre) < cos(half-angle + angular radius), both sides times the distance.
+    return px * k.ux + py * k.uy + pz * k.uz < k.cosA * std::sqrt(d2 - rr * rr) - k.sinA * rr;
 }
 
 // Does light l reach object o (the family's reach test)? May clear the caster flags of a plane
 // that must not shadow itself.
-bool LightReaches(int l, int o, float vx, float vy, float vz) {
+bool LightReaches(int l, int o, const ViewLightCone& cone) {
     const int type = ObjType[o];
     const float R = LightRangeG[l];
     const float Lx = LightPosX[l], Ly = LightPosY[l], Lz = LightPosZ[l];
@@ -85,14 +138,7 @@ bool LightReaches(int l, int o, float vx, float vy, float vz) {
     case 1: case 10: {
         const float r = type == 1 ? ObjRadius[o] : ObjBoundRadius[o];
         if (ObjEnabled[o] == 0 || d2 > (r + R) * (r + R)) return false;
-        float c0 = Cosine(Lx - RayOrigin[0], Ly - RayOrigin[1], Lz - RayOrigin[2], vx, -vy, vz);
-        if (c0 > 0.70710677f) c0 = 0.70710677f;
-        const float px = ObjPosX[o] - RayOrigin[0], py = RayFrameY(o) - RayOrigin[1], pz = ObjPosZ[o] - RayOrigin[2];
-        static const float off[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-        bool any = false;
-        for (int k = 0; k < 7 && !any; ++k)
-            if (Cosine(px + off[k][0] * r, py + off[k][1] * r, pz + off[k][2] * r, vx, -vy, vz) >= c0) any = true;
-        if (!any) LightQuadFlags[l][o] = 0;
+        if (OutsideCone(o, r, cone)) LightQuadFlags[l][o] = 0;
         return true;
     }
     case 2: case 3: case 4: case 5: {
@@ -240,13 +286,14 @@ void LightSelectShadows(float g, int reflecting, int width, int height, float vx
         const uint32_t lbit = uint32_t(1) << l;
         const bool area = IsAreaLight(l);
         const int lightIn = CheckLightInPyramid(l);
+        const ViewLightCone cone = MakeCone(l, width, height, vx, vy, vz);
         for (int gi = 0; gi < GlobalObjCount; ++gi) {
             const int o = GlobalObjList[gi];
             if (ObjUnseenByCamera[o] != 0 || ObjType[o] == 0) continue;
             const int init = ObjCastShadow[o] != 0 ? 0x1F : 0;
             LightCasterFlag[l][o] = init;
             LightQuadFlags[l][o] = init;
-            const bool reached = LightReaches(l, o, vx, vy, vz);
+            const bool reached = LightReaches(l, o, cone);
             if (!reached || ObjCastShadow[o] == 0 || LightType[l] == 0) {
                 LightCasterFlag[l][o] = 0;
                 LightQuadFlags[l][o] = 0;

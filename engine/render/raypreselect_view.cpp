@@ -8,6 +8,7 @@
 
 float ViewPyramid[ViewPyramidSize][3];
 float ViewFacingLimit = 0.70710677f;
+float ViewHalfTanX = 1.0f, ViewHalfTanY = 0.75f;
 
 namespace {
 inline void Set(int e, float x, float y, float z) {
@@ -19,6 +20,8 @@ void SetupViewPyramid(float zoom) {
     const float w = 1.0f / zoom;
     float h = 0.75f / zoom;
     if (EngineSettings.screenhalf != 0) h *= 0.75f;
+    ViewHalfTanX = w;
+    ViewHalfTanY = h;
     // An eye ray meets a plane only while it runs against the normal; the rays reach out to the
     // frame's corners, at tan a = |(w, h)| from the axis, so a normal within 90 degrees - a of
     // the view direction meets none. A little room for the rounding of the ray tables.

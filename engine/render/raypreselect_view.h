@@ -11,5 +11,8 @@ extern float ViewPyramid[ViewPyramidSize][3];
 // sine of the angle from the view axis to the frame's corner rays, and never below the
 // 45-degree rule that holds for every view narrower than 90 degrees.
 extern float ViewFacingLimit;
+// The tangents of the half-angles from the view axis to the frame's side and top edges, as the
+// last SetupViewPyramid made them.
+extern float ViewHalfTanX, ViewHalfTanY;
 
 void SetupViewPyramid(float zoom);
