@@ -107,8 +107,8 @@ std::vector<uint32_t> Cell(const std::vector<uint32_t>& panel, int x0) {
 TEST_F(PictureRun, TheAverageRateOfALoopingDemoStaysRightPastTheTimeline) {
     // An empty scene on the fixture's clock, 100 ms per read: every frame brackets 87 reads
     // in its stages (15 main stages, 36 sub-stages without a mirror or an occluder) and takes
-    // 103 reads, so the average is 1000 / 8700 ms = 0.11 frames per second and the last
-    // frame's rate 1000 / 10300 ms = 0.09, however long the demo has looped. The timeline
+    // 89 reads, so the average is 1000 / 8700 ms = 0.11 frames per second and the last
+    // frame's rate 1000 / 8900 ms = 0.11 too, however long the demo has looped. The timeline
     // stops at 5000 frames; an average that stopped with it would read 0.14 after 6500.
     WriteConfig({"scene:scn\\none\\none.lws", "loop=1", "framestep=1", "lengthframe=00100"});
     const std::vector<uint32_t> early = LoopPanel(20);
@@ -118,13 +118,12 @@ TEST_F(PictureRun, TheAverageRateOfALoopingDemoStaysRightPastTheTimeline) {
     EXPECT_EQ(FramesRendered, 5000u);
     EXPECT_GT(FrameStatsCount, 6500);
     EXPECT_EQ(late, early);
-    // 0.11 and 0.09: the average's tens and units show one digit, its hundreds another, the
-    // one the last frame's rate shows twice before its 9.
+    // 0.11 twice: the units show one digit, the tenths and hundredths another, in the
+    // average and in the last frame's rate.
     const auto zero = Cell(late, 122), one = Cell(late, 134);
     EXPECT_NE(one, zero);
     EXPECT_EQ(Cell(late, 142), one);
     EXPECT_EQ(Cell(late, 41), zero);
-    EXPECT_EQ(Cell(late, 53), zero);
-    EXPECT_NE(Cell(late, 61), zero);
-    EXPECT_NE(Cell(late, 61), one);
+    EXPECT_EQ(Cell(late, 53), one);
+    EXPECT_EQ(Cell(late, 61), one);
 }
