@@ -774,7 +774,9 @@ void Block(int x, int y) {
                 if (S0.f[0] != -2) FillBy<Edge>(x0, y0, true, S0, S1, S2, S3);
                 continue;
             }
-            if (P.alias6 && P.stamp) {
+            // Stamped at every smoothing: the readers of the records (alias 7, the effects that
+            // draw by object) tell by it the sub-blocks whose every record this frame wrote.
+            if (P.stamp) {
                 const int x16 = x0 & ~15;
                 const uint32_t mark = uint32_t(AAStamp) << 15;
                 // The whole sub-block: 2 x 2 at step 4, larger at the coarser steps.

@@ -4,10 +4,12 @@
 // pipeline, at the grid steps, sizes (letterboxed, a width that is not a multiple of 16) and
 // launcher options that users set.
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/Effects.h"
 #include "app/MainLoop.h"
 #include "lights_test_util.h"
 
@@ -135,5 +137,147 @@ const HistoryCase Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameHistory, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<HistoryCase>& i) { return std::string(i.param.name); });
+
+// The readers of the render records (the alias=7 smoothing, the effects that draw by object,
+// depth of field) read only what the frame itself wrote: the same frame reached by runs of
+// frame steps 6 and 4 from other starts, and rendered alone after loading, is the same in
+// every pixel, for every smoothing, every such effect, every grid step and both scenes.
+struct RecordCase {
+    const char* name;
+    friend void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+    bool atrium;
+    int mode;         // display width; the height is the mode's
+    int sizefactor;
+    bool letterbox;
+    int grid;
+    int alias;        // 0, 6 or 7
+    int effect;       // script type drawn over every frame; 0 none, -1 the shipped demo script
+    bool depthOfField;
+    bool gridOnly;
+    int frame;        // the frame compared; the runs reach it from frame - 24
+};
+
+class RecordHistory : public DemoScene, public ::testing::WithParamInterface<RecordCase> {
+protected:
+    void LoadCase(const RecordCase& c) {
+        dw_ = c.mode;
+        dh_ = ModeHeight(c.mode);
+        const int h = c.letterbox ? LetterboxHeight(dh_) : dh_;
+        w_ = dw_ >> c.sizefactor;
+        h_ = h >> c.sizefactor;
+        sizefactor_ = c.sizefactor;
+        LoadDemo([&c] {
+            if (c.atrium) {
+                std::snprintf(EngineSettings.scene, sizeof EngineSettings.scene, "%s", "scn\\atrium\\atrium.lws");
+                ReadSceneConfig();
+            }
+            EngineSettingsRec& s = EngineSettings;
+            s.shadows = s.radiosityshadow = 1;
+            s.reflection = 1;
+            s.alias = c.alias;
+            s.depthoffield = c.depthOfField ? 1 : 0;
+            s.volumetric = s.volumirror = 0;
+            s.motionblur = 0;
+            s.gridonly = c.gridOnly ? 1 : 0;
+            s.screenhalf = c.letterbox ? 1 : 0;
+            s.sizefactor = c.sizefactor;
+        });
+        if (c.effect < 0) {
+            ReadEffectScript(nullptr);
+        } else if (c.effect > 0) {
+            // From the first frame of the runs on, with the demo's own parameter for a glow.
+            char rec[40];
+            std::snprintf(rec, sizeof rec, "eff1 %05d     %02d 999 100 2   \r\n", c.frame - 24, c.effect);
+            ParseEffectScript(rec, std::strlen(rec));
+        }
+        ExpandEffectScript();
+    }
+    // One frame and the effect layers over it, as the run loop draws them at the render area.
+    std::vector<uint32_t> Frame(const RecordCase& c, int frame) {
+        EngineSettings.gridsize = c.grid;
+        win_->ClearScreen(0);
+        RenderFrame(w_, h_, sizefactor_, frame, 1, 0, 0.0f);
+        if (c.effect != 0)
+            for (int layer : {EffLayer3, EffLayer2, EffLayer1})
+                ApplyEffLayer(FramePos, FramePage, FramePitch, dw_, h_ << sizefactor_, dh_, w_, h_, frame, layer);
+        std::vector<uint32_t> img(size_t(w_) * h_, 0);
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) img[size_t(y) * w_ + x] = FramePos[size_t(y) * FramePitch + x];
+        return img;
+    }
+    // The frames from frame - 24 in the given steps; the pictures of frame - 12 and frame.
+    std::vector<std::vector<uint32_t>> Run(const RecordCase& c, int step) {
+        LoadCase(c);
+        std::vector<std::vector<uint32_t>> kept;
+        for (int f = c.frame - 24; f <= c.frame; f += step) {
+            std::vector<uint32_t> img = Frame(c, f);
+            if (f == c.frame - 12 || f == c.frame) kept.push_back(std::move(img));
+        }
+        Unload();
+        return kept;
+    }
+};
+
+TEST_P(RecordHistory, TheFrameIsTheSameAfterEveryHistory) {
+    const RecordCase& c = GetParam();
+    const std::vector<std::vector<uint32_t>> six = Run(c, 6), four = Run(c, 4);
+    ASSERT_EQ(six.size(), 2u);
+    ASSERT_EQ(four.size(), 2u);
+    LoadCase(c);
+    const std::vector<uint32_t> alone = Frame(c, c.frame);
+    long lit = 0;
+    for (uint32_t p : alone) lit += (p & 0xFFFFFFu) != 0;
+    // Glow on black leaves only the edges lit.
+    ASSERT_GT(lit, long(w_) * h_ / (c.effect == 9 ? 100 : 4)) << "the frame is mostly black";
+    auto expectSame = [&](const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int frame,
+                          const char* how) {
+        const Mismatch m = Differ(got, want, w_, h_);
+        char at[96] = "";
+        if (m.count) std::snprintf(at, sizeof at, ", the first at (%d,%d): %06x, not %06x", m.x, m.y, m.got, m.want);
+        EXPECT_EQ(m.count, 0) << c.name << ", " << w_ << "x" << h_ << ": frame " << frame << " " << how
+                              << " differs in " << m.count << " pixels" << at;
+    };
+    expectSame(six[0], four[0], c.frame - 12, "in steps of 6 and of 4");
+    expectSame(six[1], alone, c.frame, "in steps of 6 and rendered alone");
+    expectSame(four[1], alone, c.frame, "in steps of 4 and rendered alone");
+}
+
+// Script types 6 (cartoon), 7 (edge glow), 8 (smoothing) and 9 (glow on black) draw by object.
+const RecordCase RecordCases[] = {
+    // name, atrium, mode, sizefactor, letterbox, grid, alias, effect, depth of field, grid only, frame
+    {"demo_alias7_grid4", false, 800, 2, false, 4, 7, 0, false, false, 99},
+    {"demo_alias7_grid8", false, 800, 2, false, 8, 7, 0, false, false, 160},
+    {"demo_alias7_grid16", false, 800, 2, false, 16, 7, 0, false, false, 420},
+    {"demo_alias7_grid4_640x360", false, 640, 0, true, 4, 7, 0, false, false, 250},
+    {"demo_alias7_grid8_320x180", false, 320, 0, true, 8, 7, 0, false, false, 330},
+    {"demo_alias0_cartoon_grid4", false, 800, 2, false, 4, 0, 6, false, false, 215},
+    {"demo_alias0_edgeglow_grid8", false, 320, 0, true, 8, 0, 7, false, false, 310},
+    {"demo_alias0_smoothing_grid16", false, 800, 2, true, 16, 0, 8, false, false, 130},
+    {"demo_alias0_glowonblack_grid4", false, 800, 2, false, 4, 0, 9, false, false, 480},
+    {"demo_alias6_cartoon_grid16", false, 800, 2, false, 16, 6, 6, false, false, 60},
+    {"demo_alias6_edgeglow_grid4", false, 800, 2, true, 4, 6, 7, false, false, 300},
+    {"demo_alias6_smoothing_grid8", false, 800, 2, false, 8, 6, 8, false, false, 390},
+    {"demo_alias7_glowonblack_grid8", false, 800, 2, false, 8, 7, 9, false, false, 200},
+    {"demo_alias7_cartoon_grid8", false, 320, 0, true, 8, 7, 6, false, false, 520},
+    {"demo_alias7_edgeglow_grid16", false, 800, 2, false, 16, 7, 7, false, false, 90},
+    {"demo_shipped_script_cartoon", false, 800, 2, false, 4, 6, -1, false, false, 222},
+    {"demo_shipped_script_edgeglow", false, 640, 0, true, 4, 7, -1, false, false, 312},
+    {"demo_alias7_depthoffield_grid8", false, 800, 2, false, 8, 7, 0, true, false, 240},
+    {"demo_alias0_depthoffield_grid16", false, 800, 2, true, 16, 0, 0, true, false, 350},
+    {"demo_gridonly_cartoon_grid8", false, 800, 2, false, 8, 0, 6, false, true, 150},
+    {"atrium_alias7_grid4", true, 800, 2, false, 4, 7, 0, false, false, 120},
+    {"atrium_alias7_grid8", true, 320, 0, true, 8, 7, 0, false, false, 300},
+    {"atrium_alias7_grid16", true, 800, 2, false, 16, 7, 0, false, false, 200},
+    {"atrium_alias0_cartoon_grid8", true, 800, 2, false, 8, 0, 6, false, false, 260},
+    {"atrium_alias6_edgeglow_grid16", true, 800, 2, true, 16, 6, 7, false, false, 80},
+    {"atrium_alias0_smoothing_grid4", true, 320, 0, true, 4, 0, 8, false, false, 360},
+    {"atrium_alias6_glowonblack_grid8", true, 800, 2, false, 8, 6, 9, false, false, 180},
+    {"atrium_alias7_cartoon_grid16", true, 800, 2, false, 16, 7, 6, false, false, 40},
+    {"atrium_alias7_edgeglow_grid4", true, 800, 2, false, 4, 7, 7, false, false, 330},
+    {"atrium_alias7_depthoffield_grid16", true, 800, 2, false, 16, 7, 0, true, false, 150},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordHistory, ::testing::ValuesIn(RecordCases),
+                         [](const ::testing::TestParamInfo<RecordCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
