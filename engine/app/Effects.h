@@ -34,6 +34,8 @@ void ParseEffectScript(const char* text, size_t size);
 // Fills the per-frame tables from the entry tables.
 void ExpandEffectScript();
 
+// Whether an effect layer of frame startframe + runFrame draws by the objects of the render records.
+bool EffectLayersReadRecords(int runFrame);
 // The layers of frame startframe + runFrame. position: the frame position; w, h: the shifted render size.
 void ApplyEffLayer(uint32_t* position, uint32_t* page, int pitch, int renderWidth, int renderHeight,
                    int displayHeight, int w, int h, int runFrame, int layer);

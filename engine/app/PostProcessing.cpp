@@ -256,11 +256,12 @@ void DepthOfFieldBlur(int w, int h, int stepX, int stepY, uint32_t* frame, int p
     // Only the first pass writes depths, at its own samples: with a coarser grid than the
     // blocks a block takes the corners of the grid block it lies in, not points nobody traced.
     const int pass = EngineSettings.gridsize;
-    const int gx = pass > stepX && pass % stepX == 0 ? pass : stepX;
-    const int gy = pass > stepY && pass % stepY == 0 ? pass : stepY;
-    for (int y = 0; y < yp; y += stepY)
-        for (int x = 0; x < xp; x += stepX) {
-            const int cx = x - x % gx, cy = y - y % gy;
+    const bool coarse = pass > stepX && pass > stepY && pass % stepX == 0 && pass % stepY == 0;
+    const int gx = coarse ? pass : stepX, gy = coarse ? pass : stepY;
+    for (int y = 0; y < yp; y += stepY) {
+        const int cy = y - y % gy;
+        for (int x = 0, cx = 0; x < xp; x += stepX) {
+            if (x - cx >= gx) cx += gx;
             const float depth = (at(cx, cy) + at(cx + gx, cy) + at(cx, cy + gy) + at(cx + gx, cy + gy)) * 0.25f;
             float b = focus2 - depth;
             if (b < 0) b = -b;
@@ -295,6 +296,7 @@ void DepthOfFieldBlur(int w, int h, int stepX, int stepY, uint32_t* frame, int p
                 }
             }
         }
+    }
 }
 
 int NextAAStamp(int stamp) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/Editor.h"
+#include "app/Effects.h"
 #include "app/MeshRotation.h"
 #include "app/PicturePools.h"
 #include "app/PostProcessing.h"
@@ -268,6 +269,7 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     // A new stamp every frame, with a second pass or not: a mark of an earlier frame never
     // passes for one of this frame.
     AAStamp = NextAAStamp(AAStamp);
+    EffectsReadRecords = s.demoeffects != 0 && EffectLayersReadRecords(RunFrame);
     if (pass2) {
         RenderingPass2(w, h, GridStepX, GridStepY, FramePitch, FramePos, 1.0f / float(w));
     } else {

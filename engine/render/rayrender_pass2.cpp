@@ -774,8 +774,8 @@ void Block(int x, int y) {
                 if (S0.f[0] != -2) FillBy<Edge>(x0, y0, true, S0, S1, S2, S3);
                 continue;
             }
-            // Stamped at every smoothing: the readers of the records (alias 7, the effects that
-            // draw by object) tell by it the sub-blocks whose every record this frame wrote.
+            // Stamped for alias 6 and for the readers of the records (alias 7, the effects that
+            // draw by object), which tell by it the sub-blocks whose every record this frame wrote.
             if (P.stamp) {
                 const int x16 = x0 & ~15;
                 const uint32_t mark = uint32_t(AAStamp) << 15;
@@ -927,7 +927,9 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
     P.rowLen = size_t(width);
     P.pitchLen = size_t(pitch);
     P.frame = frame;
-    P.stamp = FrameBuffers[3];
+    // Marks only where a reader of them runs: the smoothings and the effects that draw by object.
+    const int alias = EngineSettings.alias;
+    P.stamp = alias == 6 || alias == 7 || EffectsReadRecords ? FrameBuffers[3] : nullptr;
     P.invWidth = invWidth;
     P.reflection = EngineSettings.reflection != 0;
     P.alias6 = EngineSettings.alias == 6;

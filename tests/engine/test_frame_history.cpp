@@ -11,6 +11,7 @@
 
 #include "app/Effects.h"
 #include "app/MainLoop.h"
+#include "app/RunState.h"
 #include "lights_test_util.h"
 
 namespace {
@@ -179,6 +180,7 @@ protected:
             s.volumetric = s.volumirror = (c.extras & WithVolumetric) ? 1 : 0;
             s.motionblur = 0;
             s.gridonly = (c.extras & WithGridOnly) ? 1 : 0;
+            s.demoeffects = c.effect != 0 ? 1 : 0;
             s.screenhalf = c.letterbox ? 1 : 0;
             s.sizefactor = c.sizefactor;
         });
@@ -196,6 +198,7 @@ protected:
     std::vector<uint32_t> Frame(const RecordCase& c, int frame) {
         EngineSettings.gridsize = c.grid;
         win_->ClearScreen(0);
+        RunFrame = frame;   // from the first frame of the script on, as the run loop counts
         RenderFrame(w_, h_, sizefactor_, frame, 1, 0, 0.0f);
         if (c.effect != 0)
             for (int layer : {EffLayer3, EffLayer2, EffLayer1})
@@ -269,16 +272,17 @@ TEST_P(RecordHistory, TheFrameIsTheSameWhateverTheRecordsHeld) {
                           << " over records of another history differs in " << m.count << " pixels" << at;
 }
 
-// The second pass marks the sub-blocks it split at every smoothing, not only for alias 6: the
-// fill of the records tells by the marks which quarters hold this frame's records.
+// The second pass marks the sub-blocks it split not only for alias 6 but wherever the records
+// are read, for alias 7 and for an effect that draws by object: the fill of the records tells
+// by the marks which quarters hold this frame's records.
 class SecondPassMarks : public RecordHistory {};
 
-TEST_F(SecondPassMarks, TheSameSubBlocksAreMarkedAtEverySmoothing) {
+TEST_F(SecondPassMarks, TheSameSubBlocksAreMarkedForEveryReader) {
     for (int grid : {4, 8, 16}) {
         std::vector<uint8_t> marked[3];
-        const int aliases[3] = {6, 0, 7};
+        const int aliases[3] = {6, 0, 7}, effects[3] = {0, 6, 0};
         for (int k = 0; k < 3; ++k) {
-            const RecordCase c{"marks", false, 800, 2, false, grid, aliases[k], 0, 0, 99};
+            const RecordCase c{"marks", false, 800, 2, false, grid, aliases[k], effects[k], 0, 99};
             LoadCase(c);
             Frame(c, c.frame);
             marked[k].assign(size_t(w_) * h_, 0);
@@ -291,7 +295,7 @@ TEST_F(SecondPassMarks, TheSameSubBlocksAreMarkedAtEverySmoothing) {
         long n = 0;
         for (uint8_t m : marked[0]) n += m;
         EXPECT_GT(n, 100) << "grid " << grid << ": the second pass split no sub-block";
-        EXPECT_TRUE(marked[1] == marked[0]) << "grid " << grid << ": alias 0";
+        EXPECT_TRUE(marked[1] == marked[0]) << "grid " << grid << ": the cartoon effect";
         EXPECT_TRUE(marked[2] == marked[0]) << "grid " << grid << ": alias 7";
     }
 }
@@ -319,9 +323,12 @@ const RecordCase RecordCases[] = {
     {"demo_alias7_depthoffield_grid8", false, 800, 2, false, 8, 7, 0, WithDepthOfField, 240},
     {"demo_alias0_depthoffield_grid16", false, 800, 2, true, 16, 0, 0, WithDepthOfField, 350},
     {"demo_gridonly_cartoon_grid8", false, 800, 2, false, 8, 0, 6, WithGridOnly, 150},
-    {"demo_alias7_depthoffield_volumetric_grid4", false, 800, 2, false, 4, 7, 0, WithDepthOfField | WithVolumetric, 470},
+    {"demo_alias7_depthoffield_volumetric_grid4", false, 800, 2, false, 4, 7, 0,
+     WithDepthOfField | WithVolumetric, 470},
     {"demo_alias6_volumetric_cartoon_grid4", false, 320, 0, true, 4, 6, 6, WithVolumetric, 110},
     {"demo_alias7_volumetric_glow_grid8", false, 800, 2, false, 8, 7, 7, WithVolumetric, 280},
+    {"demo_alias0_edgeglow_grid1", false, 800, 2, false, 1, 0, 7, 0, 170},
+    {"atrium_alias7_edgeglow_grid8_sizefactor1", true, 640, 1, true, 8, 7, 7, 0, 230},
     {"atrium_alias7_grid4", true, 800, 2, false, 4, 7, 0, 0, 120},
     {"atrium_alias7_grid8", true, 320, 0, true, 8, 7, 0, 0, 300},
     {"atrium_alias7_grid16", true, 800, 2, false, 16, 7, 0, 0, 200},
