@@ -227,6 +227,7 @@ TEST_P(RecordHistory, TheFrameIsTheSameAfterEveryHistory) {
     ASSERT_EQ(six.size(), 2u);
     ASSERT_EQ(four.size(), 2u);
     LoadCase(c);
+    if (c.effect != 0) ASSERT_TRUE(EffectLayersReadRecords(c.frame)) << "no effect draws by object at " << c.frame;
     const std::vector<uint32_t> alone = Frame(c, c.frame);
     long lit = 0;
     for (uint32_t p : alone) lit += (p & 0xFFFFFFu) != 0;
