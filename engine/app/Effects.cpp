@@ -171,6 +171,16 @@ void ReadEffectScript(std::string* note) {
     std::fclose(f);
 }
 
+bool EffectLayersReadRecords(int runFrame) {
+    const int64_t f = int64_t(EngineSettings.startframe) + runFrame;
+    if (f < 0 || f >= EffectFrameCount) return false;
+    // The kinds that fill the object ids of the grid (ApplyEffLayer): cartoon, edge glow,
+    // smoothing and glow on black.
+    for (int l = 0; l < 3; ++l)
+        if (EffLayerKind[l][f] >= 5 && EffLayerKind[l][f] <= 8) return true;
+    return false;
+}
+
 void ExpandEffectScript() {
     std::memset(EffLayerKind, 0, sizeof EffLayerKind);
     std::memset(EffLayerRamp, 0, sizeof EffLayerRamp);

@@ -34,6 +34,8 @@ void ParseEffectScript(const char* text, size_t size);
 // Fills the per-frame tables from the entry tables.
 void ExpandEffectScript();
 
+// Whether an effect layer of frame startframe + runFrame draws by the objects of the render records.
+bool EffectLayersReadRecords(int runFrame);
 // The layers of frame startframe + runFrame. position: the frame position; w, h: the shifted
 // render size. Every effect covers that picture and nothing else of the page, at every
 // sizefactor; page and the full render and display sizes are not needed for that.

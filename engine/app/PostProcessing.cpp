@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/RenderState.h"
+#include "scene/EngineSettings.h"
 #include "scene/raymath.h"
 
 namespace {
@@ -36,13 +37,34 @@ void FillIds(const GridIds& id, int x, int y, int bw, int bh, int32_t v) {
         for (int i = 0; i < bw; ++i) id(x + i, y + j) = v;
 }
 
+// The second pass's marks: a sub-block it split carries this frame's stamp at every pixel of
+// it inside the render area, and all its records are this frame's; one it filled from agreeing
+// corners carries none, and its records between the corners are as earlier frames left them.
+struct SplitMarks {
+    const uint32_t* stamp;
+    size_t len, pitch;
+    uint32_t want;
+    bool Split(int x, int y) const {
+        const size_t i = size_t(y) * pitch + size_t(x);
+        return stamp && i < len && (stamp[i] & 0x7FFFu) == want;
+    }
+};
+
 // One quarter block at the next level: filled when its corners agree, else the three
-// records next to its top-left take its id where the corners beside them agree.
-void FillQuarter(const GridIds& id, int x, int y, int hw, int hh) {
+// records next to its top-left take its id where the corners beside them agree. A quarter
+// that the second pass did not split was drawn as one object, the object of its corner on
+// the block's grid point (`own`, which no fill changes): its records between the corners
+// take that id first, so that what is read of them is this frame's.
+void FillQuarter(const GridIds& id, const SplitMarks& marks, int x, int y, int hw, int hh, int own) {
     const int32_t t = id(x, y), r = id(x + hw, y), l = id(x, y + hh), e = id(x + hw, y + hh);
     if (t == r && t == l && t == e) {
         FillIds(id, x, y, hw, hh, t);
         return;
+    }
+    if (x < id.row && y < id.gh && !marks.Split(x, y)) {
+        const int32_t v = own == 0 ? t : own == 1 ? r : own == 2 ? l : e;
+        FillIds(id, x, y, hw, hh, v);
+        id(x, y) = t;
     }
     // A quarter of 1 x 1 records has no records between its corners.
     if (hw < 2 || hh < 2) return;
@@ -66,7 +88,7 @@ inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : 
 
 }  // namespace
 
-void AntiAliasFillGrid(uint32_t*, int, int x0, int y0, int x1, int y1, RayRecord* grid, int bw, int bh,
+void AntiAliasFillGrid(uint32_t*, int pitch, int x0, int y0, int x1, int y1, RayRecord* grid, int bw, int bh,
                        int rowLength, int gridHeight) {
     if (!grid || bw < 2 || bh < 2 || rowLength < 1 || gridHeight < 1) return;
     // The grid's edge holds GridEdgePad columns and lines: a block reaches into it by less than one.
@@ -92,12 +114,14 @@ void AntiAliasFillGrid(uint32_t*, int, int x0, int y0, int x1, int y1, RayRecord
             if (a == c) id(x, y + hh) = a;
             if ((a == b && a == d) || (a == c && a == d)) id(x + hw, y + hh) = a;
         }
+    const SplitMarks marks{FrameBuffers[3], size_t(BufferDisplayWidth) * size_t(BufferDisplayHeight),
+                           size_t(pitch > 0 ? pitch : 0), uint32_t(AAStamp) & 0x7FFFu};
     for (int y = y0; y < ye; y += bh)
         for (int x = x0; x < xe; x += bw) {
-            FillQuarter(id, x, y, hw, hh);
-            FillQuarter(id, x + hw, y, bw - hw, hh);
-            FillQuarter(id, x, y + hh, hw, bh - hh);
-            FillQuarter(id, x + hw, y + hh, bw - hw, bh - hh);
+            FillQuarter(id, marks, x, y, hw, hh, 0);
+            FillQuarter(id, marks, x + hw, y, bw - hw, hh, 1);
+            FillQuarter(id, marks, x, y + hh, hw, bh - hh, 2);
+            FillQuarter(id, marks, x + hw, y + hh, bw - hw, bh - hh, 3);
         }
 }
 
@@ -229,9 +253,16 @@ void DepthOfFieldBlur(int w, int h, int stepX, int stepY, uint32_t* frame, int p
     if (xp < 1 || yp < 1) return;
     const size_t row2 = size_t(w) * 2;
     auto at = [&](int cx, int cy) { return dist[GridRecordIndex(cx, cy, w, h) * 2]; };
-    for (int y = 0; y < yp; y += stepY)
-        for (int x = 0; x < xp; x += stepX) {
-            const float depth = (at(x, y) + at(x + stepX, y) + at(x, y + stepY) + at(x + stepX, y + stepY)) * 0.25f;
+    // Only the first pass writes depths, at its own samples: with a coarser grid than the
+    // blocks a block takes the corners of the grid block it lies in, not points nobody traced.
+    const int pass = EngineSettings.gridsize;
+    const bool coarse = pass > stepX && pass > stepY && pass % stepX == 0 && pass % stepY == 0;
+    const int gx = coarse ? pass : stepX, gy = coarse ? pass : stepY;
+    for (int y = 0; y < yp; y += stepY) {
+        const int cy = y - y % gy;
+        for (int x = 0, cx = 0; x < xp; x += stepX) {
+            if (x - cx >= gx) cx += gx;
+            const float depth = (at(cx, cy) + at(cx + gx, cy) + at(cx, cy + gy) + at(cx + gx, cy + gy)) * 0.25f;
             float b = focus2 - depth;
             if (b < 0) b = -b;
             if (!(b > nearLimit) || !(b < farLimit)) continue;
@@ -265,6 +296,7 @@ void DepthOfFieldBlur(int w, int h, int stepX, int stepY, uint32_t* frame, int p
                 }
             }
         }
+    }
 }
 
 int NextAAStamp(int stamp) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/Editor.h"
+#include "app/Effects.h"
 #include "app/MeshRotation.h"
 #include "app/PicturePools.h"
 #include "app/PostProcessing.h"
@@ -269,8 +270,11 @@ void RenderFrame(int w, int h, int sizefactor, int animFrame, int mouseLookOff, 
     // ---- RenderingPass2 [2] ----
     LF_MAIN_BEGIN();
     const bool pass2 = s.gridsize > 1 && s.gridonly == 0;
+    // A new stamp every frame, with a second pass or not: a mark of an earlier frame never
+    // passes for one of this frame.
+    AAStamp = NextAAStamp(AAStamp);
+    EffectsReadRecords = s.demoeffects != 0 && EffectLayersReadRecords(RunFrame);
     if (pass2) {
-        AAStamp = NextAAStamp(AAStamp);
         RenderingPass2(w, h, GridStepX, GridStepY, FramePitch, FramePos, 1.0f / float(w));
     } else {
         // Without a second pass the frame shows the first pass's samples, not nothing.

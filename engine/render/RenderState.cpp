@@ -13,6 +13,7 @@ float RayOrigin[3];
 int XSplit = 0;
 float ColumnScale[ColumnScaleSize];
 int AAStamp = 0;
+bool EffectsReadRecords = false;
 int MirrorsVisible = 0;
 uint8_t ObjOkTable[MaxObjects];
 uint32_t* FramePage = nullptr;

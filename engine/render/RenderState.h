@@ -25,6 +25,9 @@ extern int XSplit;
 inline constexpr int ColumnScaleSize = MaxScreenLines + GridEdgePad;
 extern float ColumnScale[ColumnScaleSize];
 extern int AAStamp;
+// Set by the frame pipeline when an effect of the frame reads the render records: the second
+// pass then marks the sub-blocks it splits, as it does for the smoothings.
+extern bool EffectsReadRecords;
 // The frame's mirror flag: CheckCalcMirr's result, 0 without reflection.
 extern int MirrorsVisible;
 extern uint8_t ObjOkTable[MaxObjects];

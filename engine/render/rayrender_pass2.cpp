@@ -774,7 +774,9 @@ void Block(int x, int y) {
                 if (S0.f[0] != -2) FillBy<Edge>(x0, y0, true, S0, S1, S2, S3);
                 continue;
             }
-            if (P.alias6 && P.stamp) {
+            // Stamped for alias 6 and for the readers of the records (alias 7, the effects that
+            // draw by object), which tell by it the sub-blocks whose every record this frame wrote.
+            if (P.stamp) {
                 const int x16 = x0 & ~15;
                 const uint32_t mark = uint32_t(AAStamp) << 15;
                 // The whole sub-block: 2 x 2 at step 4, larger at the coarser steps.
@@ -925,7 +927,9 @@ void RenderingPass2(int width, int height, int stepX, int stepY, int pitch, uint
     P.rowLen = size_t(width);
     P.pitchLen = size_t(pitch);
     P.frame = frame;
-    P.stamp = FrameBuffers[3];
+    // Marks only where a reader of them runs: the smoothings and the effects that draw by object.
+    const int alias = EngineSettings.alias;
+    P.stamp = alias == 6 || alias == 7 || EffectsReadRecords ? FrameBuffers[3] : nullptr;
     P.invWidth = invWidth;
     P.reflection = EngineSettings.reflection != 0;
     P.alias6 = EngineSettings.alias == 6;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/MainLoop.h"
+#include "app/PostProcessing.h"
 #include "app/RenderFrame.h"
+#include "render/RenderState.h"
 #include "scene/RenderBuffers.h"
 #include "scene/raymath.h"
 
@@ -33,6 +35,14 @@ protected:
         DisplayWidth = pitch_;
         DisplayHeight = h + 2 * G;
         for (int i = 0; i < w * h; ++i) RayRecordGrid[i].f[0] = 0;
+        MarkAllSplit();
+    }
+    // The records a test sets are this frame's, as a second pass leaves them that split every
+    // sub-block: each pixel carries a new stamp.
+    void MarkAllSplit() {
+        AAStamp = NextAAStamp(0);
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) FrameBuffers[3][size_t(y) * size_t(pitch_) + size_t(x)] = uint32_t(AAStamp);
     }
     void TearDown() override { FreeBuffers(); }
     uint32_t& At(int x, int y) { return frame_[size_t(y) * size_t(pitch_) + size_t(x)]; }

@@ -49,6 +49,29 @@ TEST_F(AntiAlias, FillGridCornerRules) {
     }
 }
 
+// A quarter that the second pass filled as one object (no mark of this frame) holds records of
+// earlier frames between its corners: they take the object of its corner on the grid point. A
+// quarter it split keeps what it traced there.
+TEST_F(AntiAlias, FillGridQuartersTheSecondPassFilledTakeTheirObject) {
+    Make(5, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) Id(x, y) = 9;   // as an earlier frame left them
+    // Corners a = c = d = 1, b = 2; the split points as the second pass traced them: the
+    // top-right sub-block saw object 2 at all four corners and was filled without a mark.
+    Id(0, 0) = 1; Id(4, 0) = 2; Id(0, 4) = 1; Id(4, 4) = 1;
+    Id(2, 0) = 2; Id(0, 2) = 1; Id(2, 2) = 2; Id(4, 2) = 2; Id(2, 4) = 1;
+    Id(1, 0) = 7;   // traced in the split top-left sub-block
+    for (int y = 0; y < 2; ++y)
+        for (int x = 2; x < 4; ++x) FrameBuffers[3][size_t(y) * size_t(pitch_) + size_t(x)] = 0;
+    AntiAliasFillGrid(frame_, pitch_, 0, 0, 4, 4, RayRecordGrid, 4, 4, 5, 5);
+    EXPECT_EQ(Id(2, 2), 1);   // the centre, a = c = d
+    EXPECT_EQ(Id(3, 0), 2);
+    EXPECT_EQ(Id(2, 1), 2);
+    EXPECT_EQ(Id(3, 1), 2);
+    EXPECT_EQ(Id(1, 0), 7);
+    EXPECT_EQ(Id(1, 1), 1);   // t = l = e in the top-left quarter
+}
+
 // The quarters of a block see the left-edge middle that the block to their right set.
 TEST_F(AntiAlias, FillGridQuartersSeeTheNextBlocksMiddle) {
     Make(9, 5);
