@@ -20,19 +20,10 @@ cd "$W" || lf_fail "cannot enter $W"
 mkdir -p scn/demo
 printf '[ScenePart]\r\nFirstFrame=0\r\nLastFrame=3\r\nName=Opening\r\n' > scn/demo/demo.sdf
 # Four frames of 30, 50, 40 and 40 ms at 640 x 480, in the engine's results-log format.
-{
-  printf '[Beamtide LogFile]\r\nDate=2026-12-16\r\n\r\n[Settings]\r\nScreen_X_Size=640\r\nScreen_Y_Size=480\r\n'
-  printf 'Screen_Bitdepth=32\r\nShadows=1\r\nReflections=1\r\nVolumeLights=0\r\nRadiosity=0\r\nAntiAlias=1\r\n'
-  printf 'DepthOfField=0\r\nActSceneName=demo\r\n\r\n[Results]\r\nMinFrameTime=30\r\nMaxFrameTime=50\r\n'
-  printf 'AllFrameTime=160\r\nAllVGATime=12\r\nFramesRendered=4\r\n\r\n[detailed Results]\r\n'
-  lf_stage_lines ClearBuffer=10 RenderingPass1=60 RenderingPass2=70
-  printf '\r\n[Timeline]\r\n30.00\r\n50.00\r\n40.00\r\n40.00\r\n\r\n'
-  printf '[End of LogFile]\r\n'
-} > data/log.blf
+lf_four_frame_log > data/log.blf
 entries() { od -An -tu4 -j20 -N4 "$1" | tr -d ' '; }
 # Every file of the folder but the test's own, with its checksum.
-sums() { find . -type f ! -name 'boxes.*' ! -name 'out.*' ! -name '*.png' ! -path ./data/Database.ldb.lock \
-           ! -path ./data/filler -print0 | LC_ALL=C sort -z | xargs -0 sha256sum; }
+sums() { lf_file_sums data/filler; }
 # browser RC_VAR [prefix...]: the browser with -opt1, boxes to boxes.browser.
 browser() {
   local var=$1

@@ -19,17 +19,7 @@ DB=data/Database.ldb
 [ -f "$DB" ] || lf_fail "no $DB in the run folder"
 
 # A results log of four frames; frame times given as $1 to tell two runs apart.
-write_log() {
-  {
-    printf '[Beamtide LogFile]\r\nDate=2026-12-16\r\n\r\n[Settings]\r\nScreen_X_Size=640\r\nScreen_Y_Size=480\r\n'
-    printf 'Screen_Bitdepth=32\r\nShadows=1\r\nReflections=1\r\nVolumeLights=0\r\nRadiosity=0\r\nAntiAlias=1\r\n'
-    printf 'DepthOfField=0\r\nActSceneName=demo\r\n\r\n[Results]\r\nMinFrameTime=%s\r\nMaxFrameTime=50\r\n' "$1"
-    printf 'AllFrameTime=%s\r\nAllVGATime=12\r\nFramesRendered=4\r\n\r\n[detailed Results]\r\n' $((130 + $1))
-    lf_stage_lines ClearBuffer=10 RenderingPass1=60 RenderingPass2=70
-    printf '\r\n[Timeline]\r\n%s.00\r\n50.00\r\n40.00\r\n40.00\r\n\r\n' "$1"
-    printf '[End of LogFile]\r\n'
-  } > data/log.blf
-}
+write_log() { lf_four_frame_log "$1" > data/log.blf; }
 entries() { od -An -tu4 -j20 -N4 "$1" | tr -d ' '; }
 # The folder's files but the database and its lock: what no browser may touch.
 others() { find . -type f ! -path "./$DB" ! -path "./$DB.lock" ! -name 'boxes.*' ! -name 'out.*' \

@@ -16,27 +16,8 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # Every file and node of the folder but the test's own, with its checksum (regular files) or
 # its kind and numbers (anything else, not read).
-sums() {
-  find . ! -type d ! -name 'boxes.*' ! -name 'out.*' -print0 | LC_ALL=C sort -z |
-    while IFS= read -r -d '' f; do
-      if [ -f "$f" ] && [ ! -L "$f" ]; then printf '%s %s\n' "$(sha256sum < "$f" | cut -c1-64)" "$f"
-      else printf '%s %s\n' "$(stat -L -c '%F %t:%T %i' "$f" 2>/dev/null || echo dangling) $(readlink "$f")" "$f"; fi
-    done
-}
-node_of() { stat -L -c '%F %t:%T %i' "$1" 2>/dev/null || echo gone; }
-kinds="fifo folder zero"
-[ "$(id -u)" = 0 ] && kinds="$kinds device"
-make_node() {  # $1 kind, $2 name
-  rm -rf "$2"
-  case $1 in
-    fifo) mkfifo "$2" ;;
-    folder) mkdir "$2" ;;
-    # As root (who could harm the system's own) a node of the zero device's numbers here.
-    zero) if [ "$(id -u)" = 0 ]; then mknod "$2.node" c 1 5 && ln -s "$(basename "$2").node" "$2"
-          else ln -s /dev/zero "$2"; fi ;;
-    device) mknod "$2" c 1 5 ;;
-  esac || lf_fail "cannot make $1 at $2"
-}
+sums() { lf_node_sums; }
+kinds=$(lf_node_kinds fifo folder zero)
 reason_of() {  # $1 kind: the system's text for it (a link names what is at its end)
   [ "$1" = folder ] && echo "Is a directory" || echo "Not a regular file"
 }
@@ -63,9 +44,9 @@ for row in "${cases[@]}"; do
     W=$(lf_copy_run "$RUN")
     cd "$W" || lf_fail "cannot enter $W"
     [ -e "$name" ] || lf_fail "$what: the run folder has no $name"
-    make_node "$kind" "$name"
-    [ "$name" = WAVES/MAIN.WAV ] || make_node folder WAVES/MAIN.WAV
-    node=$(node_of "$name")
+    lf_make_node "$kind" "$name"
+    [ "$name" = WAVES/MAIN.WAV ] || lf_make_node folder WAVES/MAIN.WAV
+    node=$(lf_node_of "$name")
     before=$(sums)
     # The launcher waits for buttons for ever: it is ended once start-up is over.
     expected=$says
@@ -80,7 +61,7 @@ for row in "${cases[@]}"; do
     kill "$pid"
     wait "$pid" 2>/dev/null
     grep -qxF -- "$(printf 'INFO\t%s\t1' "$expected")" boxes.run || lf_fail "$what: no box says \"$expected\": $(cat boxes.run)"
-    [ "$(node_of "$name")" = "$node" ] || lf_fail "$what: the node was replaced: $(node_of "$name"), was $node"
+    [ "$(lf_node_of "$name")" = "$node" ] || lf_fail "$what: the node was replaced: $(lf_node_of "$name"), was $node"
     after=$(sums)
     [ "$after" = "$before" ] || lf_fail "$what: files changed: $(diff <(echo "$before") <(echo "$after"))"
     echo "ok: $what: $(grep -F -- "$says" boxes.run | head -1 | tr '\t' ' ')"

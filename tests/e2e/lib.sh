@@ -28,6 +28,14 @@
 #   lf_stage_lines [NAME=MS...]  the 58 stage lines of a results log in the engine's order
 #                                (sub-stages indented), CR LF each, the named ones at the
 #                                values given, every other 0
+#   lf_headless_programs PROG... $RUN made absolute and checked for PROGs; headless, stepped clock, fixed date
+#   lf_four_frame_log [FIRST_MS] a results log of four frames of FIRST_MS (30), 50, 40, 40 ms at 640 x 480
+#   lf_file_sums [PATH...]       a hash line per file but boxes.*, out.*, *.png, the database's lock, PATHs
+#   lf_browser_in DIR [PREFIX...] the browser with -opt1 in DIR run as PREFIX, to DIR/boxes.browser, out.browser
+#   lf_node_sums [PATH...]       a line per file or node but boxes.*, out.*, PATHs: hash, or kind and numbers
+#   lf_node_of PATH              the kind, numbers and inode of what the path leads to ("gone" if nothing)
+#   lf_node_kinds KIND...        prints the kinds given, and "device" as root
+#   lf_make_node KIND NAME       NAME made anew as fifo, folder, zero (link to a zero device) or device
 
 LF_EXIT_COMMANDS=()
 LF_XVFB_PID=""
@@ -223,4 +231,64 @@ lf_stage_lines() {
     for kv in "$@"; do [ "${kv%%=*}" = "$name" ] && v=${kv#*=}; done
     if [ "$line" = "$name" ]; then printf '%s=%s\r\n' "$name" "$v"; else printf '   %s=%s\r\n' "$name" "$v"; fi
   done
+}
+
+lf_headless_programs() {
+  local p
+  RUN=$(cd "$RUN" && pwd) || lf_fail "no run folder"
+  for p in "$@"; do [ -x "$RUN/$p" ] || lf_fail "no programs in $RUN"; done
+  export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
+}
+
+lf_four_frame_log() {
+  local first=${1:-30}
+  printf '[Beamtide LogFile]\r\nDate=2026-12-16\r\n\r\n[Settings]\r\nScreen_X_Size=640\r\nScreen_Y_Size=480\r\n'
+  printf 'Screen_Bitdepth=32\r\nShadows=1\r\nReflections=1\r\nVolumeLights=0\r\nRadiosity=0\r\nAntiAlias=1\r\n'
+  printf 'DepthOfField=0\r\nActSceneName=demo\r\n\r\n[Results]\r\nMinFrameTime=%s\r\nMaxFrameTime=50\r\n' "$first"
+  printf 'AllFrameTime=%s\r\nAllVGATime=12\r\nFramesRendered=4\r\n\r\n[detailed Results]\r\n' $((130 + first))
+  lf_stage_lines ClearBuffer=10 RenderingPass1=60 RenderingPass2=70
+  printf '\r\n[Timeline]\r\n%s.00\r\n50.00\r\n40.00\r\n40.00\r\n\r\n' "$first"
+  printf '[End of LogFile]\r\n'
+}
+
+lf_file_sums() {
+  local p skip=()
+  for p in "$@"; do skip+=(! -path "./$p"); done
+  find . -type f ! -name 'boxes.*' ! -name 'out.*' ! -name '*.png' ! -path ./data/Database.ldb.lock "${skip[@]}" \
+    -print0 | LC_ALL=C sort -z | xargs -0 sha256sum
+}
+
+lf_browser_in() {
+  local dir=$1
+  shift
+  (unset LUMENFALL_HOST; cd "$dir" && "$@" env LUMENFALL_CLOCK=step:1000 LUMENFALL_BOX_LOG="$dir/boxes.browser" \
+     ./Tallyscope.exe -opt1 > "$dir/out.browser" 2>&1)
+}
+
+lf_node_sums() {
+  local p f skip=()
+  for p in "$@"; do skip+=(! -path "./$p"); done
+  find . ! -type d ! -name 'boxes.*' ! -name 'out.*' "${skip[@]}" -print0 | LC_ALL=C sort -z |
+    while IFS= read -r -d '' f; do
+      if [ -f "$f" ] && [ ! -L "$f" ]; then printf '%s %s\n' "$(sha256sum < "$f" | cut -c1-64)" "$f"
+      else printf '%s %s\n' "$(stat -L -c '%F %t:%T %i' "$f" 2>/dev/null || echo dangling) $(readlink "$f")" "$f"; fi
+    done
+}
+
+lf_node_of() { stat -L -c '%F %t:%T %i' "$1" 2>/dev/null || echo gone; }
+
+lf_node_kinds() {
+  if [ "$(id -u)" = 0 ]; then echo "$* device"; else echo "$*"; fi
+}
+
+lf_make_node() {
+  rm -rf "$2"
+  case $1 in
+    fifo) mkfifo "$2" ;;
+    folder) mkdir "$2" ;;
+    # As root (who could harm the system's own) a node of the zero device's numbers here.
+    zero) if [ "$(id -u)" = 0 ]; then mknod "$2.node" c 1 5 && ln -s "$(basename "$2").node" "$2"
+          else ln -s /dev/zero "$2"; fi ;;
+    device) mknod "$2" c 1 5 ;;
+  esac || lf_fail "cannot make $1 at $2"
 }

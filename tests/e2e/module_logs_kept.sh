@@ -8,33 +8,13 @@
 set -u
 RUN="${1:?usage: module_logs_kept.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
-RUN=$(cd "$RUN" && pwd) || lf_fail "no run folder"
-[ -x "$RUN/Lumenfall.dat" ] && [ -x "$RUN/Lumenfall" ] || lf_fail "no programs in $RUN"
-export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
+lf_headless_programs Lumenfall.dat Lumenfall
 unset DISPLAY WAYLAND_DISPLAY
 
 # Every file and node of the folder but the test's own and the run's log, with its checksum
 # (regular files) or its kind and numbers (anything else, not read).
-sums() {
-  find . ! -type d ! -name 'boxes.*' ! -name 'out.*' ! -path ./data/log.blf -print0 | LC_ALL=C sort -z |
-    while IFS= read -r -d '' f; do
-      if [ -f "$f" ] && [ ! -L "$f" ]; then printf '%s %s\n' "$(sha256sum < "$f" | cut -c1-64)" "$f"
-      else printf '%s %s\n' "$(stat -L -c '%F %t:%T %i' "$f" 2>/dev/null || echo dangling) $(readlink "$f")" "$f"; fi
-    done
-}
-node_of() { stat -L -c '%F %t:%T %i' "$1" 2>/dev/null || echo gone; }
-kinds="fifo folder zero"
-[ "$(id -u)" = 0 ] && kinds="$kinds device"
-make_node() {  # $1 kind, $2 name
-  case $1 in
-    fifo) mkfifo "$2" ;;
-    folder) mkdir "$2" ;;
-    # As root (who could harm the system's own) a node of the zero device's numbers here.
-    zero) if [ "$(id -u)" = 0 ]; then mknod "$2.node" c 1 5 && ln -s "$2.node" "$2"
-          else ln -s /dev/zero "$2"; fi ;;
-    device) mknod "$2" c 1 5 ;;
-  esac || lf_fail "cannot make $1 at $2"
-}
+sums() { lf_node_sums data/log.blf; }
+kinds=$(lf_node_kinds fifo folder zero)
 # The program to start in the current folder: the engine's run of three frames, or the
 # launcher until its start-up is over (told by the box of its music, made a folder).
 start() {
@@ -77,13 +57,13 @@ for row in "engine|datei.log DATEI.LOG NORMHI.LOG SVGAHI.LOG" "launcher|SVGAHI.L
       W=$(lf_copy_run "$RUN")
       cd "$W" || lf_fail "cannot enter $W"
       lf_run_length 00003
-      make_node "$kind" "$n"
-      node=$(node_of "$n")
+      lf_make_node "$kind" "$n"
+      node=$(lf_node_of "$n")
       # The launcher's start-up changes its music (the test's own folder of that name).
       [ "$program" = launcher ] && { rm -rf WAVES/MAIN.WAV && mkdir WAVES/MAIN.WAV; }
       before=$(sums)
       start "$program"
-      [ "$(node_of "$n")" = "$node" ] || lf_fail "$what: the node was removed or replaced: $(node_of "$n"), was $node"
+      [ "$(lf_node_of "$n")" = "$node" ] || lf_fail "$what: the node was removed or replaced: $(lf_node_of "$n"), was $node"
       [ "$(sums)" = "$before" ] || lf_fail "$what: files changed: $(diff <(echo "$before") <(sums))"
       echo "ok: $what stays"
       cd / && rm -rf "$W"

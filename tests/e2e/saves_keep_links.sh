@@ -7,9 +7,7 @@
 set -u
 RUN="${1:?usage: saves_keep_links.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
-RUN=$(cd "$RUN" && pwd) || lf_fail "no run folder"
-[ -x "$RUN/Lumenfall.dat" ] && [ -x "$RUN/Tallyscope.exe" ] || lf_fail "no programs in $RUN"
-export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
+lf_headless_programs Lumenfall.dat Tallyscope.exe
 STORE=$(lf_tmpdir)
 
 # $1 must be a link that reads $2, and the file at its end must equal $3 byte for byte.

@@ -11,40 +11,27 @@
 set -u
 RUN="${1:?usage: saves_refuse_special_files.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
-RUN=$(cd "$RUN" && pwd) || lf_fail "no run folder"
-[ -x "$RUN/Lumenfall.dat" ] && [ -x "$RUN/Tallyscope.exe" ] || lf_fail "no programs in $RUN"
-export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
+lf_headless_programs Lumenfall.dat Tallyscope.exe
 unset DISPLAY WAYLAND_DISPLAY
 
 # Every file and node of the folder but the test's own and the run's outputs, with its
 # checksum (regular files) or its kind and numbers (anything else, not read).
-sums() {
-  find . ! -type d ! -name 'boxes.*' ! -name 'out.*' ! -name '*.png' ! -path ./data/Database.ldb.lock \
-      ! -path "${1:-./none}" -print0 | LC_ALL=C sort -z |
-    while IFS= read -r -d '' f; do
-      if [ -f "$f" ] && [ ! -L "$f" ]; then printf '%s %s\n' "$(sha256sum < "$f" | cut -c1-64)" "$f"
-      else printf '%s %s\n' "$(stat -L -c '%F %t:%T %i' "$f" 2>/dev/null || echo dangling) $(readlink "$f")" "$f"; fi
-    done
-}
-node_of() { stat -L -c '%F %t:%T %i' "$1" 2>/dev/null || echo gone; }
+sums() { local skip=${1:-./none}; lf_node_sums '*.png' data/Database.ldb.lock "${skip#./}"; }
 
 # Links to the zero and null devices: as root (who could replace the system's own if a save
 # went wrong) to nodes of the same numbers in the folder, else to the system's; as root a
 # device node also stands at the name itself.
-kinds="fifo zero null"
-[ "$(id -u)" = 0 ] && kinds="$kinds device"
+kinds=$(lf_node_kinds fifo zero null)
 device_for() {  # $1 zero or null: the device a link of that kind names
   if [ "$(id -u)" != 0 ]; then echo "/dev/$1"; return; fi
   [ -e "$W/$1.node" ] || mknod "$W/$1.node" c 1 "$([ "$1" = zero ] && echo 5 || echo 3)" || lf_fail "mknod"
   echo "$W/$1.node"
 }
 make_node() {  # $1 kind, $2 name
-  rm -f "$2"
   case $1 in
-    fifo) mkfifo "$2" ;;
-    zero | null) ln -s "$(device_for "$1")" "$2" ;;
-    device) mknod "$2" c 1 5 ;;
-  esac || lf_fail "cannot make $1 at $2"
+    zero | null) rm -f "$2" && ln -s "$(device_for "$1")" "$2" || lf_fail "cannot make $1 at $2" ;;
+    *) lf_make_node "$1" "$2" ;;
+  esac
 }
 
 # name | program | what must name it (a text in the boxes or the output)
@@ -84,7 +71,7 @@ for row in "${cases[@]}"; do
       ./Lumenfall.dat > out.first 2>&1 || lf_fail "$what: the first run exited $?"
     fi
     make_node "$kind" "$name"
-    node=$(node_of "$name")
+    node=$(lf_node_of "$name")
     skip=./none
     # What the run is for: the engine's log, the browser's new entry in the database.
     [ "$program" = engine ] && [ "$name" != data/log.blf ] && skip=./data/log.blf
@@ -100,7 +87,7 @@ for row in "${cases[@]}"; do
     fi
     [ $rc != 124 ] || lf_fail "$what: the program hung"
     [ $rc -lt 128 ] || lf_fail "$what: the program ended by signal $((rc - 128))"
-    [ "$(node_of "$name")" = "$node" ] || lf_fail "$what: the node was replaced: $(node_of "$name"), was $node"
+    [ "$(lf_node_of "$name")" = "$node" ] || lf_fail "$what: the node was replaced: $(lf_node_of "$name"), was $node"
     after=$(sums "$skip")
     [ "$after" = "$before" ] || lf_fail "$what: files changed: $(diff <(echo "$before") <(echo "$after"))"
     if [ -n "$says" ]; then

@@ -12,16 +12,12 @@
 set -u
 RUN="${1:?usage: saves_unwritable_and_killed.sh <run folder>}"
 . "$(dirname "$0")/lib.sh"
-RUN=$(cd "$RUN" && pwd) || lf_fail "no run folder"
-[ -x "$RUN/Lumenfall.dat" ] && [ -x "$RUN/Tallyscope.exe" ] || lf_fail "no programs in $RUN"
-export LUMENFALL_HOST=headless LUMENFALL_CLOCK=step:100000 LUMENFALL_SYSTIME="2026-05-04 12:00:00"
+lf_headless_programs Lumenfall.dat Tallyscope.exe
 unset DISPLAY WAYLAND_DISPLAY
 
-sums() { find . -type f ! -name 'boxes.*' ! -name 'out.*' ! -name '*.png' ! -path ./data/Database.ldb.lock -print0 |
-           LC_ALL=C sort -z | xargs -0 sha256sum; }
-browser() {  # the browser with -opt1 in $W, as "$@" (a command prefix)
-  (unset LUMENFALL_HOST; cd "$W" && "$@" env LUMENFALL_CLOCK=step:1000 LUMENFALL_BOX_LOG="$W/boxes.browser" \
-     LUMENFALL_BROWSER_PICTURE="$W/b.png" ./Tallyscope.exe -opt1 > "$W/out.browser" 2>&1)
+sums() { lf_file_sums; }
+browser() {  # the browser with -opt1 in $W, as "$@" (a command prefix), its picture to b.png
+  lf_browser_in "$W" "$@" env LUMENFALL_BROWSER_PICTURE="$W/b.png"
 }
 
 # ---- a read-only database, as a user who may not write it ----
